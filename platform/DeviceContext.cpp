@@ -1,0 +1,644 @@
+#include "platform/DeviceContext.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+struct DeviceContext::State {
+    Pen pen;
+    Brush brush;
+    Font font;
+    int rop;
+    int fillMode;
+    int bkMode;
+    ColorValue textColor;
+    ColorValue bkColor;
+    DevicePoint origin;
+    DevicePoint current;
+    bool hasClip;
+    DeviceRect clip;
+};
+
+struct DeviceContext::PathData {
+    QPainterPath path;
+};
+
+namespace {
+
+QColor ToQColor(ColorValue c)
+{
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+// Pens and brushes combine with the destination by the raster operation. The inverting
+// operations ignore the pen colour's meaning the way the classic XOR feedback does: white
+// leaves pixels alone under NOTXOR, black inverts them.
+void ApplyRop(QPainter& p, int rop)
+{
+    switch (rop) {
+    case R2_NOTXORPEN: p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
+    case R2_XORPEN: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case R2_NOT: p.setCompositionMode(QPainter::RasterOp_NotDestination); break;
+    default: p.setCompositionMode(QPainter::CompositionMode_Source); break;
+    }
+}
+
+QColor RopColor(int rop, ColorValue c)
+{
+    if (rop == R2_BLACK)
+        return Qt::black;
+    if (rop == R2_WHITE)
+        return Qt::white;
+    return ToQColor(c);
+}
+
+QPen ToQPen(const Pen& pen, int rop)
+{
+    if (pen.style == PS_NULL)
+        return QPen(Qt::NoPen);
+    QPen q(RopColor(rop, pen.color));
+    if (pen.width <= 1) {
+        q.setWidth(0);  // cosmetic, one pixel
+    } else {
+        q.setWidth(pen.width);
+        q.setCapStyle(Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+    }
+    switch (pen.style) {
+    case PS_DASH: q.setStyle(Qt::DashLine); break;
+    case PS_DOT: q.setStyle(Qt::DotLine); break;
+    case PS_DASHDOT: q.setStyle(Qt::DashDotLine); break;
+    case PS_DASHDOTDOT: q.setStyle(Qt::DashDotDotLine); break;
+    default: q.setStyle(Qt::SolidLine); break;
+    }
+    return q;
+}
+
+QBrush ToQBrush(const Brush& brush, int rop)
+{
+    if (brush.style == BS_NULL)
+        return QBrush(Qt::NoBrush);
+    QColor c = RopColor(rop, brush.color);
+    if (brush.style == BS_HATCHED) {
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern, Qt::FDiagPattern,
+                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        int h = std::clamp(brush.hatch, 0, 5);
+        return QBrush(c, hatches[h]);
+    }
+    return QBrush(c);
+}
+
+QRectF ShapeRect(int left, int top, int right, int bottom)
+{
+    // Shapes cover [left, right) x [top, bottom); a cosmetic pen outlines the pixel centres.
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    return QRectF(left, top, std::max(0, right - left - 1), std::max(0, bottom - top - 1));
+}
+
+// Angle in Qt's sixteenths of a degree (counterclockwise on screen) of the radial through (x, y).
+int RadialAngle16(const QRectF& r, int x, int y)
+{
+    QPointF c = r.center();
+    double a = std::atan2(-(y - c.y()), x - c.x()) * 180.0 / M_PI;
+    return static_cast<int>(std::lround(a * 16.0));
+}
+
+int SpanAngle16(int start, int end)
+{
+    int span = end - start;
+    while (span <= 0)
+        span += 360 * 16;
+    return span;
+}
+
+QPainter::CompositionMode BlitMode(BlitOp op)
+{
+    switch (op) {
+    case SRCAND: return QPainter::RasterOp_SourceAndDestination;
+    case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
+    case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
+    case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
+    case DSTINVERT: return QPainter::RasterOp_NotDestination;
+    default: return QPainter::CompositionMode_Source;
+    }
+}
+
+} // namespace
+
+// A painter for one drawing call: with the context's origin, clip and raster operation.
+#define DC_PAINTER(p)                                                                                            \
+    QPainter p(&m_target.Image());                                                                             \
+    p.setRenderHint(QPainter::Antialiasing, false);                                                            \
+    p.translate(m_origin.x, m_origin.y);                                                                       \
+    if (m_hasClip)                                                                                              \
+        p.setClipRect(QRect(m_clip.left, m_clip.top, m_clip.right - m_clip.left, m_clip.bottom - m_clip.top)); \
+    ApplyRop(p, m_rop)
+
+DeviceContext::DeviceContext(Bitmap& target) : m_target(target), m_path(std::make_unique<PathData>()) {}
+
+DeviceContext::DeviceContext(Bitmap& target, std::function<void(const DeviceRect&)> onRelease)
+    : m_target(target), m_onRelease(std::move(onRelease)), m_path(std::make_unique<PathData>())
+{
+}
+
+DeviceContext::~DeviceContext()
+{
+    if (m_onRelease && m_dirty)
+        m_onRelease(m_dirtyRect);
+}
+
+void DeviceContext::Touch(int left, int top, int right, int bottom)
+{
+    // Device coordinates, widened by the pen.
+    int w = std::max(1, m_pen.width);
+    DeviceRect r{std::min(left, right) + m_origin.x - w, std::min(top, bottom) + m_origin.y - w,
+                 std::max(left, right) + m_origin.x + w + 1, std::max(top, bottom) + m_origin.y + w + 1};
+    if (!m_dirty) {
+        m_dirtyRect = r;
+        m_dirty = true;
+    } else {
+        m_dirtyRect.left = std::min(m_dirtyRect.left, r.left);
+        m_dirtyRect.top = std::min(m_dirtyRect.top, r.top);
+        m_dirtyRect.right = std::max(m_dirtyRect.right, r.right);
+        m_dirtyRect.bottom = std::max(m_dirtyRect.bottom, r.bottom);
+    }
+}
+
+Pen DeviceContext::SelectPen(const Pen& pen)
+{
+    Pen old = m_pen;
+    m_pen = pen;
+    return old;
+}
+
+Brush DeviceContext::SelectBrush(const Brush& brush)
+{
+    Brush old = m_brush;
+    m_brush = brush;
+    return old;
+}
+
+Font DeviceContext::SelectFont(const Font& font)
+{
+    Font old = m_font;
+    m_font = font;
+    return old;
+}
+
+int DeviceContext::SetROP2(int rop)
+{
+    int old = m_rop;
+    m_rop = rop;
+    return old;
+}
+
+int DeviceContext::SetPolyFillMode(int mode)
+{
+    int old = m_fillMode;
+    m_fillMode = mode;
+    return old;
+}
+
+int DeviceContext::SetBkMode(int mode)
+{
+    int old = m_bkMode;
+    m_bkMode = mode;
+    return old;
+}
+
+ColorValue DeviceContext::SetTextColor(ColorValue color)
+{
+    ColorValue old = m_textColor;
+    m_textColor = color;
+    return old;
+}
+
+ColorValue DeviceContext::SetBkColor(ColorValue color)
+{
+    ColorValue old = m_bkColor;
+    m_bkColor = color;
+    return old;
+}
+
+void DeviceContext::SetViewportOrg(int x, int y)
+{
+    m_origin = {x, y};
+}
+
+void DeviceContext::IntersectClipRect(int left, int top, int right, int bottom)
+{
+    DeviceRect r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    if (m_hasClip) {
+        r.left = std::max(r.left, m_clip.left);
+        r.top = std::max(r.top, m_clip.top);
+        r.right = std::max(r.left, std::min(r.right, m_clip.right));
+        r.bottom = std::max(r.top, std::min(r.bottom, m_clip.bottom));
+    }
+    m_clip = r;
+    m_hasClip = true;
+}
+
+void DeviceContext::RemoveClip()
+{
+    m_hasClip = false;
+}
+
+bool DeviceContext::GetClipBox(DeviceRect& box) const
+{
+    if (m_hasClip)
+        box = m_clip;
+    else
+        box = {-m_origin.x, -m_origin.y, m_target.Width() - m_origin.x, m_target.Height() - m_origin.y};
+    return !box.IsEmpty();
+}
+
+int DeviceContext::SaveDC()
+{
+    m_saved.push_back(State{m_pen, m_brush, m_font, m_rop, m_fillMode, m_bkMode, m_textColor, m_bkColor, m_origin,
+                            m_current, m_hasClip, m_clip});
+    return static_cast<int>(m_saved.size());
+}
+
+void DeviceContext::RestoreDC(int saved)
+{
+    if (saved <= 0 || saved > static_cast<int>(m_saved.size()))
+        return;
+    const State& s = m_saved[saved - 1];
+    m_pen = s.pen;
+    m_brush = s.brush;
+    m_font = s.font;
+    m_rop = s.rop;
+    m_fillMode = s.fillMode;
+    m_bkMode = s.bkMode;
+    m_textColor = s.textColor;
+    m_bkColor = s.bkColor;
+    m_origin = s.origin;
+    m_current = s.current;
+    m_hasClip = s.hasClip;
+    m_clip = s.clip;
+    m_saved.resize(saved - 1);
+}
+
+void DeviceContext::Stroke(const void* qpath)
+{
+    const QPainterPath& path = *static_cast<const QPainterPath*>(qpath);
+    if (m_pen.style == PS_NULL || path.isEmpty())
+        return;
+    DC_PAINTER(p);
+    p.setPen(ToQPen(m_pen, m_rop));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    QRectF b = path.boundingRect();
+    Touch(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.right()) + 1,
+          static_cast<int>(b.bottom()) + 1);
+}
+
+void DeviceContext::Fill(const void* qpath)
+{
+    QPainterPath path = *static_cast<const QPainterPath*>(qpath);
+    if (m_brush.style == BS_NULL || path.isEmpty())
+        return;
+    path.setFillRule(m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    DC_PAINTER(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQBrush(m_brush, m_rop));
+    p.drawPath(path);
+    QRectF b = path.boundingRect();
+    Touch(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.right()) + 1,
+          static_cast<int>(b.bottom()) + 1);
+}
+
+void DeviceContext::MoveTo(int x, int y)
+{
+    m_current = {x, y};
+    if (m_pathOpen)
+        m_path->path.moveTo(x, y);
+}
+
+void DeviceContext::LineTo(int x, int y)
+{
+    if (m_pathOpen) {
+        if (m_path->path.elementCount() == 0)
+            m_path->path.moveTo(m_current.x, m_current.y);
+        m_path->path.lineTo(x, y);
+        m_current = {x, y};
+        return;
+    }
+    if (m_pen.style != PS_NULL) {
+        DC_PAINTER(p);
+        p.setPen(ToQPen(m_pen, m_rop));
+        p.drawLine(m_current.x, m_current.y, x, y);
+        Touch(m_current.x, m_current.y, x, y);
+    }
+    m_current = {x, y};
+}
+
+void DeviceContext::Polyline(const DevicePoint* points, int count)
+{
+    if (count < 2 || !points)
+        return;
+    if (m_pathOpen) {
+        m_path->path.moveTo(points[0].x, points[0].y);
+        for (int i = 1; i < count; ++i)
+            m_path->path.lineTo(points[i].x, points[i].y);
+        return;
+    }
+    QPainterPath path;
+    path.moveTo(points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i)
+        path.lineTo(points[i].x, points[i].y);
+    Stroke(&path);
+}
+
+void DeviceContext::PolylineTo(const DevicePoint* points, int count)
+{
+    if (count < 1 || !points)
+        return;
+    if (m_pathOpen) {
+        if (m_path->path.elementCount() == 0)
+            m_path->path.moveTo(m_current.x, m_current.y);
+        for (int i = 0; i < count; ++i)
+            m_path->path.lineTo(points[i].x, points[i].y);
+    } else {
+        QPainterPath path;
+        path.moveTo(m_current.x, m_current.y);
+        for (int i = 0; i < count; ++i)
+            path.lineTo(points[i].x, points[i].y);
+        Stroke(&path);
+    }
+    m_current = points[count - 1];
+}
+
+void DeviceContext::Polygon(const DevicePoint* points, int count)
+{
+    int counts[1] = {count};
+    PolyPolygon(points, counts, 1);
+}
+
+void DeviceContext::PolyPolygon(const DevicePoint* points, const int* counts, int polygons)
+{
+    if (!points || !counts)
+        return;
+    QPainterPath path;
+    int k = 0;
+    for (int j = 0; j < polygons; ++j) {
+        if (counts[j] < 2) {
+            k += std::max(0, counts[j]);
+            continue;
+        }
+        path.moveTo(points[k].x, points[k].y);
+        for (int i = 1; i < counts[j]; ++i)
+            path.lineTo(points[k + i].x, points[k + i].y);
+        path.closeSubpath();
+        k += counts[j];
+    }
+    Fill(&path);
+    Stroke(&path);
+}
+
+void DeviceContext::PolyBezier(const DevicePoint* points, int count)
+{
+    if (!points || count < 4)
+        return;
+    if (m_pathOpen) {
+        m_path->path.moveTo(points[0].x, points[0].y);
+        for (int i = 1; i + 2 < count; i += 3)
+            m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
+                                 points[i + 2].y);
+        return;
+    }
+    QPainterPath path;
+    path.moveTo(points[0].x, points[0].y);
+    for (int i = 1; i + 2 < count; i += 3)
+        path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x, points[i + 2].y);
+    Stroke(&path);
+}
+
+void DeviceContext::PolyBezierTo(const DevicePoint* points, int count)
+{
+    if (!points || count < 3)
+        return;
+    if (m_pathOpen) {
+        if (m_path->path.elementCount() == 0)
+            m_path->path.moveTo(m_current.x, m_current.y);
+        for (int i = 0; i + 2 < count; i += 3)
+            m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
+                                 points[i + 2].y);
+    } else {
+        QPainterPath path;
+        path.moveTo(m_current.x, m_current.y);
+        for (int i = 0; i + 2 < count; i += 3)
+            path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
+                         points[i + 2].y);
+        Stroke(&path);
+    }
+    m_current = points[(count / 3) * 3 - 1];
+}
+
+void DeviceContext::Rectangle(int left, int top, int right, int bottom)
+{
+    QPainterPath path;
+    path.addRect(ShapeRect(left, top, right, bottom));
+    Fill(&path);
+    Stroke(&path);
+}
+
+void DeviceContext::RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+{
+    QPainterPath path;
+    path.addRoundedRect(ShapeRect(left, top, right, bottom), ellipseWidth / 2.0, ellipseHeight / 2.0);
+    Fill(&path);
+    Stroke(&path);
+}
+
+void DeviceContext::Ellipse(int left, int top, int right, int bottom)
+{
+    QPainterPath path;
+    path.addEllipse(ShapeRect(left, top, right, bottom));
+    Fill(&path);
+    Stroke(&path);
+}
+
+void DeviceContext::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    QRectF r = ShapeRect(left, top, right, bottom);
+    int a0 = RadialAngle16(r, xs, ys);
+    int span = SpanAngle16(a0, RadialAngle16(r, xe, ye));
+    QPainterPath path;
+    path.arcMoveTo(r, a0 / 16.0);
+    path.arcTo(r, a0 / 16.0, span / 16.0);
+    Stroke(&path);
+}
+
+void DeviceContext::Pie(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    QRectF r = ShapeRect(left, top, right, bottom);
+    int a0 = RadialAngle16(r, xs, ys);
+    int span = SpanAngle16(a0, RadialAngle16(r, xe, ye));
+    QPainterPath path;
+    path.moveTo(r.center());
+    path.arcTo(r, a0 / 16.0, span / 16.0);
+    path.closeSubpath();
+    Fill(&path);
+    Stroke(&path);
+}
+
+void DeviceContext::Chord(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
+    QRectF r = ShapeRect(left, top, right, bottom);
+    int a0 = RadialAngle16(r, xs, ys);
+    int span = SpanAngle16(a0, RadialAngle16(r, xe, ye));
+    QPainterPath path;
+    path.arcMoveTo(r, a0 / 16.0);
+    path.arcTo(r, a0 / 16.0, span / 16.0);
+    path.closeSubpath();
+    Fill(&path);
+    Stroke(&path);
+}
+
+void DeviceContext::FillRect(const DeviceRect& rect, const Brush& brush)
+{
+    if (brush.style == BS_NULL || rect.IsEmpty())
+        return;
+    DC_PAINTER(p);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQBrush(brush, R2_COPYPEN));
+    Touch(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void DeviceContext::SetPixel(int x, int y, ColorValue color)
+{
+    int dx = x + m_origin.x, dy = y + m_origin.y;
+    if (m_hasClip && (x < m_clip.left || x >= m_clip.right || y < m_clip.top || y >= m_clip.bottom))
+        return;
+    m_target.SetPixel(dx, dy, color);
+    Touch(x, y, x, y);
+}
+
+ColorValue DeviceContext::GetPixel(int x, int y) const
+{
+    return m_target.Pixel(x + m_origin.x, y + m_origin.y);
+}
+
+static QFont ToQFont(const Font& font)
+{
+    QFont f;
+    if (!font.face.empty())
+        f.setFamily(QString::fromStdString(font.face));
+    f.setPixelSize(std::max(1, std::abs(font.height ? font.height : 13)));
+    f.setWeight(font.weight >= 600 ? QFont::Bold : QFont::Normal);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    return f;
+}
+
+void DeviceContext::TextOut(int x, int y, const std::string& text)
+{
+    if (text.empty())
+        return;
+    DC_PAINTER(p);
+    QFont f = ToQFont(m_font);
+    p.setFont(f);
+    QFontMetrics fm(f);
+    QString s = QString::fromUtf8(text);
+    p.translate(x, y);
+    if (m_font.escapement)
+        p.rotate(-m_font.escapement / 10.0);
+    QRect box(0, 0, fm.horizontalAdvance(s), fm.height());
+    if (m_bkMode == OPAQUE) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(box, ToQColor(m_bkColor));
+        ApplyRop(p, m_rop);
+    }
+    p.setPen(ToQColor(m_textColor));
+    p.drawText(0, fm.ascent(), s);
+    int extent = std::max(box.width(), box.height());
+    Touch(x - extent, y - extent, x + extent, y + extent);
+}
+
+DevicePoint DeviceContext::GetTextExtent(const std::string& text) const
+{
+    QFontMetrics fm(ToQFont(m_font));
+    return {fm.horizontalAdvance(QString::fromUtf8(text)), fm.height()};
+}
+
+void DeviceContext::BitBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, BlitOp op)
+{
+    StretchBlt(x, y, width, height, source, sx, sy, width, height, op);
+}
+
+void DeviceContext::StretchBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sw,
+                               int sh, BlitOp op)
+{
+    if (source.IsNull() && op != DSTINVERT)
+        return;
+    DC_PAINTER(p);
+    p.setCompositionMode(BlitMode(op));
+    QRect target(x, y, width, height);
+    if (op == DSTINVERT)
+        p.fillRect(target, Qt::white);
+    else
+        p.drawImage(target, source.Image(), QRect(sx, sy, sw, sh));
+    Touch(x, y, x + width, y + height);
+}
+
+void DeviceContext::BeginPath()
+{
+    m_path->path = QPainterPath();
+    m_pathOpen = true;
+    m_pathReady = false;
+}
+
+void DeviceContext::CloseFigure()
+{
+    if (m_pathOpen)
+        m_path->path.closeSubpath();
+}
+
+void DeviceContext::EndPath()
+{
+    if (!m_pathOpen)
+        return;
+    m_pathOpen = false;
+    m_pathReady = true;
+}
+
+void DeviceContext::AbortPath()
+{
+    m_pathOpen = false;
+    m_pathReady = false;
+    m_path->path = QPainterPath();
+}
+
+void DeviceContext::StrokePath()
+{
+    if (!m_pathReady)
+        return;
+    Stroke(&m_path->path);
+    AbortPath();
+}
+
+void DeviceContext::FillPath()
+{
+    if (!m_pathReady)
+        return;
+    Fill(&m_path->path);
+    AbortPath();
+}
+
+void DeviceContext::StrokeAndFillPath()
+{
+    if (!m_pathReady)
+        return;
+    Fill(&m_path->path);
+    Stroke(&m_path->path);
+    AbortPath();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The program's folder holds its settings and data files ("Cutters.INI", "QUORVINX.INI", the
+// palettes, fonts and code tables). It is a per-user data folder: $QUORVINX_HOME when set,
+// else $XDG_DATA_HOME/quorvinx, else ~/.local/share/quorvinx.
+
+#include <string>
+
+// The folder with a trailing '/'. The folder is created when it does not exist.
+std::string ProgramFolder();
+// The folder above the program's folder, with a trailing '/'.
+std::string ProgramParentFolder();
+// The per-user configuration folder of the settings store: $XDG_CONFIG_HOME or ~/.config,
+// with a trailing '/'.
+std::string ConfigFolder();
+// The folder for temporary files ($TMPDIR or /tmp), with a trailing '/'.
+std::string TempFolder();
+// Creates the folder and its parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path);

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "platform/DeviceContext.h"
+#include "platform/MovableMemory.h"
+
+namespace {
+
+constexpr ColorValue kWhite = 0xFFFFFF;
+constexpr ColorValue kRed = 0xFF0000;
+
+} // namespace
+
+TEST(DeviceContext, FilledEvenOddPathCoversTheRingOnly)
+{
+    Bitmap bmp(100, 100, kWhite);
+    DeviceContext dc(bmp);
+    dc.SelectPen(Pen{PS_NULL, 1, 0});
+    dc.SelectBrush(Brush{BS_SOLID, kRed});
+    dc.SetPolyFillMode(ALTERNATE);
+    dc.BeginPath();
+    const DevicePoint outer[] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}};
+    const DevicePoint inner[] = {{30, 30}, {70, 30}, {70, 70}, {30, 70}, {30, 30}};
+    dc.Polyline(outer, 5);
+    dc.CloseFigure();
+    dc.Polyline(inner, 5);
+    dc.CloseFigure();
+    dc.EndPath();
+    dc.FillPath();
+    EXPECT_EQ(bmp.Pixel(20, 20), kRed);
+    EXPECT_EQ(bmp.Pixel(50, 50), kWhite);  // the hole of the even-odd fill
+    EXPECT_EQ(bmp.Pixel(5, 5), kWhite);
+    // The ring's area, within a pixel row along each edge.
+    long covered = bmp.CountPixelsNot(kWhite);
+    EXPECT_NEAR(covered, 80 * 80 - 40 * 40, 400);
+}
+
+TEST(DeviceContext, StrokedBezierPassesThroughItsEnds)
+{
+    Bitmap bmp(120, 60, kWhite);
+    DeviceContext dc(bmp);
+    dc.SelectPen(Pen{PS_SOLID, 1, 0});
+    const DevicePoint pts[] = {{10, 50}, {40, 0}, {80, 0}, {110, 50}};
+    dc.PolyBezier(pts, 4);
+    EXPECT_EQ(bmp.Pixel(10, 50), 0u);
+    EXPECT_EQ(bmp.Pixel(60, 12), 0u);  // the curve's top at t = 1/2 is y = 12.5
+    EXPECT_EQ(bmp.Pixel(60, 40), kWhite);
+}
+
+TEST(DeviceContext, NotXorFeedbackDrawnTwiceRestoresThePicture)
+{
+    Bitmap bmp(200, 150, kWhite);
+    {
+        DeviceContext dc(bmp);
+        dc.SelectBrush(Brush{BS_SOLID, 0x3366CC});
+        dc.Ellipse(20, 20, 150, 120);
+        dc.TextOut(30, 60, "QUORVINX");
+    }
+    const Bitmap before = bmp;
+    for (int pass = 0; pass < 2; ++pass) {
+        DeviceContext dc(bmp);
+        dc.SetROP2(R2_NOTXORPEN);
+        dc.SelectPen(Pen{PS_DOT, 1, 0});
+        dc.SelectBrush(Brush{BS_NULL});
+        dc.Rectangle(10, 10, 180, 130);
+        dc.SelectPen(Pen{PS_SOLID, 3, 0x00FF00});
+        dc.MoveTo(0, 0);
+        dc.LineTo(199, 149);
+        dc.LineTo(0, 149);
+        const DevicePoint poly[] = {{50, 5}, {120, 140}, {190, 5}};
+        dc.Polygon(poly, 3);
+        if (pass == 0) {
+            EXPECT_FALSE(bmp.SamePixels(before));
+        }
+    }
+    EXPECT_TRUE(bmp.SamePixels(before));
+}
+
+TEST(DeviceContext, WindowContextReportsTheChangedArea)
+{
+    Bitmap bmp(100, 100, kWhite);
+    DeviceRect reported;
+    bool called = false;
+    {
+        DeviceContext dc(bmp, [&](const DeviceRect& r) {
+            reported = r;
+            called = true;
+        });
+        dc.SetViewportOrg(10, 0);
+        dc.MoveTo(10, 20);
+        dc.LineTo(30, 40);
+    }
+    ASSERT_TRUE(called);
+    EXPECT_LE(reported.left, 20);
+    EXPECT_GE(reported.right, 40);
+    EXPECT_LE(reported.top, 20);
+    EXPECT_GE(reported.bottom, 40);
+    EXPECT_EQ(bmp.Pixel(25, 25), 0u);  // drawn shifted by the origin
+}
+
+TEST(DeviceContext, ClipRectangleLimitsDrawing)
+{
+    Bitmap bmp(50, 50, kWhite);
+    DeviceContext dc(bmp);
+    dc.IntersectClipRect(0, 0, 25, 50);
+    dc.FillRect(DeviceRect{0, 0, 50, 50}, Brush{BS_SOLID, kRed});
+    EXPECT_EQ(bmp.Pixel(10, 10), kRed);
+    EXPECT_EQ(bmp.Pixel(40, 10), kWhite);
+}
+
+TEST(MovableMemory, GrowsKeepingContentsAndCountsLocks)
+{
+    auto mem = MovableMemory::Allocate(4);
+    {
+        MemoryLock lock(mem.get());
+        lock.Data()[3] = 7;
+        EXPECT_EQ(mem->LockCount(), 1);
+    }
+    EXPECT_EQ(mem->LockCount(), 0);
+    ASSERT_TRUE(mem->Reallocate(1000));
+    EXPECT_EQ(mem->Size(), 1000u);
+    EXPECT_EQ(mem->Data()[3], 7);
+    auto copy = mem->Duplicate();
+    EXPECT_EQ(copy->Data()[3], 7);
+    EXPECT_NE(copy->Data(), mem->Data());
+}
