@@ -251,7 +251,8 @@ void CMatrix::TransformRectBounds(CFloatRect& rect, DeviceRect* out) const
 {
     FloatPoint q[4];
     TransformRectToQuad(rect, q);
-    float l = q[0].x, r = q[0].x, t = q[0].y, b = q[0].y;
+    float l = q[0].x, t = q[0].y;
+    float r = l, b = t;
     for (const FloatPoint& p : q) {
         l = std::min(l, p.x);
         r = std::max(r, p.x);
