@@ -1,0 +1,139 @@
+#include "platform/Clipboard.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QString>
+#include <cstdio>
+
+ClipboardFormats g_ClipboardFormats;
+
+namespace {
+
+constexpr ClipboardFormat kFirstPrivate = 0xC000;
+
+std::vector<std::string>& Names()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+QClipboard* Board()
+{
+    return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
+}
+
+// Plain text crosses to other programs as Unicode; the program's side is multi-byte text in
+// the locale's encoding until the code page converters take over this boundary.
+QString DecodeText(const std::vector<uint8_t>& bytes, int /*codePage*/)
+{
+    size_t n = 0;
+    while (n < bytes.size() && bytes[n])
+        ++n;
+    return QString::fromLocal8Bit(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(n));
+}
+
+std::vector<uint8_t> EncodeText(const QString& text, int /*codePage*/)
+{
+    QByteArray b = text.toLocal8Bit();
+    std::vector<uint8_t> bytes(b.begin(), b.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+} // namespace
+
+ClipboardFormat RegisterClipboardFormat(const std::string& name)
+{
+    auto& names = Names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return kFirstPrivate + static_cast<ClipboardFormat>(i);
+    names.push_back(name);
+    return kFirstPrivate + static_cast<ClipboardFormat>(names.size() - 1);
+}
+
+std::string ClipboardFormatName(ClipboardFormat format)
+{
+    if (format < kFirstPrivate || format - kFirstPrivate >= Names().size())
+        return {};
+    return Names()[format - kFirstPrivate];
+}
+
+std::string ClipboardMimeType(ClipboardFormat format)
+{
+    if (format == CF_TEXT)
+        return "text/plain";
+    std::string name = ClipboardFormatName(format);
+    std::string mime = "application/x-quorvinx-";
+    for (char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            mime += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        else if (mime.back() != '-')
+            mime += '-';
+    }
+    while (mime.back() == '-')
+        mime.pop_back();
+    return mime;
+}
+
+bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items, int textCodePage)
+{
+    QClipboard* board = Board();
+    if (!board)
+        return false;
+    auto* data = new QMimeData;
+    for (const auto& [format, bytes] : items) {
+        if (format == CF_TEXT) {
+            data->setText(DecodeText(bytes, textCodePage));
+        } else {
+            std::string mime = ClipboardMimeType(format);
+            if (mime.empty())
+                continue;
+            data->setData(QString::fromStdString(mime),
+                          QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        }
+    }
+    board->setMimeData(data);
+    return true;
+}
+
+bool IsClipboardFormatAvailable(ClipboardFormat format)
+{
+    QClipboard* board = Board();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data)
+        return false;
+    if (format == CF_TEXT)
+        return data->hasText();
+    return data->hasFormat(QString::fromStdString(ClipboardMimeType(format)));
+}
+
+std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage)
+{
+    QClipboard* board = Board();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data)
+        return {};
+    if (format == CF_TEXT)
+        return data->hasText() ? EncodeText(data->text(), textCodePage) : std::vector<uint8_t>{};
+    QByteArray b = data->data(QString::fromStdString(ClipboardMimeType(format)));
+    return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+void RegisterPrivateClipboardFormats()
+{
+    auto reg = [](const char* pattern) {
+        char name[96];
+        std::snprintf(name, sizeof name, pattern, "Brantwell V60");
+        return RegisterClipboardFormat(name);
+    };
+    g_ClipboardFormats.textBoxes = reg("%s - [TextBoxes]");
+    g_ClipboardFormats.textSeg = reg("%s - [TextSeg]");
+    g_ClipboardFormats.graph = reg("%s - [Graph]");
+    g_ClipboardFormats.glyph = reg("%s - [Glyph]");
+    g_ClipboardFormats.group = reg("%s - [Group]");
+    g_ClipboardFormats.segMulti = reg("%s - [SEGMULTI]");
+    g_ClipboardFormats.objMulti = reg("%s - [OBJMULTI]");
+}
