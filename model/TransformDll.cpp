@@ -1,0 +1,90 @@
+#include "model/TransformDll.h"
+
+namespace {
+
+template <class Fn> void Fetch(const CDllLoader& loader, Fn& entry, const char* name)
+{
+    entry = reinterpret_cast<Fn>(loader.GetProc(name));
+}
+
+} // namespace
+
+CTransformDll* g_TransformDll = nullptr;
+
+void CreateTransformDll()
+{
+    if (!g_TransformDll)
+        g_TransformDll = new CTransformDll;
+}
+
+void DestroyTransformDll()
+{
+    delete g_TransformDll;
+    g_TransformDll = nullptr;
+}
+
+CTransformDll::CTransformDll()
+    : CDllLoader("Kestrel.dll")
+{
+}
+
+CTransformDll::~CTransformDll()
+{
+    Release();
+}
+
+void CTransformDll::OnRelease()
+{
+    ClearEntryPoints();
+}
+
+void CTransformDll::ClearEntryPoints()
+{
+    dllGetTransformInfo = nullptr;
+    dllInitTransformSeg = nullptr;
+    dllDrawTransform = nullptr;
+    dllSetGlobalVarPointer = nullptr;
+    dllDoMouseCmd = nullptr;
+    dllMoveSegHandle = nullptr;
+    dllIsPointInSegHandle = nullptr;
+    dllTFTransSegData = nullptr;
+    dllDoCommand = nullptr;
+    dllTFKeyDown = nullptr;
+    dllTFOnChar = nullptr;
+    dllTFGetNewGlyph = nullptr;
+    dllDoTransform = nullptr;
+    dllTFGetOutRect = nullptr;
+    dllDeleteTransform = nullptr;
+    dllTFCreateData = nullptr;
+    dllTFCreateTransformFromData = nullptr;
+    dllTFMatrixTransformSeg = nullptr;
+    dllTFGetTransformMatrix = nullptr;
+}
+
+void* CTransformDll::Load(const char* fileName)
+{
+    if (IsLoaded())
+        return Module();
+    if (!CDllLoader::Load(fileName))
+        return nullptr;
+    Fetch(*this, dllGetTransformInfo, "dllGetTransformInfo");
+    Fetch(*this, dllInitTransformSeg, "dllInitTransformSeg");
+    Fetch(*this, dllDrawTransform, "dllDrawTransform");
+    Fetch(*this, dllSetGlobalVarPointer, "dllSetGlobalVarPointer");
+    Fetch(*this, dllDoMouseCmd, "dllDoMouseCmd");
+    Fetch(*this, dllMoveSegHandle, "dllMoveSegHandle");
+    Fetch(*this, dllIsPointInSegHandle, "dllIsPointInSegHandle");
+    Fetch(*this, dllTFTransSegData, "dllTFTransSegData");
+    Fetch(*this, dllDoCommand, "dllDoCommand");
+    Fetch(*this, dllTFKeyDown, "dllTFKeyDown");
+    Fetch(*this, dllTFOnChar, "dllTFOnChar");
+    Fetch(*this, dllTFGetNewGlyph, "dllTFGetNewGlyph");
+    Fetch(*this, dllDoTransform, "dllDoTransform");
+    Fetch(*this, dllTFGetOutRect, "dllTFGetOutRect");
+    Fetch(*this, dllDeleteTransform, "dllDeleteTransform");
+    Fetch(*this, dllTFCreateData, "dllTFCreateData");
+    Fetch(*this, dllTFCreateTransformFromData, "dllTFCreateTransformFromData");
+    Fetch(*this, dllTFMatrixTransformSeg, "dllTFMatrixTransformSeg");
+    Fetch(*this, dllTFGetTransformMatrix, "dllTFGetTransformMatrix");
+    return Module();
+}
