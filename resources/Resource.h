@@ -10,3 +10,15 @@ constexpr int ID_TOOL_SELECT = 40070;
 constexpr int ID_TOOL_TEXT = 40071;
 constexpr int ID_TOOL_NODE = 40118;
 constexpr int ID_TOOL_DRAG_CHARACTERS = 48000;
+
+// Output port: the Port Setup dialog
+constexpr int IDD_PORT_SETUP = 299;
+constexpr int IDC_PORT_SPEED = 1290;
+constexpr int IDC_PORT_PARITY = 1291;
+constexpr int IDC_PORT_DATABITS = 1406;
+constexpr int IDC_PORT_STOPBITS = 1407;
+constexpr int IDC_PORT_RTSCTS = 1403;
+constexpr int IDC_PORT_XONXOFF = 1404;
+constexpr int IDC_PORT_DTRDSR = 1405;
+constexpr int IDC_PORT_RESET = 1088;
+constexpr int IDC_PORT_DEVICES = 1408; // the list of this machine's serial devices
