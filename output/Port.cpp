@@ -256,8 +256,8 @@ int CPort::Open(int route, QWidget* progressWindow, int* cancelFlag)
 
 int CPort::OpenWin32()
 {
-    if (m_handle >= 0)
-        Close();
+    // A handle still open is closed first; the job's window and cancel flag stay.
+    CloseHandle();
     m_failed = false;
     m_cancelled = false;
     m_error.clear();
@@ -359,6 +359,10 @@ int CPort::OpenFile()
         path = m_name;
     } else {
         const SaveFileAsker& asker = SaveAsker();
+        if (!asker && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            SetError("No output file can be chosen without the program's windows.");
+            return -1;
+        }
         bool chosen = asker ? asker(FilePath, path) : AskWithDialog(FilePath, path);
         if (!chosen || path.empty()) {
             m_cancelled = true;
@@ -456,7 +460,7 @@ bool CPort::WaitForDrain()
     }
 }
 
-void CPort::Close()
+void CPort::CloseHandle()
 {
     if (m_handle >= 0) {
         if (m_isTerminal) {
@@ -470,6 +474,11 @@ void CPort::Close()
         m_handle = -1;
     }
     m_isTerminal = false;
+}
+
+void CPort::Close()
+{
+    CloseHandle();
     if (m_pCancel)
         *m_pCancel = 1;
     m_pCancel = nullptr;

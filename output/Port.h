@@ -91,6 +91,7 @@ public:
 
 private:
     void SetError(std::string text);
+    void CloseHandle();
     bool ApplySerialState(int fd);
     bool WaitForDrain();
     void ProcessEvents();

@@ -218,6 +218,7 @@ TEST(Port, SpeedsWithoutAStandardCodeAndUnknownStopBits)
     EXPECT_NE(tio.c_cflag & CSTOPB, 0u); // the device's own stop bits stay
     // Four data bits: the device's own size stays.
     EXPECT_EQ(port.RequestedControlFlags() & CSIZE, tio.c_cflag & CSIZE);
+    port.Close();
 }
 
 TEST(Port, APeerThatAcceptsNothingEndsTheWriteWithAnError)
@@ -376,8 +377,12 @@ TEST(Port, FileOutput)
         int cancel = 0;
         ASSERT_EQ(port.Open(1, nullptr, &cancel), 1) << port.ErrorText();
         EXPECT_TRUE(port.Write("PD;"));
+        // Opening again without closing starts the file anew and keeps the job's cancel flag.
+        ASSERT_EQ(port.Open(1, nullptr, &cancel), 1) << port.ErrorText();
+        EXPECT_TRUE(port.Write("PU;"));
         port.Close();
-        EXPECT_EQ(SettingsFolders::ReadText(temp), "PD;");
+        EXPECT_EQ(cancel, 1);
+        EXPECT_EQ(SettingsFolders::ReadText(temp), "PU;");
     }
     CPort::SetSaveFileAsker([](const std::string&, std::string&) { return false; });
     {
