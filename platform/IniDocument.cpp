@@ -1,6 +1,7 @@
 #include "platform/IniDocument.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <charconv>
 #include <cstdint>
@@ -402,11 +403,29 @@ FileIdentity IdentityOf(const std::string& path)
 
 struct CacheEntry {
     IniDocument document;
+    std::string content; // the bytes the document was read from or written as
     FileIdentity identity;
+    long long checkedAt = 0; // wall-clock nanoseconds of the last comparison with the file
     bool loaded = false;
     int batchDepth = 0;
     bool dirty = false;
 };
+
+long long WallClockNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A file changed within the file system's timestamp granularity of the last look may have
+// changed again without its identity showing it; its bytes are compared then.
+bool IsRacy(const CacheEntry& entry)
+{
+    constexpr long long Window = 2000000000LL;
+    long long mtime = entry.identity.mtimeSec * 1000000000LL + entry.identity.mtimeNsec;
+    return entry.identity.exists && mtime + Window > entry.checkedAt;
+}
 
 std::recursive_mutex& CacheMutex()
 {
@@ -427,24 +446,37 @@ CacheEntry& FreshEntry(const std::string& path)
     if (entry.dirty)
         return entry; // unwritten batch changes are newer than the file
     FileIdentity now = IdentityOf(path);
-    if (!entry.loaded || !(now == entry.identity)) {
-        if (!now.exists || !entry.document.Load(path))
-            entry.document = IniDocument();
-        entry.identity = now;
-        entry.loaded = true;
+    bool changed = !entry.loaded || !(now == entry.identity);
+    if (!changed && !IsRacy(entry))
+        return entry;
+    long long checkedAt = WallClockNs();
+    std::string content;
+    std::vector<uint8_t> bytes;
+    if (now.exists && ReadWholeFile(path, bytes))
+        content.assign(bytes.begin(), bytes.end());
+    if (changed || content != entry.content) {
+        entry.document.Parse(content);
+        entry.content = std::move(content);
     }
+    entry.identity = now;
+    entry.checkedAt = checkedAt;
+    entry.loaded = true;
     return entry;
 }
 
 bool WriteEntry(const std::string& path, CacheEntry& entry, std::string* error)
 {
-    if (!entry.document.Save(path, error)) {
+    long long writtenAt = WallClockNs();
+    std::string content = entry.document.Text();
+    if (!WriteWholeFileAtomically(path, content.data(), content.size(), error)) {
         // The shared copy no longer matches the file: read it again next time.
         entry.loaded = false;
         entry.dirty = false;
         return false;
     }
+    entry.content = std::move(content);
     entry.identity = IdentityOf(path);
+    entry.checkedAt = writtenAt;
     entry.dirty = false;
     return true;
 }

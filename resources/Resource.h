@@ -18,3 +18,15 @@ constexpr int ID_STATUS_UNDO_DEPTH = 32850;  // from the undo stack's step begin
 
 // Commands of the design view
 constexpr int ID_EDIT_UNDO = 57643;
+
+// Output port: the Port Setup dialog
+constexpr int IDD_PORT_SETUP = 299;
+constexpr int IDC_PORT_SPEED = 1290;
+constexpr int IDC_PORT_PARITY = 1291;
+constexpr int IDC_PORT_DATABITS = 1406;
+constexpr int IDC_PORT_STOPBITS = 1407;
+constexpr int IDC_PORT_RTSCTS = 1403;
+constexpr int IDC_PORT_XONXOFF = 1404;
+constexpr int IDC_PORT_DTRDSR = 1405;
+constexpr int IDC_PORT_RESET = 1088;
+constexpr int IDC_PORT_DEVICES = 1408; // the list of this machine's serial devices

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +277,16 @@ TEST(IniFile, SeesChangesMadeByOtherProgramsAndFindsTheFileInAnyCase)
     EXPECT_EQ(g_CuttersIni.GetPath(), folders.Home() + "cutters.ini");
     SettingsFolders::WriteText(folders.Home() + "cutters.ini", "[CutInfo]\nPort=LPT1\nDevice=X\n");
     EXPECT_EQ(g_CuttersIni.ReadString("CutInfo", "Port"), "LPT1");
+    // Rewritten in place within one tick of the clock: same file, same size, same time stamp.
+    std::string path = folders.Home() + "cutters.ini";
+    for (char digit = '2'; digit <= '4'; ++digit) {
+        struct stat before { };
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        SettingsFolders::WriteText(path, std::string("[CutInfo]\nPort=LPT") + digit + "\nDevice=X\n");
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        EXPECT_EQ(g_CuttersIni.ReadString("CutInfo", "Port"), std::string("LPT") + digit);
+    }
     EXPECT_EQ(g_ProgramIni.GetPath(), folders.Home() + "QUORVINX.INI");
 }
 

@@ -1,0 +1,114 @@
+#pragma once
+// The line to the cutting plotter or engraver: a serial port (COMn), a parallel port (LPTn) or
+// a file. COMn and LPTn stand for device files through the [PortMap] section of "Port.INI"
+// (by default the n-th serial device found under /dev, USB adapters first, and the n-th
+// parallel printer device); the serial line settings live in its [PortInfo] section.
+//
+// Every failure leaves a message in ErrorText and makes Open or Write return false: a port
+// that maps to nothing or cannot be opened, a device that accepts nothing within the write
+// time-out. A cancelled save-file dialog fails without a message (WasCancelled).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/IniFile.h"
+
+class QWidget;
+
+class CPort {
+public:
+    CPort();
+    ~CPort();
+    CPort(const CPort&) = delete;
+    CPort& operator=(const CPort&) = delete;
+
+    // Takes the port name ("COM1".."COM8", "LPT1".."LPT8", "File", or the full path of an
+    // output file) and reads the settings again.
+    void SelectPort(std::string_view name);
+    const std::string& GetName() const { return m_name; }
+    // 0 for "File" in any letter case, n for "COMn" and 15 + n for "LPTn" (n from 1 to 8,
+    // capital prefixes), -1 for anything else.
+    static int GetPortNumber(std::string_view name);
+
+    // Opens the selected port for one job. The progress window's events are processed between
+    // writes so that its Cancel can set the caller's cancel flag, which Open clears. Route 0
+    // (the old firmware route) goes through the device files as route 1 does.
+    int Open(int route, QWidget* progressWindow, int* cancelFlag);
+    // Opens the device (or the file for "File" and full paths); the handle or -1.
+    int OpenWin32();
+    int OpenFile();
+    // Sends the text byte for byte. False when not all of it went out: the port is not open,
+    // the job was cancelled, the device failed or accepted nothing for the write time-out.
+    // After a failure, later writes send nothing and the caller's cancel flag is set.
+    bool Write(std::string_view text);
+    bool WriteWin32(std::string_view text);
+    // Waits (up to the write time-out) for the device to take what is still queued, closes
+    // the handle, sets the caller's cancel flag and forgets it and the progress window.
+    void Close();
+    bool IsOpen() const { return m_handle >= 0; }
+
+    void ReadSettings();
+    bool WriteSettings();
+
+    bool Failed() const { return m_failed; }
+    bool WasCancelled() const { return m_cancelled; }
+    const std::string& ErrorText() const { return m_error; }
+
+    // The device file a port name stands for: [PortMap] of "Port.INI" when it has the name (an
+    // empty value: no device), else the default devices of this machine; empty when none.
+    std::string MapPortName(std::string_view name) const;
+    // Serial devices of this machine in the order COM1, COM2, ... take them by default:
+    // ttyUSB*, then ttyACM*, then ttyS* with a real UART behind them, each in number order.
+    static std::vector<std::string> FindSerialDevices(
+        const std::string& deviceFolder = "/dev", const std::string& classFolder = "/sys/class/tty");
+    // Parallel printer devices in the order LPT1, LPT2, ... take them: usb/lp*, then lp*.
+    static std::vector<std::string> FindParallelDevices(const std::string& deviceFolder = "/dev");
+
+    // Asks for the output file of "File" (a save-file dialog by default); false on cancel.
+    using SaveFileAsker = std::function<bool(const std::string& folder, std::string& path)>;
+    static SaveFileAsker SetSaveFileAsker(SaveFileAsker asker);
+
+    CIniFile& Settings() { return m_Ini; }
+    // The control and input mode flags asked of the serial line at the last open (termios
+    // c_cflag and c_iflag); a pseudo-terminal keeps only some of them, so tests read these.
+    uint32_t RequestedControlFlags() const { return m_requestedCflag; }
+    uint32_t RequestedInputFlags() const { return m_requestedIflag; }
+
+    // [PortInfo] of "Port.INI".
+    uint32_t TranSpeed = 9600; // baud rate
+    uint16_t OECheck = 0; // parity: 0 none, 1 odd, 2 even, 3 mark, 4 space
+    uint16_t DataWidth = 8; // data bits
+    uint16_t StopBits = 0; // 0 one, 1 one and a half, 2 two
+    int RTSCTS = 1; // RTS/CTS hardware flow control
+    int DTRDSR = 0; // DSR flow control (no such line discipline here: kept, not applied)
+    int XONXOFF = 0; // XON/XOFF flow control both ways
+    std::string FilePath; // folder of the last output file
+    // Milliseconds a device may accept nothing before a write fails ("WriteTimeout").
+    int WriteTimeout = 30000;
+
+private:
+    void SetError(std::string text);
+    void CloseHandle();
+    bool ApplySerialState(int fd);
+    bool WaitForDrain();
+    void ProcessEvents();
+    bool CancelRequested() const { return m_pCancel && *m_pCancel; }
+
+    std::string m_name;
+    QWidget* m_pProgress = nullptr;
+    int* m_pCancel = nullptr;
+    CIniFile m_Ini;
+    int m_route = 1;
+    int m_portNumber = -1;
+    int m_handle = -1;
+    bool m_isTerminal = false;
+    uint32_t m_requestedCflag = 0;
+    uint32_t m_requestedIflag = 0;
+    std::string m_devicePath;
+    bool m_failed = false;
+    bool m_cancelled = false;
+    std::string m_error;
+};
