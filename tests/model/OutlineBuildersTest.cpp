@@ -7,6 +7,8 @@
 #include "model/Bezier.h"
 #include "model/OutlineBuilders.h"
 #include "model/OutlinePath.h"
+#include "platform/Bitmap.h"
+#include "platform/DeviceContext.h"
 
 namespace {
 
@@ -83,6 +85,18 @@ TEST(OutlineBuilders, Ellipse)
 
     auto circle = MakeEllipsePath(-100, -100, 100, 100);
     EXPECT_LT(MaxRadialError(*circle, 0, 0, 100), 1e-3);
+
+    // Filled on a bitmap it covers the ellipse's area, pi * a * b, within a pixel's rim.
+    auto disc = MakeEllipsePath(10, 20, 90, 70);
+    Bitmap bmp(100, 100);
+    DeviceContext dc(bmp);
+    dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+    dc.SelectBrush(Brush { BS_SOLID, 0, HS_HORIZONTAL });
+    disc->DrawOnDC(dc);
+    const double area = kPi * 40 * 25;
+    EXPECT_NEAR(bmp.CountPixelsNot(0xFFFFFF), area, 2 * kPi * 40);
+    EXPECT_EQ(bmp.Pixel(50, 45), 0u);
+    EXPECT_EQ(bmp.Pixel(12, 22), 0xFFFFFFu); // the box's corner lies outside the ellipse
 }
 
 TEST(OutlineBuilders, ArcQuarters)
