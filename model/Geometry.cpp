@@ -9,17 +9,26 @@
 
 namespace {
 
-float Abs(float v) { return std::fabs(v); }
+float Abs(float v)
+{
+    return std::fabs(v);
+}
 
 // Sign of a difference where 0 counts as positive.
-float SignOf(float v) { return v < 0 ? -1.0f : 1.0f; }
+float SignOf(float v)
+{
+    return v < 0 ? -1.0f : 1.0f;
+}
 
 float DegreesToRadians(float angle)
 {
     return static_cast<float>(angle * 3.1415926 / 180.0);
 }
 
-bool Bitwise(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Bitwise(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 } // namespace
 
@@ -36,14 +45,14 @@ int32_t TruncateToInt(float v)
 
 bool CFloatRect::IsWithin(float x1, float y1, float x2, float y2) const
 {
-    return left >= x1 && left <= x2 && right >= x1 && right <= x2 && top >= y1 && top <= y2 && bottom >= y1 &&
-           bottom <= y2;
+    return left >= x1 && left <= x2 && right >= x1 && right <= x2 && top >= y1 && top <= y2 && bottom >= y1
+        && bottom <= y2;
 }
 
 bool CFloatRect::IsOutside(float x1, float y1, float x2, float y2) const
 {
-    return (left >= x2 && right >= x2) || (left <= x1 && right <= x1) || (top <= y1 && bottom <= y1) ||
-           (top >= y2 && bottom >= y2);
+    return (left >= x2 && right >= x2) || (left <= x1 && right <= x1) || (top <= y1 && bottom <= y1)
+        || (top >= y2 && bottom >= y2);
 }
 
 void CFloatRect::Inflate(float dx, float dy)
@@ -54,10 +63,22 @@ void CFloatRect::Inflate(float dx, float dy)
     bottom += dy;
 }
 
-float CFloatRect::Width() const { return Abs(right - left); }
-float CFloatRect::Height() const { return Abs(bottom - top); }
-void CFloatRect::SetWidth(float w) { right = left + Abs(w); }
-void CFloatRect::SetHeight(float h) { bottom = top + Abs(h); }
+float CFloatRect::Width() const
+{
+    return Abs(right - left);
+}
+float CFloatRect::Height() const
+{
+    return Abs(bottom - top);
+}
+void CFloatRect::SetWidth(float w)
+{
+    right = left + Abs(w);
+}
+void CFloatRect::SetHeight(float h)
+{
+    bottom = top + Abs(h);
+}
 
 void CFloatRect::MoveTo(float x, float y)
 {
@@ -126,15 +147,15 @@ bool CMatrix::IsIdentity() const
 
 float CMatrix::Determinant() const
 {
-    return m11 * m22 * m33 + m12 * m23 * m31 + m13 * m21 * m32 - m13 * m22 * m31 - m12 * m21 * m33 -
-           m11 * m23 * m32;
+    return m11 * m22 * m33 + m12 * m23 * m31 + m13 * m21 * m32 - m13 * m22 * m31 - m12 * m21 * m33
+        - m11 * m23 * m32;
 }
 
 void CMatrix::Divide(float s)
 {
     if (s == 0)
         return;
-    for (float* e : {&m11, &m12, &m13, &m21, &m22, &m23, &m31, &m32, &m33})
+    for (float* e : { &m11, &m12, &m13, &m21, &m22, &m23, &m31, &m32, &m33 })
         *e /= s;
 }
 
@@ -160,7 +181,7 @@ float CMatrix::InverseLength(float len) const
     if (!IsInvertible())
         return 0;
     CMatrix* inv = Inverse();
-    FloatPoint a{0, 0}, b{0, len};
+    FloatPoint a { 0, 0 }, b { 0, len };
     inv->TransformPoint(a);
     inv->TransformPoint(b);
     delete inv;
@@ -185,12 +206,12 @@ void CMatrix::TransformPoint(FloatPoint& p) const
 {
     const float x = MapX(p.x, p.y);
     const float y = MapY(p.x, p.y);
-    p = {x, y};
+    p = { x, y };
 }
 
 void CMatrix::TransformPointTo(const FloatPoint& p, FloatPoint* out) const
 {
-    FloatPoint r{MapX(p.x, p.y), MapY(p.x, p.y)};
+    FloatPoint r { MapX(p.x, p.y), MapY(p.x, p.y) };
     if (out)
         *out = r;
     else
@@ -202,9 +223,9 @@ void CMatrix::TransformToIntPoint(FloatPoint& p, DevicePoint* out) const
     const float x = MapX(p.x, p.y);
     const float y = MapY(p.x, p.y);
     if (out)
-        *out = {TruncateToInt(x), TruncateToInt(y)};
+        *out = { TruncateToInt(x), TruncateToInt(y) };
     else
-        p = {static_cast<float>(TruncateToInt(x)), static_cast<float>(TruncateToInt(y))};
+        p = { static_cast<float>(TruncateToInt(x)), static_cast<float>(TruncateToInt(y)) };
 }
 
 void CMatrix::TransformOutlinePoint(OutlinePoint& r) const
@@ -220,7 +241,7 @@ void CMatrix::TransformOutlinePointToInt(OutlinePoint& r, DevicePoint* out) cons
     const float x = MapX(r.x, r.y);
     const float y = MapY(r.x, r.y);
     if (out) {
-        *out = {TruncateToInt(x), TruncateToInt(y)};
+        *out = { TruncateToInt(x), TruncateToInt(y) };
     } else {
         r.x = static_cast<float>(TruncateToInt(x));
         r.y = static_cast<float>(TruncateToInt(y));
@@ -229,7 +250,7 @@ void CMatrix::TransformOutlinePointToInt(OutlinePoint& r, DevicePoint* out) cons
 
 void CMatrix::TransformRect(CFloatRect& rect) const
 {
-    FloatPoint a{rect.left, rect.top}, b{rect.right, rect.bottom};
+    FloatPoint a { rect.left, rect.top }, b { rect.right, rect.bottom };
     TransformPoint(a);
     TransformPoint(b);
     rect = CFloatRect(a.x, a.y, b.x, b.y);
@@ -238,11 +259,11 @@ void CMatrix::TransformRect(CFloatRect& rect) const
 
 void CMatrix::TransformRectCorners(CFloatRect& rect, DeviceRect* out) const
 {
-    FloatPoint a{rect.left, rect.top}, b{rect.right, rect.bottom};
+    FloatPoint a { rect.left, rect.top }, b { rect.right, rect.bottom };
     TransformPoint(a);
     TransformPoint(b);
     if (out)
-        *out = {TruncateToInt(a.x), TruncateToInt(a.y), TruncateToInt(b.x), TruncateToInt(b.y)};
+        *out = { TruncateToInt(a.x), TruncateToInt(a.y), TruncateToInt(b.x), TruncateToInt(b.y) };
     else
         rect = CFloatRect(a.x, a.y, b.x, b.y);
 }
@@ -260,17 +281,17 @@ void CMatrix::TransformRectBounds(CFloatRect& rect, DeviceRect* out) const
         b = std::max(b, p.y);
     }
     if (out)
-        *out = {TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+        *out = { TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b) };
     else
         rect = CFloatRect(l, t, r, b);
 }
 
 void CMatrix::TransformRectToQuad(const CFloatRect& rect, FloatPoint quad[4]) const
 {
-    quad[0] = {rect.left, rect.top};
-    quad[1] = {rect.right, rect.top};
-    quad[2] = {rect.left, rect.bottom};
-    quad[3] = {rect.right, rect.bottom};
+    quad[0] = { rect.left, rect.top };
+    quad[1] = { rect.right, rect.top };
+    quad[2] = { rect.left, rect.bottom };
+    quad[3] = { rect.right, rect.bottom };
     for (int i = 0; i < 4; ++i)
         TransformPoint(quad[i]);
 }

@@ -21,7 +21,13 @@ public:
     float bottom = 0;
 
     CFloatRect() = default;
-    CFloatRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
+    CFloatRect(float l, float t, float r, float b)
+        : left(l)
+        , top(t)
+        , right(r)
+        , bottom(b)
+    {
+    }
 
     CFloatRect& CopyFrom(const CFloatRect& other)
     {
@@ -42,7 +48,7 @@ public:
     float Height() const;
     void SetWidth(float w);
     void SetHeight(float h);
-    void GetTopLeft(FloatPoint& point) const { point = {left, top}; }
+    void GetTopLeft(FloatPoint& point) const { point = { left, top }; }
     void MoveTo(float x, float y);
     void Normalize();
     void Constrain45();
@@ -59,7 +65,12 @@ public:
 
     CMatrix() = default;
     CMatrix(float a11, float a12, float a21, float a22, float a31, float a32)
-        : m11(a11), m12(a12), m21(a21), m22(a22), m31(a31), m32(a32)
+        : m11(a11)
+        , m12(a12)
+        , m21(a21)
+        , m22(a22)
+        , m31(a31)
+        , m32(a32)
     {
     }
     bool operator==(const CMatrix&) const = default;

@@ -31,13 +31,13 @@ TEST(CMatrix, IdentityComparesTheAffinePartExactly)
 TEST(CMatrix, RotationByExactAnglesIsExact)
 {
     std::unique_ptr<CMatrix> r(MakeRotationMatrix(0, 0, 10, 10, 90));
-    FloatPoint p{10, 5};
+    FloatPoint p { 10, 5 };
     r->TransformPoint(p);
     EXPECT_EQ(p.x, 5.0f);
     EXPECT_EQ(p.y, 10.0f);
 
     std::unique_ptr<CMatrix> r270(MakeRotationMatrix(0, 0, 10, 10, 270));
-    EXPECT_NE(r270->m11, 0.0f);  // computed cosine, not the exact zero
+    EXPECT_NE(r270->m11, 0.0f); // computed cosine, not the exact zero
     EXPECT_NEAR(r270->m11, 0.0f, 1e-6);
     EXPECT_NEAR(r270->m12, -1.0f, 1e-6);
 
@@ -48,10 +48,10 @@ TEST(CMatrix, RotationByExactAnglesIsExact)
 
 TEST(CMatrix, SingularInverseIsTheAdjugateAndIsReported)
 {
-    CMatrix m(0, 0, 0, 2, 3, 4);  // x scaled to 0
+    CMatrix m(0, 0, 0, 2, 3, 4); // x scaled to 0
     EXPECT_FALSE(m.IsInvertible());
     std::unique_ptr<CMatrix> inv(m.Inverse());
-    EXPECT_EQ(inv->m11, 2.0f);  // m22*m33 - m23*m32, undivided
+    EXPECT_EQ(inv->m11, 2.0f); // m22*m33 - m23*m32, undivided
     EXPECT_EQ(m.InverseLength(5), 0.0f);
 }
 
@@ -61,13 +61,15 @@ TEST(CMatrix, AgreesWithQTransformOnRandomCases)
     std::uniform_real_distribution<float> coef(-3, 3), coord(-500, 500), angle(-360, 360);
     for (int i = 0; i < 200; ++i) {
         CMatrix a(coef(rng), coef(rng), coef(rng), coef(rng), coord(rng), coord(rng));
-        std::unique_ptr<CMatrix> b(MakeRotationMatrix(coord(rng), coord(rng), coord(rng), coord(rng), angle(rng)));
-        std::unique_ptr<CMatrix> s(MakeSkewMatrix(0, 0, coord(rng), coord(rng), angle(rng) / 8, angle(rng) / 8));
+        std::unique_ptr<CMatrix> b(
+            MakeRotationMatrix(coord(rng), coord(rng), coord(rng), coord(rng), angle(rng)));
+        std::unique_ptr<CMatrix> s(
+            MakeSkewMatrix(0, 0, coord(rng), coord(rng), angle(rng) / 8, angle(rng) / 8));
         CMatrix prod = a;
         prod *= *b;
         prod *= *s;
         QTransform q = ToQt(a) * ToQt(*b) * ToQt(*s);
-        FloatPoint p{coord(rng), coord(rng)};
+        FloatPoint p { coord(rng), coord(rng) };
         QPointF qp = q.map(QPointF(p.x, p.y));
         prod.TransformPoint(p);
         const double tol = 1e-3 * (1 + std::abs(qp.x()) + std::abs(qp.y()));
@@ -91,14 +93,14 @@ TEST(CMatrix, AgreesWithQTransformOnRandomCases)
 TEST(CMatrix, MirrorAndSkewAboutTheBoxCentre)
 {
     std::unique_ptr<CMatrix> m(MakeMirrorMatrix(0, 0, 10, 20, 1, 1));
-    FloatPoint p{2, 3};
+    FloatPoint p { 2, 3 };
     m->TransformPoint(p);
     EXPECT_EQ(p.x, 8.0f);
     EXPECT_EQ(p.y, 17.0f);
     std::unique_ptr<CMatrix> s(MakeSkewMatrix(0, 0, 10, 10, 45, 0));
-    FloatPoint q{5, 10};
+    FloatPoint q { 5, 10 };
     s->TransformPoint(q);
-    EXPECT_NEAR(q.x, 10.0f, 1e-5);  // x + (y - cy) * tan 45
+    EXPECT_NEAR(q.x, 10.0f, 1e-5); // x + (y - cy) * tan 45
     EXPECT_EQ(q.y, 10.0f);
 }
 
@@ -108,7 +110,7 @@ TEST(CMatrix, RectTransformsTwoCornersOrAllFour)
     CFloatRect two(0, 0, 1, 1);
     r->TransformRect(two);
     EXPECT_NEAR(two.left, 0, 1e-6);
-    EXPECT_NEAR(two.right, 0, 1e-6);  // (1, 1) maps onto the y axis: a degenerate box
+    EXPECT_NEAR(two.right, 0, 1e-6); // (1, 1) maps onto the y axis: a degenerate box
     EXPECT_NEAR(two.bottom, std::sqrt(2.0), 1e-6);
     CFloatRect all(0, 0, 1, 1);
     r->TransformRectBounds(all, nullptr);
@@ -116,12 +118,12 @@ TEST(CMatrix, RectTransformsTwoCornersOrAllFour)
     EXPECT_NEAR(all.right, std::sqrt(0.5), 1e-6);
 
     CMatrix id;
-    FloatPoint p{-2.7f, 2.7f};
+    FloatPoint p { -2.7f, 2.7f };
     DevicePoint dp;
     id.TransformToIntPoint(p, &dp);
-    EXPECT_EQ(dp, (DevicePoint{-2, 2}));
+    EXPECT_EQ(dp, (DevicePoint { -2, 2 }));
 
-    OutlinePoint op{1, 2, OF_MOVE};
+    OutlinePoint op { 1, 2, OF_MOVE };
     CMatrix t(1, 0, 0, 1, 10, 20);
     t.TransformOutlinePoint(op);
     EXPECT_EQ(op.x, 11.0f);
@@ -134,11 +136,11 @@ TEST(CFloatRect, ConstrainAndSquare)
     struct Case {
         float dx, dy, wantDx, wantDy;
     } cases[] = {
-        {4, -2, 4, 0},   // r = 2: horizontal
-        {3, -2, 2, -2},  // in between: both +-min
-        {1, 5, 0, 5},    // r <= 0.5: vertical
-        {7, 0, 7, 0},    // zero height counts as horizontal
-        {0, 0, 0, 0},
+        { 4, -2, 4, 0 }, // r = 2: horizontal
+        { 3, -2, 2, -2 }, // in between: both +-min
+        { 1, 5, 0, 5 }, // r <= 0.5: vertical
+        { 7, 0, 7, 0 }, // zero height counts as horizontal
+        { 0, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         CFloatRect r(10, 10, 10 + c.dx, 10 + c.dy);
@@ -155,7 +157,7 @@ TEST(CFloatRect, WithinOutsideAndSizes)
 {
     CFloatRect r(0, 0, 10, 10);
     EXPECT_TRUE(r.IsWithin(0, 0, 10, 10));
-    EXPECT_TRUE(r.IsOutside(10, 0, 20, 10));  // touching along an edge counts as outside
+    EXPECT_TRUE(r.IsOutside(10, 0, 20, 10)); // touching along an edge counts as outside
     EXPECT_FALSE(r.IsOutside(5, 5, 20, 20));
     CFloatRect n(10, 8, 2, 1);
     EXPECT_EQ(n.Width(), 8.0f);
