@@ -206,6 +206,13 @@ TEST(CftFontFile, HeaderAndIndexFollowTheLayout)
     EXPECT_EQ(back.IndexPosition(0x0041), -1);
     EXPECT_EQ(back.IndexPosition(0xF7FE), static_cast<int>(entries) - 1);
     EXPECT_FALSE(ParseCftHeader(file.data(), 143, back));
+
+    // A name that fills its whole field is cut to end within it.
+    std::vector<uint8_t> unended(file.begin(), file.begin() + 144);
+    std::fill(unended.begin() + 48, unended.begin() + 80, 'E');
+    ASSERT_TRUE(ParseCftHeader(unended.data(), unended.size(), back));
+    EXPECT_EQ(back.englishName, std::string(31, 'E'));
+    EXPECT_EQ(back.thirdName, reinterpret_cast<const char*>(file.data() + 80));
 }
 
 TEST_F(CftFontListTest, MountsTheFontsOfEachMountInNameOrder)
