@@ -211,6 +211,8 @@ bool CPaletteManager::DeleteColor(int i)
 int CPaletteManager::AddPalette(std::string_view name)
 {
     int k = GetPaletteCount();
+    if (!IniDocument::IsValidValue(name))
+        return k;
     CIniFile file(m_strPath);
     file.BeginBatch();
     file.WriteString(IndexSection, IndexKey(k), IndexKey(k));
