@@ -30,3 +30,20 @@ constexpr int IDC_PORT_XONXOFF = 1404;
 constexpr int IDC_PORT_DTRDSR = 1405;
 constexpr int IDC_PORT_RESET = 1088;
 constexpr int IDC_PORT_DEVICES = 1408; // the list of this machine's serial devices
+
+// Colour palettes: the Palette Setting dialog, opened by command 40058 of the document frame
+constexpr int ID_PALETTE_SETTING = 40058;
+constexpr int IDD_PALETTE_SETTING = 208;
+constexpr int IDC_PALETTE_COLORS = 1310;   // the colours of the shown palette
+constexpr int IDC_PALETTE_TYPES = 1345;    // the palette names, editable
+constexpr int IDC_PALETTE_COLOR_ADD = 1348;
+constexpr int IDC_PALETTE_COLOR_DELETE = 1349;
+constexpr int IDC_PALETTE_COLOR_MODIFY = 1350;
+constexpr int IDC_PALETTE_ADD = 1351;
+constexpr int IDC_PALETTE_RENAME = 1352;
+constexpr int IDC_PALETTE_DELETE = 1353;
+
+// The text editor pane: shown or hidden by command 40067 to the main window
+constexpr int ID_SHOW_TEXT_EDITOR = 40067;
+constexpr int IDD_TEXT_EDITOR = 223;
+constexpr int IDC_TEXT_EDITOR_EDIT = 1397;
