@@ -53,3 +53,14 @@ constexpr int ID_CURSOR_SYSTEM_ARROW = 32512;
 constexpr int ID_CURSOR_SYSTEM_IBEAM = 32513;
 constexpr int ID_CURSOR_SYSTEM_CROSS = 32515;
 constexpr int ID_CURSOR_DRAG_ITEM = 146; // shown over a block that can be dragged
+
+// Dialogs: the guide-line property page
+constexpr int IDD_GUIDE_LINE_PAGE = 227;
+constexpr int IDC_GUIDE_POINT_ANGLE = 1123; // radio "PA": a point and an angle
+constexpr int IDC_GUIDE_TWO_POINTS = 1124;  // radio "PP": two points
+constexpr int IDC_GUIDE_X1 = 1125;
+constexpr int IDC_GUIDE_Y1 = 1126;
+constexpr int IDC_GUIDE_X2 = 1127;
+constexpr int IDC_GUIDE_Y2 = 1128;
+constexpr int IDC_GUIDE_ANGLE = 1177;
+constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle field
