@@ -47,3 +47,37 @@ constexpr int IDC_PALETTE_DELETE = 1353;
 constexpr int ID_SHOW_TEXT_EDITOR = 40067;
 constexpr int IDD_TEXT_EDITOR = 223;
 constexpr int IDC_TEXT_EDITOR_EDIT = 1397;
+
+// Strings: display names of the block kinds
+constexpr int IDS_SEG_RECTANGLE = 190;   // "(Round)Rectangle Block"
+constexpr int IDS_SEG_CIRCLE = 191;      // "Cirlce(Arc) Block"
+constexpr int IDS_SEG_RIGHTPOLYGON = 192; // "Rightpolygon Block"
+constexpr int IDS_SEG_GLYPH = 193;       // "Glyph Block"
+constexpr int IDS_SEG_GRAPHLIB = 194;    // "Graphlib Block"
+constexpr int IDS_SEG_TRANSFORM = 195;   // "Transform Block"
+constexpr int IDS_SEG_TEXT = 196;        // "Text Block"
+constexpr int IDS_SEG_GROUP = 197;       // "Group Block"
+constexpr int IDS_SEG_IMAGE = 198;       // "Image Block"
+constexpr int IDS_SEG_UNKNOWN = 199;     // "unknow Block"
+constexpr int IDS_TEXT_BOX = 200;        // "Text Box"
+constexpr int IDS_SEG_LINE = 300;        // "Line Block"
+
+// Dialogs: the empty property page
+constexpr int IDD_EMPTY_PROPERTY_PAGE = 264;
+
+// Cursors: the system's, by their standard ids, and the program's, by resource id
+constexpr int ID_CURSOR_SYSTEM_ARROW = 32512;
+constexpr int ID_CURSOR_SYSTEM_IBEAM = 32513;
+constexpr int ID_CURSOR_SYSTEM_CROSS = 32515;
+constexpr int ID_CURSOR_DRAG_ITEM = 146; // shown over a block that can be dragged
+
+// Dialogs: the guide-line property page
+constexpr int IDD_GUIDE_LINE_PAGE = 227;
+constexpr int IDC_GUIDE_POINT_ANGLE = 1123; // radio "PA": a point and an angle
+constexpr int IDC_GUIDE_TWO_POINTS = 1124;  // radio "PP": two points
+constexpr int IDC_GUIDE_X1 = 1125;
+constexpr int IDC_GUIDE_Y1 = 1126;
+constexpr int IDC_GUIDE_X2 = 1127;
+constexpr int IDC_GUIDE_Y2 = 1128;
+constexpr int IDC_GUIDE_ANGLE = 1177;
+constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle field
