@@ -1,0 +1,706 @@
+#include "model/OutlinePath.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/Bezier.h"
+#include "model/Helpers.h"
+#include "model/OutlineWalk.h"
+#include "platform/ByteIO.h"
+#include "platform/DeviceContext.h"
+
+namespace {
+
+constexpr int32_t kFirstCapacity = 100;
+constexpr int32_t kGrowth = 50;
+constexpr size_t kPointSize = sizeof(OutlinePoint);
+
+size_t BlockBytes(int32_t records)
+{
+    return (static_cast<size_t>(records) + 2) * kPointSize;
+}
+
+DevicePoint ToDevice(const OutlinePoint& record, const CMatrix& matrix, bool identity)
+{
+    if (identity)
+        return { TruncateToInt(record.x), TruncateToInt(record.y) };
+    OutlinePoint copy = record;
+    DevicePoint out;
+    matrix.TransformOutlinePointToInt(copy, &out);
+    return out;
+}
+
+// GDI IntersectRect: true when the overlap is not empty.
+bool RectsOverlap(const DeviceRect& a, const DeviceRect& b)
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right)
+        && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+DeviceRect SpanOf(const DevicePoint* points, int n, int inflate)
+{
+    DeviceRect r { points[0].x, points[0].y, points[0].x, points[0].y };
+    for (int i = 1; i < n; ++i) {
+        r.left = std::min(r.left, points[i].x);
+        r.right = std::max(r.right, points[i].x);
+        r.top = std::min(r.top, points[i].y);
+        r.bottom = std::max(r.bottom, points[i].y);
+    }
+    r.left -= inflate;
+    r.top -= inflate;
+    r.right += inflate;
+    r.bottom += inflate;
+    return r;
+}
+
+// Index of the last end record at or below from, or -1.
+int32_t LastEndRecord(const OutlinePoint* points, int32_t from, int32_t lowest)
+{
+    for (int32_t i = from; i >= lowest; --i)
+        if (points[i].flag == OF_END)
+            return i;
+    return -1;
+}
+
+void StrokeOutline(
+    DeviceContext& dc, const OutlinePoint* points, int32_t n, const CMatrix& matrix, const DeviceRect* clip)
+{
+    const bool identity = matrix.IsIdentity();
+    dc.BeginPath();
+    bool visible = false;
+    bool penChanged = false;
+    Pen original;
+    DevicePoint last;
+    for (int32_t i = 0; i < n && points[i].flag != OF_END; ++i) {
+        const OutlinePoint& r = points[i];
+        switch (ClassifyRecord(points, i)) {
+        case OutlineStep::PenColor: {
+            const Pen previous = dc.SelectPen(Pen { PS_SOLID, 1, PenColorOf(r) });
+            if (!penChanged)
+                original = previous;
+            penChanged = true;
+            break;
+        }
+        case OutlineStep::Skip: break;
+        case OutlineStep::Move: {
+            const DevicePoint p = ToDevice(r, matrix, identity);
+            if (clip) {
+                visible = p.x >= clip->left && p.x < clip->right && p.y >= clip->top && p.y < clip->bottom;
+                if (visible)
+                    dc.MoveTo(p.x, p.y);
+            } else {
+                dc.MoveTo(p.x, p.y);
+            }
+            last = p;
+            break;
+        }
+        case OutlineStep::Line: {
+            const DevicePoint p = ToDevice(r, matrix, identity);
+            if (p == last)
+                break;
+            if (clip) {
+                const DevicePoint span[2] = { last, p };
+                const bool meets = RectsOverlap(SpanOf(span, 2, 1), *clip);
+                if (meets) {
+                    if (!visible)
+                        dc.MoveTo(last.x, last.y);
+                    dc.LineTo(p.x, p.y);
+                }
+                visible = meets;
+            } else {
+                dc.LineTo(p.x, p.y);
+            }
+            last = p;
+            break;
+        }
+        case OutlineStep::Curve: {
+            const DevicePoint q[4] = { last, ToDevice(points[i - 2], matrix, identity),
+                ToDevice(points[i - 1], matrix, identity), ToDevice(r, matrix, identity) };
+            const DeviceRect box = SpanOf(q, 4, 0);
+            const int64_t extent = static_cast<int64_t>(box.right) - box.left + box.bottom - box.top;
+            // A flat curve has an empty control box; it is tested widened by 1 as lines are.
+            const bool meets = !clip || RectsOverlap(SpanOf(q, 4, 1), *clip);
+            if (meets) {
+                if (clip && !visible)
+                    dc.MoveTo(last.x, last.y);
+                if (extent >= 3) {
+                    dc.PolyBezierTo(q + 1, 3);
+                    visible = true;
+                } else if (extent > 0) {
+                    dc.LineTo(q[3].x, q[3].y);
+                }
+            } else {
+                visible = false;
+            }
+            last = q[3];
+            break;
+        }
+        case OutlineStep::BrokenCurve: last = ToDevice(r, matrix, identity); break;
+        }
+    }
+    dc.EndPath();
+    dc.StrokePath();
+    if (penChanged)
+        dc.SelectPen(original);
+}
+
+} // namespace
+
+ColorValue PenColorOf(const OutlinePoint& record)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &record.x, 4);
+    return RGBColor(bytes[0], bytes[1], bytes[2]);
+}
+
+OutlinePoint MakePenColorPoint(ColorValue color)
+{
+    OutlinePoint p { 0, 0, OF_PEN_COLOR };
+    const uint8_t bytes[4] = { RedOf(color), GreenOf(color), BlueOf(color), 0 };
+    std::memcpy(&p.x, bytes, 4);
+    return p;
+}
+
+void COutlinePath::Reserve()
+{
+    if (!m_points) {
+        m_capacity = kFirstCapacity;
+        m_points = MovableMemory::Allocate(BlockBytes(m_capacity), true);
+    } else if (m_count >= m_capacity) {
+        m_capacity += kGrowth;
+        m_points->Reallocate(BlockBytes(m_capacity));
+    }
+}
+
+void COutlinePath::ShrinkToFit()
+{
+    m_points->Reallocate(BlockBytes(m_count));
+    m_capacity = m_count;
+}
+
+void COutlinePath::WidenBox(float x, float y)
+{
+    m_box.left = std::min(m_box.left, x);
+    m_box.right = std::max(m_box.right, x);
+    m_box.top = std::min(m_box.top, y);
+    m_box.bottom = std::max(m_box.bottom, y);
+}
+
+int32_t COutlinePath::Append(const OutlinePoint& r, bool keepBox)
+{
+    Reserve();
+    {
+        MemoryLock lock(m_points.get());
+        OutlinePoint* pts = PointsOf(lock.Data());
+        pts[m_count] = r;
+        if (keepBox && IsOnCurve(r.flag)) {
+            if (!m_hasBox) {
+                m_box = CFloatRect(r.x, r.y, r.x, r.y);
+                m_hasBox = true;
+            } else {
+                WidenBox(r.x, r.y);
+                if (!(r.flag & OF_START) && m_count >= 3 && IsControl(pts[m_count - 1].flag)) {
+                    const CBezier seg({ pts[m_count - 3].x, pts[m_count - 3].y },
+                        { pts[m_count - 2].x, pts[m_count - 2].y },
+                        { pts[m_count - 1].x, pts[m_count - 1].y }, { r.x, r.y });
+                    bool outside = false;
+                    for (const FloatPoint& q : seg.P)
+                        outside = outside
+                            || !PointInFloatRect(q.x, q.y, m_box.left, m_box.top, m_box.right, m_box.bottom);
+                    // A control point outside the box: widen by sampled curve points only.
+                    if (outside)
+                        for (float t = 0.10f; t < 0.9f; t += 0.01f) {
+                            const FloatPoint q = seg.PointAt(t);
+                            WidenBox(q.x, q.y);
+                        }
+                }
+            }
+        }
+    }
+    ++m_count;
+    if (r.flag == OF_END)
+        ShrinkToFit();
+    return m_count;
+}
+
+int32_t COutlinePath::AddPoint(const OutlinePoint& record)
+{
+    return Append(record, true);
+}
+
+int32_t COutlinePath::AddRawPoint(const OutlinePoint& record)
+{
+    return Append(record, false);
+}
+
+int32_t COutlinePath::AddEnd()
+{
+    return AddRawPoint(OutlinePoint { 0, 0, OF_END });
+}
+
+int32_t COutlinePath::ClosePath()
+{
+    if (!m_points)
+        return m_count;
+    OutlinePoint start {};
+    bool found = false;
+    {
+        MemoryLock lock(m_points.get());
+        const OutlinePoint* pts = PointsOf(lock.Data());
+        for (int32_t i = WalkLimit(m_count, RecordsIn(m_points.get())) - 1; i >= 0; --i) {
+            if (IsGeometry(pts[i].flag) && (pts[i].flag & OF_START)) {
+                start = pts[i];
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return m_count;
+    return AddPoint(start.x, start.y, OF_CLOSE_POINT);
+}
+
+uint32_t COutlinePath::WriteRecord(MemoryHandle& out) const
+{
+    out.reset();
+    if (!m_points)
+        return 0;
+    MemoryLock lock(m_points.get());
+    const OutlinePoint* pts = PointsOf(lock.Data());
+    const int32_t limit = WalkLimit(m_count, RecordsIn(m_points.get()));
+    const int32_t e = LastEndRecord(pts, limit - 1, 1);
+    // A single segment (move, point, end) is a complete outline too.
+    if (e < 2)
+        return 0;
+    const uint32_t n = static_cast<uint32_t>(e) + 1;
+    const uint32_t length = static_cast<uint32_t>(kOutlineRecordHeader + 1) + kOutlinePointRecordSize * n;
+    ByteWriter w;
+    w.U8(kOutlineRecordTag);
+    w.U32(length);
+    w.U8(kOutlineRecordKind);
+    w.U16(0);
+    for (float v : { m_box.left, m_box.top, m_box.right, m_box.bottom })
+        w.F32(v);
+    for (float v : { m_matrix.m11, m_matrix.m12, m_matrix.m13, m_matrix.m21, m_matrix.m22, m_matrix.m23,
+             m_matrix.m31, m_matrix.m32, m_matrix.m33 })
+        w.F32(v);
+    w.U32(0);
+    w.U32(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        w.F32(pts[i].x);
+        w.F32(pts[i].y);
+        w.U8(pts[i].flag);
+    }
+    w.U8(0xF1);
+    w.U8(0xFF);
+    // The block has room for the record, its final 0xFF and three zero bytes.
+    out = MovableMemory::Allocate(static_cast<size_t>(length) + 4, true);
+    std::memcpy(out->MutableData(), w.Bytes().data(), w.Size());
+    return length;
+}
+
+std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, size_t size)
+{
+    if (!record || size < 1 || record[0] != kOutlineRecordTag)
+        return nullptr;
+    ByteReader r(record, size);
+    r.Skip(1);
+    const uint32_t length = r.U32();
+    r.Skip(1 + 2); // kind and state flags belong to the block that owns the record
+    CFloatRect box;
+    box.left = r.F32();
+    box.top = r.F32();
+    box.right = r.F32();
+    box.bottom = r.F32();
+    CMatrix m;
+    for (float* v : { &m.m11, &m.m12, &m.m13, &m.m21, &m.m22, &m.m23, &m.m31, &m.m32, &m.m33 })
+        *v = r.F32();
+    r.Skip(4); // colour
+    const uint32_t n = r.U32();
+    if (!r.Ok() || n == 0)
+        return nullptr;
+    // The count must agree with the length and with the bytes at hand.
+    const uint64_t pointBytes = static_cast<uint64_t>(n) * kOutlinePointRecordSize;
+    if (length != kOutlineRecordHeader + 1 + pointBytes
+        || pointBytes + kOutlineRecordHeader + kOutlineRecordTrailer > size)
+        return nullptr;
+    if (n > static_cast<uint64_t>(INT32_MAX) - 2)
+        return nullptr;
+
+    auto path = std::make_unique<COutlinePath>();
+    path->m_points = MovableMemory::Allocate(BlockBytes(static_cast<int32_t>(n)), true);
+    {
+        MemoryLock lock(path->m_points.get());
+        OutlinePoint* pts = PointsOf(lock.Data());
+        bool geometry = false;
+        for (uint32_t i = 0; i < n; ++i) {
+            pts[i].x = r.F32();
+            pts[i].y = r.F32();
+            pts[i].flag = r.U8();
+            geometry = geometry || IsOnCurve(pts[i].flag);
+        }
+        const uint8_t close = r.U8();
+        const uint8_t last = r.U8();
+        if (!r.Ok() || close != 0xF1 || last != 0xFF || pts[n - 1].flag != OF_END)
+            return nullptr;
+        for (uint32_t i = 0; i < n && pts[i].flag != OF_END; ++i)
+            if (ClassifyRecord(pts, static_cast<int32_t>(i)) == OutlineStep::BrokenCurve)
+                return nullptr;
+        path->m_hasBox = geometry || !box.IsZero();
+    }
+    path->m_count = path->m_capacity = static_cast<int32_t>(n);
+    path->m_box = box;
+    path->m_matrix = m;
+    return path;
+}
+
+std::unique_ptr<COutlinePath> COutlinePath::Clone(const CMatrix* matrix) const
+{
+    if (!m_points)
+        return nullptr;
+    auto copy = std::make_unique<COutlinePath>();
+    copy->m_box = m_box;
+    copy->m_hasBox = m_hasBox;
+    copy->m_capacity = m_capacity;
+    copy->m_count = m_count;
+    copy->m_matrix = m_matrix;
+    copy->m_points = DuplicateGlobal(m_points.get());
+    if (!copy->m_points)
+        copy->m_points = MovableMemory::Allocate(0, true);
+    if (matrix)
+        copy->m_matrix *= *matrix;
+    return copy;
+}
+
+void COutlinePath::Transform(const CMatrix* matrix)
+{
+    if (!matrix)
+        return;
+    m_matrix *= *matrix;
+    // No box yet stays no box: mapping the zero box would invent one.
+    if (m_hasBox)
+        matrix->TransformRectBounds(m_box, nullptr);
+}
+
+void COutlinePath::ApplyMatrix()
+{
+    if (!m_points || m_matrix.IsIdentity())
+        return;
+    MemoryLock lock(m_points.get());
+    OutlinePoint* pts = PointsOf(lock.Data());
+    const int32_t limit = WalkLimit(m_count, RecordsIn(m_points.get()));
+    bool any = false;
+    CFloatRect box;
+    for (int32_t i = 0; i < limit && pts[i].flag != OF_END; ++i) {
+        if (!IsGeometry(pts[i].flag))
+            continue;
+        m_matrix.TransformOutlinePoint(pts[i]);
+        if (!any) {
+            box = CFloatRect(pts[i].x, pts[i].y, pts[i].x, pts[i].y);
+            any = true;
+        } else {
+            box.left = std::min(box.left, pts[i].x);
+            box.right = std::max(box.right, pts[i].x);
+            box.top = std::min(box.top, pts[i].y);
+            box.bottom = std::max(box.bottom, pts[i].y);
+        }
+    }
+    m_matrix.SetIdentity();
+    m_box = box;
+    m_hasBox = any;
+}
+
+void COutlinePath::TrimEnds()
+{
+    if (!m_points || m_count <= 0)
+        return;
+    MemoryLock lock(m_points.get());
+    OutlinePoint* pts = PointsOf(lock.Data());
+    int32_t i = WalkLimit(m_count, RecordsIn(m_points.get())) - 1;
+    while (i > 0 && pts[i].flag == OF_END) {
+        pts[i] = OutlinePoint { 0, 0, 0 };
+        --i;
+    }
+    m_count = i + 1;
+}
+
+void COutlinePath::ReopenLast()
+{
+    if (!m_points || m_count <= 0)
+        return;
+    MemoryLock lock(m_points.get());
+    OutlinePoint* pts = PointsOf(lock.Data());
+    int32_t i = WalkLimit(m_count, RecordsIn(m_points.get())) - 1;
+    while (i > 0 && !IsGeometry(pts[i].flag)) {
+        pts[i] = OutlinePoint { 0, 0, 0 };
+        --i;
+    }
+    if (i <= 0) {
+        m_count = 1;
+        return;
+    }
+    m_count = i + 1;
+    pts[i].flag = static_cast<uint8_t>(pts[i].flag & ~(OF_OPEN_END | OF_CLOSE));
+}
+
+bool COutlinePath::Merge(COutlinePath* other)
+{
+    if (!other || !other->m_points || other->m_count <= 0)
+        return false;
+    if (other == this) {
+        std::unique_ptr<COutlinePath> copy = Clone(nullptr);
+        return Merge(copy.get());
+    }
+    // Both lists must be finished: the merge overwrites this end record with other's records
+    // up to its first trailing end record.
+    const int32_t otherLimit = WalkLimit(other->m_count, RecordsIn(other->m_points.get()));
+    int32_t j = LastEndRecord(PointsOf(other->m_points->Data()), otherLimit - 1, 0);
+    if (j < 0)
+        return false;
+    int32_t i = -1;
+    if (m_points) {
+        i = LastEndRecord(PointsOf(m_points->Data()), WalkLimit(m_count, RecordsIn(m_points.get())) - 1, 0);
+        if (i < 0)
+            return false;
+    }
+
+    other->ApplyMatrix();
+    if (!m_points) {
+        m_points = DuplicateGlobal(other->m_points.get());
+        m_count = other->m_count;
+        m_capacity = other->m_capacity;
+        m_box = other->m_box;
+        m_hasBox = other->m_hasBox;
+        return true;
+    }
+    ApplyMatrix();
+    if (other->m_hasBox) {
+        if (m_hasBox) {
+            WidenBox(other->m_box.left, other->m_box.top);
+            WidenBox(other->m_box.right, other->m_box.bottom);
+        } else {
+            m_box = other->m_box;
+            m_hasBox = true;
+        }
+    }
+    m_points->Reallocate(m_points->Size() + other->m_points->Size());
+    {
+        MemoryLock mine(m_points.get());
+        MemoryLock theirs(other->m_points.get());
+        const OutlinePoint* src = PointsOf(theirs.Data());
+        while (j > 0 && src[j - 1].flag == OF_END)
+            --j;
+        std::memcpy(PointsOf(mine.Data()) + i, src, (static_cast<size_t>(j) + 1) * kPointSize);
+    }
+    m_count = i + j + 1;
+    ShrinkToFit();
+    return true;
+}
+
+std::unique_ptr<COutlinePath> COutlinePath::RebuildSubpaths()
+{
+    if (!m_points)
+        return nullptr;
+    ApplyMatrix();
+    auto result = std::make_unique<COutlinePath>();
+    MemoryLock lock(m_points.get());
+    const OutlinePoint* pts = PointsOf(lock.Data());
+    const int32_t limit = WalkLimit(m_count, RecordsIn(m_points.get()));
+    int32_t i = 0;
+    while (i < limit) {
+        while (i < limit && !IsGeometry(pts[i].flag) && pts[i].flag != OF_END)
+            result->AddRawPoint(pts[i++]);
+        if (i >= limit || pts[i].flag == OF_END)
+            break;
+        // The subpath ends at its end mark, or before the next move or non-geometry record:
+        // subpaths that follow each other directly are reversed one by one.
+        const int32_t first = i;
+        while (i < limit && IsGeometry(pts[i].flag)) {
+            const uint8_t flag = pts[i].flag;
+            if (i > first && (flag & OF_START) && IsOnCurve(flag))
+                break;
+            ++i;
+            if (IsOnCurve(flag) && (flag & (OF_OPEN_END | OF_CLOSE)))
+                break;
+        }
+        const int32_t last = i - 1;
+        const uint8_t endFlag = static_cast<uint8_t>(pts[last].flag & ~OF_SELECTED);
+        for (int32_t k = last; k >= first; --k) {
+            OutlinePoint r = pts[k];
+            if (k == first)
+                r.flag = endFlag;
+            else if (k == last)
+                r.flag = OF_MOVE;
+            result->AddPoint(r);
+        }
+    }
+    result->AddEnd();
+    return result;
+}
+
+void COutlinePath::Stroke(DeviceContext& dc, const DeviceRect* clip) const
+{
+    if (!m_points)
+        return;
+    MemoryLock lock(m_points.get());
+    StrokeOutline(dc, PointsOf(lock.Data()), WalkLimit(m_count, RecordsIn(m_points.get())), m_matrix, clip);
+}
+
+void COutlinePath::StrokeTransformed(DeviceContext& dc, const CMatrix* matrix) const
+{
+    if (!m_points)
+        return;
+    CMatrix combined = m_matrix;
+    if (matrix)
+        combined *= *matrix;
+    MemoryLock lock(m_points.get());
+    StrokeOutline(
+        dc, PointsOf(lock.Data()), WalkLimit(m_count, RecordsIn(m_points.get())), combined, nullptr);
+}
+
+int COutlinePath::DrawFilled(DeviceContext& dc) const
+{
+    if (!m_points)
+        return 0;
+    MemoryLock lock(m_points.get());
+    const OutlinePoint* pts = PointsOf(lock.Data());
+    const int32_t n = WalkLimit(m_count, RecordsIn(m_points.get()));
+    const bool identity = m_matrix.IsIdentity();
+    bool changed = false;
+    Pen originalPen;
+    Brush originalBrush;
+    dc.BeginPath();
+    for (int32_t i = 0; i < n && pts[i].flag != OF_END; ++i) {
+        const OutlinePoint& r = pts[i];
+        bool drewTo = false;
+        switch (ClassifyRecord(pts, i)) {
+        case OutlineStep::PenColor: {
+            const ColorValue color = PenColorOf(r);
+            const Pen pen = dc.SelectPen(Pen { PS_SOLID, 1, color });
+            const Brush brush = dc.SelectBrush(Brush { BS_SOLID, color, HS_HORIZONTAL });
+            if (!changed) {
+                originalPen = pen;
+                originalBrush = brush;
+            }
+            changed = true;
+            break;
+        }
+        case OutlineStep::Skip: break;
+        case OutlineStep::Move: {
+            const DevicePoint p = ToDevice(r, m_matrix, identity);
+            dc.MoveTo(p.x, p.y);
+            break;
+        }
+        case OutlineStep::Line: {
+            const DevicePoint p = ToDevice(r, m_matrix, identity);
+            dc.LineTo(p.x, p.y);
+            drewTo = true;
+            break;
+        }
+        case OutlineStep::Curve: {
+            const DevicePoint q[3] = { ToDevice(pts[i - 2], m_matrix, identity),
+                ToDevice(pts[i - 1], m_matrix, identity), ToDevice(r, m_matrix, identity) };
+            dc.PolyBezierTo(q, 3);
+            drewTo = true;
+            break;
+        }
+        case OutlineStep::BrokenCurve: {
+            const DevicePoint p = ToDevice(r, m_matrix, identity);
+            dc.MoveTo(p.x, p.y);
+            break;
+        }
+        }
+        if (drewTo && (r.flag & OF_CLOSE))
+            dc.CloseFigure();
+    }
+    dc.EndPath();
+    dc.StrokeAndFillPath();
+    if (changed) {
+        dc.SelectPen(originalPen);
+        dc.SelectBrush(originalBrush);
+    }
+    return 1;
+}
+
+void COutlinePath::Draw(DeviceContext& dc, int /*flag*/) const
+{
+    if (!m_points)
+        return;
+    if (DrawFilled(dc) == 0)
+        Stroke(dc, nullptr);
+}
+
+int COutlinePath::HitTest(float x, float y, float tolerance) const
+{
+    if (!m_points)
+        return 0;
+    MemoryLock lock(m_points.get());
+    const OutlinePoint* pts = PointsOf(lock.Data());
+    const int32_t n = WalkLimit(m_count, RecordsIn(m_points.get()));
+    float result = -1;
+    FloatPoint last { 0, 0 };
+    for (int32_t i = 0; i < n && result < 0 && pts[i].flag != OF_END; ++i) {
+        const OutlinePoint& r = pts[i];
+        FloatPoint p { x, y };
+        switch (ClassifyRecord(pts, i)) {
+        case OutlineStep::PenColor:
+        case OutlineStep::Skip: break;
+        case OutlineStep::Move:
+        case OutlineStep::BrokenCurve: last = { r.x, r.y }; break;
+        case OutlineStep::Line:
+            result = HitLineSegment(last.x, last.y, r.x, r.y, p, tolerance);
+            last = { r.x, r.y };
+            break;
+        case OutlineStep::Curve: {
+            CBezier seg(last, { pts[i - 2].x, pts[i - 2].y }, { pts[i - 1].x, pts[i - 1].y }, { r.x, r.y });
+            result = seg.NearestPoint(p, tolerance);
+            last = { r.x, r.y };
+            break;
+        }
+        }
+    }
+    return result >= 0 ? 1 : 0;
+}
+
+OutlineBuffer COutlinePath::TakeBuffer()
+{
+    OutlineBuffer buffer;
+    buffer.points = std::move(m_points);
+    buffer.capacity = m_capacity;
+    buffer.count = m_count;
+    buffer.box = m_box;
+    buffer.hasBox = m_hasBox;
+    m_capacity = m_count = 0;
+    m_box = CFloatRect();
+    m_hasBox = false;
+    return buffer;
+}
+
+void COutlinePath::AdoptBuffer(OutlineBuffer buffer)
+{
+    m_points = std::move(buffer.points);
+    m_capacity = buffer.capacity;
+    m_count = buffer.count;
+    m_box = buffer.box;
+    m_hasBox = buffer.hasBox;
+}
+
+void COutlinePath::FreePoints()
+{
+    m_points.reset();
+    m_capacity = m_count = 0;
+}
+
+int32_t JoinPath(COutlinePath& first, const COutlinePath& second)
+{
+    if (const OutlinePoint* pts = second.Points()) {
+        const int32_t n = WalkLimit(second.Count(), RecordsIn(second.Handle()));
+        for (int32_t i = 0; i < n && pts[i].flag != OF_END; ++i) {
+            OutlinePoint r = pts[i];
+            if (i == 0)
+                r.flag = OF_ONCURVE;
+            first.AddPoint(r);
+        }
+    }
+    return first.AddEnd();
+}
