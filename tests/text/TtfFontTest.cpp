@@ -15,7 +15,10 @@
 #include "model/OutlinePath.h"
 #include "platform/CodePage.h"
 #include "text/Big5GbTable.h"
+#include "text/Language.h"
+#include "text/TextFixtures.h"
 #include "text/TtfFont.h"
+#include "text/TtfFontList.h"
 
 using namespace ttftest;
 
@@ -673,6 +676,48 @@ TEST_F(TtfDamagedFonts, ChineseNameRecordTurnsCodesIntoCharacters)
     std::string legacy = Write(BuildFont(glyphs, options).bytes, "legacy.ttf");
     EXPECT_EQ(m_reader.GetGlyphOutline(legacy, 0xD6D0, GB2312_CHARSET, nullptr), nullptr);
     EXPECT_NE(m_reader.GetGlyphOutline(legacy, 0x4E2D, GB2312_CHARSET, nullptr), nullptr);
+}
+
+TEST(TtfFontList, TheProgramsListStaysEmpty)
+{
+    ProgramIniFolders folders;
+    CLanguage saved = g_Language;
+    folders.WriteIni("[LANGUAGE0]\nID=0\nNAME=English\n[LANGUAGE1]\nID=134\nNAME=Chinese GB\n");
+    g_Language.LoadFromIni();
+    for (int slot = 0; slot < 3; ++slot)
+        for (int id = -1; id < 3; ++id)
+            EXPECT_EQ(g_TtfFontList.GetGlyphOutline(slot, id, 'A'), nullptr);
+    EXPECT_EQ(g_TtfFontList.GetGlyphOutline(-1, 0, 'A'), nullptr);
+    EXPECT_EQ(GetRegisteredFontCatalog(FONT_TYPE_TTF), &g_TtfFontList.GetCatalog());
+    StringRows names, codes;
+    g_Language.FillFontTypeCombos(names, codes);
+    for (const std::string& row : names.rows)
+        EXPECT_EQ(row.find("TTF Fonts"), std::string::npos) << row;
+    g_Language = saved;
+}
+
+TEST_F(TtfDamagedFonts, ListPlacesGlyphsInTheCell)
+{
+    // A font of 2048 units per em whose box starts at (-100, -200); the glyph has a point at
+    // x = 0 and one at the font's yMin.
+    FontOptions options;
+    options.unitsPerEm = 2048;
+    std::string path = Write(BuildFont(
+        { {}, SimpleGlyph({ 2 }, { { 0, -200, true }, { 400, 600, true }, { 800, -200, true } }) }, options)
+                                 .bytes);
+    CTtfFontList list;
+    list.GetCatalog().AddFont(0, 0, std::make_unique<CFontEntry>(path, "Test"));
+    std::unique_ptr<COutlinePath> glyph = list.GetGlyphOutline(0, 0, 'A');
+    ASSERT_NE(glyph, nullptr);
+    glyph->ApplyMatrix();
+    const OutlinePoint* p = glyph->Points();
+    EXPECT_EQ(p[0].x, -50.0f); // x = 0 comes to xMin x 0.5
+    EXPECT_EQ(p[0].y, 1024.0f); // yMin comes to 1024
+    EXPECT_EQ(p[1].x, 150.0f);
+    EXPECT_EQ(p[1].y, 1024.0f - 400.0f);
+    EXPECT_EQ(p[2].x, 350.0f);
+    EXPECT_EQ(list.GetGlyphOutline(0, 1, 'A'), nullptr);
+    EXPECT_EQ(list.GetGlyphOutline(1, 0, 'A'), nullptr);
 }
 
 } // namespace
