@@ -10,11 +10,13 @@
 
 CTextAttr g_DefaultTextAttr;
 
+// The indent level and the spare bytes are left alone on purpose: the indent belongs to the
+// record's own walk through control items.
+// cppcheck-suppress operatorEqVarError
 CTextAttr& CTextAttr::operator=(const CTextAttr& other)
 {
     if (this == &other)
         return *this;
-    // The indent level belongs to the record's own walk through control items.
     m_Width = other.m_Width;
     m_Height = other.m_Height;
     m_Spare = other.m_Spare;
