@@ -290,7 +290,9 @@ TEST(Helpers, KeyboardLanguageFollowsTheLocaleEnvironment)
 
 TEST(Helpers, FoldersAndTemporaryFiles)
 {
-    const std::string home = ::testing::TempDir() + "helpers-home-" + std::to_string(getpid());
+    // Longer than any fixed path buffer: folders are whole strings.
+    const std::string home = ::testing::TempDir() + "helpers-home-" + std::to_string(getpid()) + "/"
+        + std::string(120, 'a') + "/" + std::string(120, 'b');
     EnvGuard env("QUORVINX_HOME", home.c_str());
     std::string dir;
     EXPECT_EQ(GetProgramDir(dir), 1);
@@ -311,7 +313,7 @@ TEST(Helpers, FoldersAndTemporaryFiles)
     EXPECT_EQ(std::filesystem::file_size(a), 0u);
     EXPECT_EQ(a.rfind(tmp + "/QVX", 0), 0u);
     std::filesystem::remove_all(tmp);
-    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(::testing::TempDir() + "helpers-home-" + std::to_string(getpid()));
 }
 
 TEST(Helpers, MemoryFontAndBlits)
