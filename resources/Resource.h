@@ -30,3 +30,11 @@ constexpr int IDC_PORT_XONXOFF = 1404;
 constexpr int IDC_PORT_DTRDSR = 1405;
 constexpr int IDC_PORT_RESET = 1088;
 constexpr int IDC_PORT_DEVICES = 1408; // the list of this machine's serial devices
+
+// Cutting-manager hand-off: the manager's main window and the messages it takes, in the order
+// sent (WM_USER + 1, WM_USER + 3 with the information file's atom, WM_USER + 2).
+constexpr const char* CUTTING_MANAGER_TITLE = "Durven - [Cutting Manager]";
+constexpr const char* CUTTING_MANAGER_PROGRAM = "Plotdesk.EXE";
+constexpr int WM_ODS_BEGIN = 1025;
+constexpr int WM_ODS_END = 1026;
+constexpr int WM_ODS_FILE = 1027;
