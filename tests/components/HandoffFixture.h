@@ -28,9 +28,12 @@ class HandoffWorld {
 public:
     HandoffWorld()
     {
-        // Socket paths are short: the folder comes from mkdtemp under /tmp.
-        char pattern[] = "/tmp/qvx-handoff-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        // Socket paths must stay short (108 bytes): a deep test folder gives way to /tmp.
+        std::string base = ::testing::TempDir();
+        if (base.size() > 60)
+            base = "/tmp/";
+        std::string pattern = base + "qvx-handoff-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
         m_root = std::string(made ? made : "/tmp") + "/";
         for (const char* sub : { "run", "tmp", "home" })
             std::filesystem::create_directories(m_root + sub);
