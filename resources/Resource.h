@@ -38,3 +38,26 @@ constexpr const char* CUTTING_MANAGER_PROGRAM = "Plotdesk.EXE";
 constexpr int WM_ODS_BEGIN = 1025;
 constexpr int WM_ODS_END = 1026;
 constexpr int WM_ODS_FILE = 1027;
+
+// Strings: display names of the block kinds
+constexpr int IDS_SEG_RECTANGLE = 190;   // "(Round)Rectangle Block"
+constexpr int IDS_SEG_CIRCLE = 191;      // "Cirlce(Arc) Block"
+constexpr int IDS_SEG_RIGHTPOLYGON = 192; // "Rightpolygon Block"
+constexpr int IDS_SEG_GLYPH = 193;       // "Glyph Block"
+constexpr int IDS_SEG_GRAPHLIB = 194;    // "Graphlib Block"
+constexpr int IDS_SEG_TRANSFORM = 195;   // "Transform Block"
+constexpr int IDS_SEG_TEXT = 196;        // "Text Block"
+constexpr int IDS_SEG_GROUP = 197;       // "Group Block"
+constexpr int IDS_SEG_IMAGE = 198;       // "Image Block"
+constexpr int IDS_SEG_UNKNOWN = 199;     // "unknow Block"
+constexpr int IDS_TEXT_BOX = 200;        // "Text Box"
+constexpr int IDS_SEG_LINE = 300;        // "Line Block"
+
+// Dialogs: the empty property page
+constexpr int IDD_EMPTY_PROPERTY_PAGE = 264;
+
+// Cursors: the system's, by their standard ids, and the program's, by resource id
+constexpr int ID_CURSOR_SYSTEM_ARROW = 32512;
+constexpr int ID_CURSOR_SYSTEM_IBEAM = 32513;
+constexpr int ID_CURSOR_SYSTEM_CROSS = 32515;
+constexpr int ID_CURSOR_DRAG_ITEM = 146; // shown over a block that can be dragged
