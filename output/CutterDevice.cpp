@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,9 @@ uint16_t RangeMaximum(const std::string& text)
     return static_cast<uint16_t>(std::atoi(number.c_str()));
 }
 
+// Commands gathered before they go to the port together.
+constexpr size_t kPortPieceSize = 16 * 1024;
+
 float CheckedRatio(float ratio)
 {
     return ratio < kLowestRatio || ratio > kHighestRatio ? 1.0f : ratio;
@@ -48,6 +52,21 @@ float CheckedRatio(float ratio)
 } // namespace
 
 CCutterDevice g_CutterDevice;
+
+bool CCutterDevice::PortWriter::Write(std::string_view text)
+{
+    m_pending.append(text);
+    return m_pending.size() < kPortPieceSize || Flush();
+}
+
+bool CCutterDevice::PortWriter::Flush()
+{
+    if (m_pending.empty())
+        return true;
+    const bool written = m_port.Write(m_pending);
+    m_pending.clear();
+    return written;
+}
 
 CCutterDevice::CCutterDevice(const char* deviceName)
 {
@@ -59,7 +78,7 @@ CCutterDevice::CCutterDevice(const char* deviceName)
 
 CCutterDevice::~CCutterDevice()
 {
-    m_Port.Close();
+    End();
 }
 
 std::vector<std::string> CCutterDevice::GetDeviceNames()
@@ -159,6 +178,7 @@ int CCutterDevice::Start(QWidget* progressWindow, const CCutInfo& options)
     m_inPath = 0;
     m_curveTolerance = options.CurveAccurate;
     m_cancel = 0;
+    m_portWriter.Drop();
     // A port that cannot be opened ends the job here: nothing is sent and the caller says why.
     if (!m_Port.Open(m_OutMethod, progressWindow, &m_cancel)) {
         m_Port.Close();
@@ -240,11 +260,13 @@ int CCutterDevice::EndJob(const CCutInfo& options, int extent)
         SendCommand(m_commands.NewFrame);
     m_Offset = offset;
     m_inPath = 0;
+    m_portWriter.Flush();
     return 1;
 }
 
 void CCutterDevice::End()
 {
+    m_portWriter.Flush();
     m_Port.Close();
 }
 
@@ -288,6 +310,17 @@ std::string CCutterDevice::FormatCommand(const std::string& format, const int* v
             // Not a conversion we give a value to: it stays as text.
             out += '%';
             ++i;
+            continue;
+        }
+        if (flags.empty() && width == 0 && precision < 0 && (conversion == 'd' || conversion == 'i')) {
+            // The plain "%d" of every coordinate, without the formatter's cost.
+            char digits[16];
+            const auto [end, error]
+                = std::to_chars(digits, digits + sizeof digits, next < count && values ? values[next] : 0);
+            (void)error;
+            out.append(digits, end);
+            ++next;
+            i = j + 1;
             continue;
         }
         // Only the flags each conversion defines reach the formatter.

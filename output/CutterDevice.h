@@ -135,16 +135,21 @@ public:
     int32_t m_mmPAGEGAP = 0;
 
 private:
+    // Commands reach the port in pieces of some kilobytes: one system call per command would
+    // cost more than the command. The port still takes each piece in chunks it can cancel.
     class PortWriter : public CutterPortWriter {
     public:
         explicit PortWriter(CPort& port)
             : m_port(port)
         {
         }
-        bool Write(std::string_view text) override { return m_port.Write(text); }
+        bool Write(std::string_view text) override;
+        bool Flush();
+        void Drop() { m_pending.clear(); }
 
     private:
         CPort& m_port;
+        std::string m_pending;
     };
 
     // Writes the two-integer command for the point (y first).
