@@ -107,8 +107,8 @@ TEST(CutterJob, ExactStreamsOfWholeJobs)
         // Commands longer than the old 19-character fields are kept whole.
         { "long",
             "InitCmd=IN;\\x1b.@9000;0:\\x1b.N;19:\\x1b.I81;;17:\\x1b.M;;;13:\\x1b.(;VS10;\nSetForce=0\n", 0,
-            std::string("IN;\x1b.@9000;0:\x1b.N;19:\x1b.I81;;17:\x1b.M;;;13:\x1b.(;VS10;") + "H;RS;PA;U%%;\r\n"
-                + "C;V60;U%;H;M0,10;L30,20;X30,40; M0,0;U%;H;NF\\;" },
+            std::string("IN;\x1b.@9000;0:\x1b.N;19:\x1b.I81;;17:\x1b.M;;;13:\x1b.(;VS10;")
+                + "H;RS;PA;U%%;\r\n" + "C;V60;U%;H;M0,10;L30,20;X30,40; M0,0;U%;H;NF\\;" },
     };
     for (const Case& c : cases) {
         SettingsFolders folders;
