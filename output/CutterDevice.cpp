@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "model/Bezier.h"
 #include "model/Helpers.h"
+#include "output/CutInfo.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -25,7 +28,247 @@ bool IsFlag(char c)
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
 }
 
+constexpr const char* DeviceListSection = "CutterDevices";
+// Length correction factors outside this range are taken for mistakes.
+constexpr float kLowestRatio = 0.9f;
+constexpr float kHighestRatio = 1.1f;
+
+// "a,b" gives b; text without a comma is the number itself; empty text gives 0.
+uint16_t RangeMaximum(const std::string& text)
+{
+    const size_t comma = text.find(',');
+    const std::string number = comma == std::string::npos ? text : text.substr(comma + 1);
+    return static_cast<uint16_t>(std::atoi(number.c_str()));
+}
+
+// Commands gathered before they go to the port together.
+constexpr size_t kPortPieceSize = 16 * 1024;
+
+float CheckedRatio(float ratio)
+{
+    return ratio < kLowestRatio || ratio > kHighestRatio ? 1.0f : ratio;
+}
+
 } // namespace
+
+CCutterDevice g_CutterDevice;
+
+bool CCutterDevice::PortWriter::Write(std::string_view text)
+{
+    m_pending.append(text);
+    return m_pending.size() < kPortPieceSize || Flush();
+}
+
+bool CCutterDevice::PortWriter::Flush()
+{
+    if (m_pending.empty())
+        return true;
+    const bool written = m_port.Write(m_pending);
+    m_pending.clear();
+    return written;
+}
+
+CCutterDevice::CCutterDevice(const char* deviceName)
+{
+    // "Cutters.INI" is always looked up in the program's folder (g_CuttersIni holds the bare
+    // name), so the global instance needs no other global at construction.
+    if (deviceName)
+        Load(deviceName);
+}
+
+CCutterDevice::~CCutterDevice()
+{
+    End();
+}
+
+std::vector<std::string> CCutterDevice::GetDeviceNames()
+{
+    return g_CuttersIni.GetKeyNames(DeviceListSection);
+}
+
+void CCutterDevice::Load(const char* deviceName)
+{
+    if (deviceName)
+        m_deviceName = deviceName;
+    const CIniFile& ini = g_CuttersIni;
+    m_sectionName = m_deviceName.empty() ? std::string() : ini.ReadString(DeviceListSection, m_deviceName);
+    const std::string& section = m_sectionName;
+    // Without a section every key takes its default.
+    auto command = [&](const char* key) {
+        return section.empty() ? std::string() : ini.GetCommandString(section, key);
+    };
+    auto integer = [&](const char* key, int value) {
+        return section.empty() ? value : ini.GetInt(section, key, value);
+    };
+    auto number = [&](const char* key, float value) {
+        return section.empty() ? value : ini.GetFloat(section, key, value);
+    };
+    auto text
+        = [&](const char* key) { return section.empty() ? std::string() : ini.GetString(section, key); };
+
+    CutterCommands& c = m_commands;
+    c.RSCMD = command("RSCMD");
+    m_RS = number("RS", 0.025f);
+    c.InitCmd = command("InitCmd");
+    c.RelativeCmd = command("RelativeCmd");
+    c.AbsCmd = command("AbsCmd");
+    c.SubJoin = command("SubJoin");
+    c.HomeCmd = command("HomeCmd");
+    c.MoveTo = command("MoveTo");
+    c.LineTo = command("LineTo");
+    c.LineToEx = command("LineToEx");
+    c.RMoveTo = command("RMoveTo");
+    c.RLineTo = command("RLineTo");
+    c.RLineToEx = command("RLineToEx");
+    c.PenUp = command("PenUp");
+    c.PenDown = command("PenDown");
+    c.SpeedCmd = command("SPEEDCMD");
+    c.ForceCmd = command("ForceCmd");
+    c.PlotCmd = command("PlotCmd");
+    c.CutCmd = command("CutCmd");
+    c.FeedCmd = command("FeedCmd");
+    c.NewFrame = command("NewFrame");
+    c.OffsetCmd = command("OffsetCmd");
+
+    m_SetSpeed = integer("SetSpeed", 1);
+    m_DefaultSpeed = static_cast<uint16_t>(integer("DefaultSpeed", 40));
+    m_speedMaximum = RangeMaximum(text("SpeedRanger"));
+    m_SetForce = integer("SetForce", 0);
+    m_DefaultForce = static_cast<uint16_t>(integer("DefaultForce", 80));
+    m_forceMaximum = RangeMaximum(text("ForceRanger"));
+    m_HardOffset = integer("HardOffset", 1);
+    // A plotter that turns its knife itself works as a pen only when it has a pen command.
+    m_PenMode = m_HardOffset == 0 || !c.PlotCmd.empty() ? integer("PenMode", 0) : 0;
+    m_Offset = number("Offset", 0.3f);
+    m_mmPAGEGAP = integer("mmPAGEGAP", 0);
+    m_OVERCUT = integer("OVERCUT", 0);
+    m_OutMethod = static_cast<uint16_t>(integer("OutMethod", 1));
+    m_RatioX = CheckedRatio(number("RatioX", 1.0f));
+    m_RatioY = CheckedRatio(number("RatioY", 1.0f));
+}
+
+bool CCutterDevice::Save()
+{
+    if (m_deviceName.empty())
+        return false;
+    CIniFile& ini = g_CuttersIni;
+    m_sectionName = ini.ReadString(DeviceListSection, m_deviceName);
+    if (m_sectionName.empty())
+        return false;
+    const std::string& section = m_sectionName;
+    ini.BeginBatch();
+    ini.WriteFloat(section, "Offset", m_Offset);
+    ini.WriteInt(section, "OverCut", m_OVERCUT);
+    ini.WriteInt(section, "DefaultSpeed", m_DefaultSpeed);
+    ini.WriteInt(section, "DefaultForce", m_DefaultForce);
+    ini.WriteInt(section, "SetForce", m_SetForce);
+    ini.WriteInt(section, "SetSpeed", m_SetSpeed);
+    ini.WriteInt(section, "PenMode", m_PenMode);
+    m_RatioX = CheckedRatio(m_RatioX);
+    m_RatioY = CheckedRatio(m_RatioY);
+    ini.WriteFloat(section, "RatioX", m_RatioX);
+    ini.WriteFloat(section, "RatioY", m_RatioY);
+    return ini.EndBatch();
+}
+
+int CCutterDevice::Start(QWidget* progressWindow, const CCutInfo& options)
+{
+    g_BezierTable.SetSteps(100);
+    m_Offset = options.KnifeOffset;
+    m_inPath = 0;
+    m_curveTolerance = options.CurveAccurate;
+    m_cancel = 0;
+    m_portWriter.Drop();
+    // A port that cannot be opened ends the job here: nothing is sent and the caller says why.
+    if (!m_Port.Open(m_OutMethod, progressWindow, &m_cancel)) {
+        m_Port.Close();
+        return 0;
+    }
+    SendInitCommands(options);
+    if (IsCompensating())
+        AlignKnife();
+    PenUpHome();
+    return 1;
+}
+
+void CCutterDevice::SendInitCommands(const CCutInfo& options)
+{
+    const CutterCommands& c = m_commands;
+    if (!c.InitCmd.empty() && m_writer)
+        m_writer->Write(c.InitCmd + c.HomeCmd + c.RSCMD + c.AbsCmd + c.PenUp + c.SubJoin);
+    const std::string& mode
+        = m_PenMode ? (m_HardOffset && !c.PlotCmd.empty() ? c.PlotCmd : std::string()) : c.CutCmd;
+    if (!mode.empty() && m_writer)
+        m_writer->Write(mode);
+    if (!c.SpeedCmd.empty() && m_SetSpeed) {
+        const int speed = options.PenSpeed;
+        SendCommand(c.SpeedCmd, &speed, 1);
+    }
+    if (!c.ForceCmd.empty() && m_SetForce) {
+        const int force = options.PenForce;
+        SendCommand(c.ForceCmd, &force, 1);
+    }
+}
+
+int CCutterDevice::PenUpHome()
+{
+    SendCommand(m_commands.PenUp);
+    SendCommand(m_commands.HomeCmd);
+    return 1;
+}
+
+void CCutterDevice::AlignKnife()
+{
+    const float offset = m_Offset;
+    m_Offset = 0;
+    MoveTo(0, 0);
+    FirstLineToEx(0, 100);
+    m_Offset = offset;
+    m_offsetVector = { 0, static_cast<float>(TruncateToInt(m_Offset / m_RS)) };
+}
+
+void CCutterDevice::FirstLineToEx(float x, float y)
+{
+    if (!IsCompensating()) {
+        SendPoint(m_commands.LineTo, x, y);
+    } else {
+        const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
+        const FloatPoint o = OffsetPoint(a);
+        SendPoint(m_commands.LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
+        m_offsetVector = o;
+        SendPoint(m_commands.LineTo, x + o.x, y + o.y);
+    }
+    m_currentPoint = { x, y };
+}
+
+int CCutterDevice::EndJob(const CCutInfo& options, int extent)
+{
+    const float feed = static_cast<float>(extent) + static_cast<float>(m_mmPAGEGAP) / m_RS;
+    const float offset = m_Offset;
+    m_Offset = 0;
+    if (options.AutoFeed) {
+        MoveTo(0, feed);
+        if (!m_commands.FeedCmd.empty()) {
+            const int zero = 0;
+            SendCommand(m_commands.FeedCmd, &zero, 1);
+        }
+    } else {
+        MoveTo(0, 0);
+        PenUpHome();
+    }
+    if (!m_commands.NewFrame.empty())
+        SendCommand(m_commands.NewFrame);
+    m_Offset = offset;
+    m_inPath = 0;
+    m_portWriter.Flush();
+    return 1;
+}
+
+void CCutterDevice::End()
+{
+    m_portWriter.Flush();
+    m_Port.Close();
+}
 
 std::string CCutterDevice::FormatCommand(const std::string& format, const int* values, int count)
 {
@@ -67,6 +310,17 @@ std::string CCutterDevice::FormatCommand(const std::string& format, const int* v
             // Not a conversion we give a value to: it stays as text.
             out += '%';
             ++i;
+            continue;
+        }
+        if (flags.empty() && width == 0 && precision < 0 && (conversion == 'd' || conversion == 'i')) {
+            // The plain "%d" of every coordinate, without the formatter's cost.
+            char digits[16];
+            const auto [end, error]
+                = std::to_chars(digits, digits + sizeof digits, next < count && values ? values[next] : 0);
+            (void)error;
+            out.append(digits, end);
+            ++next;
+            i = j + 1;
             continue;
         }
         // Only the flags each conversion defines reach the formatter.

@@ -6,12 +6,21 @@
 // Coordinates are device steps (page millimetres divided by RS) in 32-bit floats, x to the
 // right, y down the page; commands receive them as integers truncated toward zero, y first.
 // Every command is written to the output port as one piece of text.
+//
+// A plotter's profile is a section of "Cutters.INI" named under [CutterDevices]; command values
+// keep their whole text (up to the 200 characters the settings reader gives) after their escapes
+// are resolved.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/OutlinePlotter.h"
+#include "output/Port.h"
+
+class CCutInfo;
+class QWidget;
 
 // Where the driver's commands go: the output port, or a recorder in tests.
 class CutterPortWriter {
@@ -29,12 +38,41 @@ struct CutterCommands {
 
 class CCutterDevice : public OutlinePlotter {
 public:
-    CCutterDevice() = default;
+    // With a device name the profile is loaded; without one the commands stay empty.
+    explicit CCutterDevice(const char* deviceName = nullptr);
+    // Closes the port.
+    ~CCutterDevice() override;
     CCutterDevice(const CCutterDevice&) = delete;
     CCutterDevice& operator=(const CCutterDevice&) = delete;
 
-    // The port the commands go to (none: they are dropped).
+    // The port the commands go to: the driver's own port unless another writer is set (none:
+    // they are dropped).
     void SetPortWriter(CutterPortWriter* writer) { m_writer = writer; }
+    CPort& Port() { return m_Port; }
+
+    // The plotter profile. Load takes a new device name when one is given and reads its section
+    // (a name missing from [CutterDevices] gives every key its default). Save writes the values
+    // the cut bar changes; false when there is no device or the file cannot be written.
+    void Load(const char* deviceName = nullptr);
+    bool Save();
+    // The keys of [CutterDevices] in file order: the plotters the cut bar lists.
+    static std::vector<std::string> GetDeviceNames();
+
+    // A job: Start opens the port, sends the begin string, aligns the knife and lifts the tool
+    // to home; EndJob moves the paper on (or home) and sends the end; End closes the port.
+    // Start returns 0 when the port cannot be opened (ErrorText says why; empty when the user
+    // cancelled the file choice): the job then sends nothing.
+    int Start(QWidget* progressWindow, const CCutInfo& options);
+    int EndJob(const CCutInfo& options, int extent);
+    void End();
+    const std::string& ErrorText() const { return m_Port.ErrorText(); }
+
+    void SendInitCommands(const CCutInfo& options);
+    int PenUpHome();
+    // Cuts a short line along +y at the origin so that the blade points along +y.
+    void AlignKnife();
+    // FirstLineTo for the knife alignment: the swivel uses LineToEx, the heading is not kept.
+    void FirstLineToEx(float x, float y);
 
     // Path operations of the outline walk.
     void MoveTo(float x, float y) override;
@@ -82,11 +120,46 @@ public:
     float m_Offset = 0.3f;
     int32_t m_OVERCUT = 0;
 
+    // The rest of the profile.
+    std::string m_deviceName; // the key under [CutterDevices]
+    std::string m_sectionName; // the profile section, that key's value
+    int32_t m_SetSpeed = 1;
+    int32_t m_SetForce = 0;
+    uint16_t m_DefaultSpeed = 40;
+    uint16_t m_speedMaximum = 0;
+    uint16_t m_DefaultForce = 80;
+    uint16_t m_forceMaximum = 0;
+    float m_RatioX = 1.0f;
+    float m_RatioY = 1.0f;
+    uint16_t m_OutMethod = 1;
+    int32_t m_mmPAGEGAP = 0;
+
 private:
+    // Commands reach the port in pieces of some kilobytes: one system call per command would
+    // cost more than the command. The port still takes each piece in chunks it can cancel.
+    class PortWriter : public CutterPortWriter {
+    public:
+        explicit PortWriter(CPort& port)
+            : m_port(port)
+        {
+        }
+        bool Write(std::string_view text) override;
+        bool Flush();
+        void Drop() { m_pending.clear(); }
+
+    private:
+        CPort& m_port;
+        std::string m_pending;
+    };
+
     // Writes the two-integer command for the point (y first).
     void SendPoint(const std::string& format, float x, float y);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 
-    CutterPortWriter* m_writer = nullptr;
+    CPort m_Port;
+    PortWriter m_portWriter { m_Port };
+    CutterPortWriter* m_writer = &m_portWriter;
 };
+
+extern CCutterDevice g_CutterDevice;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DevicePort.h"
 #include "platform/IniFile.h"
 
 class QWidget;
@@ -48,7 +49,7 @@ public:
     // Waits (up to the write time-out) for the device to take what is still queued, closes
     // the handle, sets the caller's cancel flag and forgets it and the progress window.
     void Close();
-    bool IsOpen() const { return m_handle >= 0; }
+    bool IsOpen() const { return m_device.IsOpen(); }
 
     void ReadSettings();
     bool WriteSettings();
@@ -74,8 +75,8 @@ public:
     CIniFile& Settings() { return m_Ini; }
     // The control and input mode flags asked of the serial line at the last open (termios
     // c_cflag and c_iflag); a pseudo-terminal keeps only some of them, so tests read these.
-    uint32_t RequestedControlFlags() const { return m_requestedCflag; }
-    uint32_t RequestedInputFlags() const { return m_requestedIflag; }
+    uint32_t RequestedControlFlags() const { return m_device.RequestedControlFlags(); }
+    uint32_t RequestedInputFlags() const { return m_device.RequestedInputFlags(); }
 
     // [PortInfo] of "Port.INI".
     uint32_t TranSpeed = 9600; // baud rate
@@ -92,10 +93,10 @@ public:
 private:
     void SetError(std::string text);
     void CloseHandle();
-    bool ApplySerialState(int fd);
-    bool WaitForDrain();
     void ProcessEvents();
     bool CancelRequested() const { return m_pCancel && *m_pCancel; }
+    // Between chunks: lets the progress window's events through, then looks at the flag.
+    bool PumpAndCheckCancel();
 
     std::string m_name;
     QWidget* m_pProgress = nullptr;
@@ -103,11 +104,7 @@ private:
     CIniFile m_Ini;
     int m_route = 1;
     int m_portNumber = -1;
-    int m_handle = -1;
-    bool m_isTerminal = false;
-    uint32_t m_requestedCflag = 0;
-    uint32_t m_requestedIflag = 0;
-    std::string m_devicePath;
+    DevicePort m_device;
     bool m_failed = false;
     bool m_cancelled = false;
     std::string m_error;

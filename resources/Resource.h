@@ -48,6 +48,14 @@ constexpr int ID_SHOW_TEXT_EDITOR = 40067;
 constexpr int IDD_TEXT_EDITOR = 223;
 constexpr int IDC_TEXT_EDITOR_EDIT = 1397;
 
+// Cutting-manager hand-off: the manager's main window and the messages it takes, in the order
+// sent (WM_USER + 1, WM_USER + 3 with the information file's atom, WM_USER + 2).
+constexpr const char* CUTTING_MANAGER_TITLE = "Durven - [Cutting Manager]";
+constexpr const char* CUTTING_MANAGER_PROGRAM = "Plotdesk.EXE";
+constexpr int WM_ODS_BEGIN = 1025;
+constexpr int WM_ODS_END = 1026;
+constexpr int WM_ODS_FILE = 1027;
+
 // Strings: display names of the block kinds
 constexpr int IDS_SEG_RECTANGLE = 190;   // "(Round)Rectangle Block"
 constexpr int IDS_SEG_CIRCLE = 191;      // "Cirlce(Arc) Block"
@@ -81,3 +89,4 @@ constexpr int IDC_GUIDE_X2 = 1127;
 constexpr int IDC_GUIDE_Y2 = 1128;
 constexpr int IDC_GUIDE_ANGLE = 1177;
 constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle field
+

@@ -1,0 +1,375 @@
+#include "platform/DevicePort.h"
+
+// The kernel's own termios2 carries any baud rate (BOTHER); the C library's termios.h cannot be
+// included beside it, so the serial state is handled with the kernel's ioctls throughout.
+#include <asm/termbits.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+#include "platform/IniFile.h"
+
+namespace {
+
+constexpr const char* Section = "PortInfo";
+constexpr const char* MapSection = "PortMap";
+// Bytes per write call, so that the cancel check runs often.
+constexpr size_t ChunkSize = 4096;
+// How long one wait for the device lasts before the cancel check runs again.
+constexpr int PollSlice = 20;
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds as seconds with at most one decimal, whatever the locale.
+std::string Seconds(int ms)
+{
+    std::string text = std::to_string(ms / 1000);
+    if (int tenths = (ms % 1000) / 100; tenths != 0)
+        text += "." + std::to_string(tenths);
+    return text;
+}
+
+std::string Describe(int error)
+{
+    return std::strerror(error);
+}
+
+tcflag_t StandardSpeedCode(uint32_t speed)
+{
+    struct Rate {
+        uint32_t speed;
+        tcflag_t code;
+    };
+    static const Rate rates[] = { { 50, B50 }, { 75, B75 }, { 110, B110 }, { 134, B134 }, { 150, B150 },
+        { 200, B200 }, { 300, B300 }, { 600, B600 }, { 1200, B1200 }, { 1800, B1800 }, { 2400, B2400 },
+        { 4800, B4800 }, { 9600, B9600 }, { 19200, B19200 }, { 38400, B38400 }, { 57600, B57600 },
+        { 115200, B115200 }, { 230400, B230400 }, { 460800, B460800 }, { 921600, B921600 } };
+    for (const Rate& r : rates) {
+        if (r.speed == speed)
+            return r.code;
+    }
+    return 0;
+}
+
+// Names such as "ttyUSB12": the prefix and a number.
+std::vector<std::string> NumberedEntries(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::pair<long, std::string>> found;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            std::string digits = name.substr(prefix.size());
+            if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+                continue;
+            found.emplace_back(std::stol(digits), name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& f : found)
+        names.push_back(std::move(f.second));
+    return names;
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+SerialSettings ReadSerialSettings(const CIniFile& ini)
+{
+    SerialSettings s;
+    s.parity = static_cast<uint16_t>(ini.GetInt(Section, "OECheck", 0));
+    s.speed = static_cast<uint32_t>(ini.GetInt(Section, "TranSpeed", 9600));
+    s.stopBits = static_cast<uint16_t>(ini.GetInt(Section, "StopBits", 0));
+    s.dataBits = static_cast<uint16_t>(ini.GetInt(Section, "DataWidth", 8));
+    s.rtscts = ini.GetInt(Section, "RTSCTS", 1);
+    s.dtrdsr = ini.GetInt(Section, "DTRDSR", 0);
+    s.xonxoff = ini.GetInt(Section, "XONXOFF", 0);
+    s.writeTimeout = ini.GetInt(Section, "WriteTimeout", kDefaultWriteTimeout);
+    if (s.writeTimeout <= 0)
+        s.writeTimeout = kDefaultWriteTimeout;
+    return s;
+}
+
+std::string ReadOutputFolder(const CIniFile& ini)
+{
+    return ini.ReadString(Section, "FilePath", "");
+}
+
+int PortNumberOfName(std::string_view name)
+{
+    if (name.size() == 4) {
+        std::string lower(name);
+        std::transform(
+            lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower == "file")
+            return 0;
+        char last = name[3];
+        if (last >= '1' && last <= '8') {
+            int n = last - '0';
+            if (name.substr(0, 3) == "COM")
+                return n;
+            if (name.substr(0, 3) == "LPT")
+                return 15 + n;
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> FindSerialDevices(const std::string& deviceFolder, const std::string& classFolder)
+{
+    std::string dev = WithSlash(deviceFolder);
+    std::vector<std::string> devices;
+    for (const char* prefix : { "ttyUSB", "ttyACM" }) {
+        for (const std::string& name : NumberedEntries(dev, prefix))
+            devices.push_back(dev + name);
+    }
+    // The kernel makes ttyS nodes for every possible UART; a "type" of 0 means none is there.
+    for (const std::string& name : NumberedEntries(dev, "ttyS")) {
+        std::ifstream type(WithSlash(classFolder) + name + "/type");
+        int value = -1;
+        if (type && (type >> value) && value == 0)
+            continue;
+        devices.push_back(dev + name);
+    }
+    return devices;
+}
+
+std::vector<std::string> FindParallelDevices(const std::string& deviceFolder)
+{
+    std::string dev = WithSlash(deviceFolder);
+    std::vector<std::string> devices;
+    for (const std::string& name : NumberedEntries(dev + "usb/", "lp"))
+        devices.push_back(dev + "usb/" + name);
+    for (const std::string& name : NumberedEntries(dev, "lp"))
+        devices.push_back(dev + name);
+    return devices;
+}
+
+std::string MapPortToDevice(const CIniFile& ini, std::string_view name)
+{
+    int number = PortNumberOfName(name);
+    if (number <= 0)
+        return {};
+    if (ini.HasKey(MapSection, name))
+        return ini.ReadString(MapSection, name);
+    std::vector<std::string> devices = number < 16 ? FindSerialDevices() : FindParallelDevices();
+    size_t index = static_cast<size_t>(number < 16 ? number - 1 : number - 16);
+    return index < devices.size() ? devices[index] : std::string();
+}
+
+DevicePort::~DevicePort()
+{
+    Close(true);
+}
+
+bool DevicePort::OpenDevice(const std::string& label, const std::string& devicePath,
+    const SerialSettings& settings, std::string& error)
+{
+    Close(true);
+    m_label = label;
+    m_path = devicePath;
+    m_requestedCflag = 0;
+    m_requestedIflag = 0;
+    if (devicePath.empty()) {
+        error = "There is no device for the port " + label
+            + ". Connect the cutter, or name its device under [PortMap] in Port.INI.";
+        return false;
+    }
+    // An existing device only: a port name must never create a file.
+    int fd = ::open(devicePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "The port " + label + " (" + devicePath + ") cannot be opened: " + Describe(errno) + ".";
+        return false;
+    }
+    m_fd = fd;
+    // A device without serial state (a parallel printer port) is used as it is.
+    m_isTerminal = ApplySerialState(settings);
+    return true;
+}
+
+bool DevicePort::CreateFile(const std::string& path, std::string& error)
+{
+    Close(true);
+    m_label = path;
+    m_path = path;
+    m_requestedCflag = 0;
+    m_requestedIflag = 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "The file " + path + " cannot be created: " + Describe(errno) + ".";
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool DevicePort::OpenByName(const CIniFile& ini, const std::string& name, std::string& error)
+{
+    int number = PortNumberOfName(name);
+    if (number > 0)
+        return OpenDevice(name, MapPortToDevice(ini, name), ReadSerialSettings(ini), error);
+    if (number < 0 && !name.empty() && name.front() == '/')
+        return CreateFile(name, error);
+    Close(true);
+    error = "The port \"" + name + "\" is not known: choose COM1 to COM8, LPT1 to LPT8 or File.";
+    return false;
+}
+
+bool DevicePort::ApplySerialState(const SerialSettings& settings)
+{
+    termios2 tio {};
+    if (::ioctl(m_fd, TCGETS2, &tio) != 0)
+        return false;
+
+    // Raw bytes both ways: the command text must reach the device unchanged.
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON
+        | IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag |= CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+
+    if (settings.speed > 0) {
+        tcflag_t code = StandardSpeedCode(settings.speed);
+        tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
+        tio.c_cflag |= code ? code : BOTHER;
+        tio.c_ispeed = settings.speed;
+        tio.c_ospeed = settings.speed;
+    }
+    // Byte sizes outside 5..8 and unknown stop-bit values leave the device's own.
+    static const tcflag_t sizes[] = { CS5, CS6, CS7, CS8 };
+    if (settings.dataBits >= 5 && settings.dataBits <= 8) {
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+        tio.c_cflag |= sizes[settings.dataBits - 5];
+    }
+    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+    switch (settings.parity) {
+    case 1: tio.c_cflag |= PARENB | PARODD; break;
+    case 2: tio.c_cflag |= PARENB; break;
+    case 3: tio.c_cflag |= PARENB | PARODD | CMSPAR; break; // mark
+    case 4: tio.c_cflag |= PARENB | CMSPAR; break; // space
+    default: break;
+    }
+    if (tio.c_cflag & PARENB)
+        tio.c_iflag |= INPCK;
+    // One and a half stop bits is what a UART sends for "two" with five data bits.
+    if (settings.stopBits == 0)
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    else if (settings.stopBits == 1 || settings.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    if (settings.rtscts)
+        tio.c_cflag |= CRTSCTS;
+    else
+        tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    if (settings.xonxoff)
+        tio.c_iflag |= IXON | IXOFF;
+
+    m_requestedCflag = tio.c_cflag;
+    m_requestedIflag = tio.c_iflag;
+    // A refused state leaves the device as it was, as the cutter drivers always accepted.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (::ioctl(m_fd, TCSETS2, &tio) == 0)
+            break;
+    }
+    return true;
+}
+
+DevicePort::WriteResult DevicePort::Write(
+    std::string_view text, const CancelCheck& cancelled, int timeoutMs, std::string& error)
+{
+    if (m_fd < 0)
+        return WriteResult::Failed;
+    if (timeoutMs <= 0)
+        timeoutMs = kDefaultWriteTimeout;
+    size_t pos = 0;
+    long long lastProgress = NowMs();
+    while (pos < text.size()) {
+        if (cancelled && cancelled())
+            return WriteResult::Cancelled;
+        pollfd p { m_fd, POLLOUT, 0 };
+        int ready = ::poll(&p, 1, PollSlice);
+        if (ready < 0 && errno != EINTR) {
+            error = "Writing to " + m_label + " failed: " + Describe(errno) + ".";
+            return WriteResult::Failed;
+        }
+        if (ready > 0) {
+            ssize_t n = ::write(m_fd, text.data() + pos, std::min(text.size() - pos, ChunkSize));
+            if (n > 0) {
+                pos += static_cast<size_t>(n);
+                lastProgress = NowMs();
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                error = "Writing to " + m_label + " (" + m_path + ") failed: " + Describe(errno) + ".";
+                return WriteResult::Failed;
+            }
+        }
+        if (NowMs() - lastProgress >= timeoutMs) {
+            error = "The port " + m_label + " (" + m_path + ") accepted nothing for " + Seconds(timeoutMs)
+                + " seconds; the job was stopped. Check that the cutter is on, online and connected.";
+            return WriteResult::Failed;
+        }
+    }
+    return WriteResult::Written;
+}
+
+DevicePort::WriteResult DevicePort::Drain(const CancelCheck& cancelled, int timeoutMs, std::string& error)
+{
+    if (m_fd < 0 || !m_isTerminal)
+        return WriteResult::Written;
+    if (timeoutMs <= 0)
+        timeoutMs = kDefaultWriteTimeout;
+    long long lastProgress = NowMs();
+    int lastQueued = -1;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return WriteResult::Written;
+        if (queued != lastQueued) {
+            lastQueued = queued;
+            lastProgress = NowMs();
+        }
+        if (cancelled && cancelled())
+            return WriteResult::Cancelled;
+        if (NowMs() - lastProgress >= timeoutMs) {
+            error = "The port " + m_label + " (" + m_path + ") did not take the end of the job.";
+            return WriteResult::Failed;
+        }
+        ::poll(nullptr, 0, PollSlice);
+    }
+}
+
+void DevicePort::Close(bool discard)
+{
+    if (m_fd >= 0) {
+        // What the device will not take is dropped, so that closing never waits on it.
+        if (m_isTerminal && discard)
+            ::ioctl(m_fd, TCFLSH, TCOFLUSH);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_isTerminal = false;
+}
