@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "app/QUORVINXView.h"
 #include "model/Bezier.h"
+#include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
 
 namespace {
@@ -188,4 +190,16 @@ std::unique_ptr<COutlinePath> MakeSmoothCurvePath(const OutlinePoint* points, in
 std::unique_ptr<COutlinePath> MakeSmoothCurvePath(const COutlinePath& clicked)
 {
     return MakeSmoothCurvePath(clicked.Points(), clicked.Count());
+}
+
+void MakeSmoothCurve(CGlyphSeg* glyph)
+{
+    if (!glyph || !glyph->Points() || glyph->Count() <= 0)
+        return;
+    std::unique_ptr<COutlinePath> curve = MakeSmoothCurvePath(glyph->Points(), glyph->Count());
+    if (!curve)
+        return;
+    if (CQUORVINXView* view = GetActiveDesignView())
+        glyph->InvalidateOnView(view, true);
+    glyph->TakeOverPoints(*curve);
 }

@@ -32,3 +32,9 @@ std::unique_ptr<COutlinePath> MakeArcPath(float x1, float y1, float x2, float y2
 // elsewhere. Always open. The Glyph block's MakeSmoothCurve takes the result's point buffer over.
 std::unique_ptr<COutlinePath> MakeSmoothCurvePath(const OutlinePoint* points, int32_t count);
 std::unique_ptr<COutlinePath> MakeSmoothCurvePath(const COutlinePath& clicked);
+
+class CGlyphSeg;
+// Replaces the points of the Bezier tool's Glyph block by the smooth curve through them; the
+// block's old area is repainted on the active design view. Nothing happens to a block without
+// points.
+void MakeSmoothCurve(CGlyphSeg* glyph);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Bezier.h"
+#include "model/GlyphSeg.h"
 #include "model/OutlineBuilders.h"
 #include "model/OutlinePath.h"
 #include "platform/Bitmap.h"
@@ -237,4 +238,23 @@ TEST(OutlineBuilders, SmoothCurve)
     ASSERT_EQ(pts.size(), 5u);
     ExpectPoint(pts[0], 0, 0, OF_MOVE);
     ExpectPoint(pts[3], 10, 0, OF_OPEN_POINT);
+}
+
+TEST(OutlineBuilders, SmoothCurveReplacesTheGlyphBlocksPoints)
+{
+    CGlyphSeg glyph;
+    glyph.AddPoint(0, 0, OF_MOVE);
+    glyph.AddPoint(30, 30, OF_ONCURVE);
+    glyph.AddPoint(60, 0, OF_OPEN_POINT);
+    glyph.AddEnd();
+    MakeSmoothCurve(&glyph);
+    ASSERT_EQ(glyph.Count(), 5);
+    const OutlinePoint* pts = glyph.Points();
+    ExpectPoint(pts[1], 20, 20, OF_CONTROL);
+    ExpectPoint(pts[3], 60, 0, OF_OPEN_POINT);
+    EXPECT_EQ(pts[4].flag, OF_END);
+
+    CGlyphSeg empty;
+    MakeSmoothCurve(&empty);  // nothing to smooth
+    EXPECT_EQ(empty.Count(), 0);
 }
