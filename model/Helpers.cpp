@@ -1,5 +1,7 @@
 #include "model/Helpers.h"
 
+#include "platform/IniFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +14,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 
@@ -47,17 +50,6 @@ std::string Trim(const std::string& s)
         return {};
     size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Adds full turns until the angle is not negative. Far-off angles are first brought near by
@@ -246,47 +238,8 @@ void MakeUpper(std::string& text)
 
 void UnescapeString(const std::string& source, std::string& out)
 {
-    out.clear();
-    auto produce = [&out](unsigned char byte) {
-        if (byte != 0)
-            out += static_cast<char>(byte);
-    };
-    const size_t size = source.size();
-    for (size_t i = 0; i < size; ++i) {
-        const char c = source[i];
-        if (c != '\\') {
-            produce(static_cast<unsigned char>(c));
-            continue;
-        }
-        if (i + 1 >= size)
-            break;
-        const char e = source[i + 1];
-        if (e == 'x' || e == 'X') {
-            // Fewer than two characters follow: the escape and its rest are dropped.
-            if (size - (i + 2) < 2)
-                break;
-            // Parsed as "0x" and the two characters, as far as they are hexadecimal digits.
-            int value = 0;
-            const int d1 = HexDigit(source[i + 2]);
-            if (d1 >= 0) {
-                value = d1;
-                const int d2 = HexDigit(source[i + 3]);
-                if (d2 >= 0)
-                    value = value * 16 + d2;
-            }
-            produce(static_cast<unsigned char>(value & 0xFF));
-            i += 3;
-            continue;
-        }
-        switch (e) {
-        case '\\': produce('\\'); break;
-        case 'n': produce(10); break;
-        case 'r': produce(13); break;
-        case 'b': produce(7); break;
-        default: produce('\\'); break;
-        }
-        ++i;
-    }
+    // The settings store resolves the same escapes when it reads device command strings.
+    out = UnescapeCommandString(source);
 }
 
 bool PointInFloatRect(float x, float y, float x1, float y1, float x2, float y2)
