@@ -151,13 +151,7 @@ void CQUORVINXView::DrawToolFeedback(DeviceContext* dc)
     }
     const int oldRop = dc->SetROP2(R2_NOTXORPEN);
     Pen oldPen = dc->CurrentPen();
-    switch (g_DragState.kind & 0x0F) {
-    case 0: dc->SelectPen(g_PenBlueDot); break;
-    case 1: dc->SelectPen(g_StockBlackPen); break;
-    case 2: dc->SelectPen(g_PenRed); break;
-    case 3: dc->SelectPen(g_PenBlue); break;
-    default: break;
-    }
+    SelectRubberBandPen(*dc, g_DragState.kind);
     const Brush oldBrush = dc->SelectBrush(g_StockNullBrush);
     FloatPoint a { g_DragState.band.left, g_DragState.band.top };
     FloatPoint b { g_DragState.band.right, g_DragState.band.bottom };

@@ -16,3 +16,16 @@ inline const Pen g_StockBlackPen { PS_SOLID, 1, 0x000000 };
 inline const Pen g_StockNullPen { PS_NULL, 1, 0x000000 };
 inline const Brush g_StockBlackBrush { BS_SOLID, 0x000000, HS_HORIZONTAL };
 inline const Brush g_StockNullBrush { BS_NULL, 0x000000, HS_HORIZONTAL };
+
+// Selects the pen a rubber-band kind names in its low four bits (0 dotted blue, 1 black,
+// 2 red, 3 blue); other values leave the current pen.
+inline void SelectRubberBandPen(DeviceContext& dc, unsigned kind)
+{
+    switch (kind & 0x0F) {
+    case 0: dc.SelectPen(g_PenBlueDot); break;
+    case 1: dc.SelectPen(g_StockBlackPen); break;
+    case 2: dc.SelectPen(g_PenRed); break;
+    case 3: dc.SelectPen(g_PenBlue); break;
+    default: break;
+    }
+}

@@ -702,13 +702,7 @@ void CSeg::DrawRubberBand(CDURVENView* view, DeviceContext* dc)
     const CMatrix* matrix = view ? view->GetViewMatrix() : nullptr;
     const int oldRop = dc->SetROP2(R2_NOTXORPEN);
     const Pen oldPen = dc->CurrentPen();
-    switch (kind & 0x0F) {
-    case 0: dc->SelectPen(g_PenBlueDot); break;
-    case 1: dc->SelectPen(g_StockBlackPen); break;
-    case 2: dc->SelectPen(g_PenRed); break;
-    case 3: dc->SelectPen(g_PenBlue); break;
-    default: break;
-    }
+    SelectRubberBandPen(*dc, kind);
     const Brush oldBrush = dc->SelectBrush(g_StockNullBrush);
     const DevicePoint p = ToPixels(matrix, g_SegDragState.press);
     const DevicePoint q = ToPixels(matrix, g_SegDragState.last);
