@@ -2,16 +2,63 @@
 
 #include <cmath>
 
+#include <QApplication>
+
+#include "app/SharedPens.h"
+#include "app/UndoRecords.h"
+#include "model/Seg.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "resources/Resource.h"
+
+DragState g_DragState;
 
 namespace {
 
 CQUORVINXView* g_activeDesignView = nullptr;
+int g_beepCount = 0;
+
+struct ToolCursor {
+    int tool;
+    ViewCursor cursor;
+};
+
+// The class cursor of each tool; tools missing here keep the cursor that is set.
+constexpr ToolCursor kToolCursors[] = {
+    { ID_TOOL_SELECT, ID_CURSOR_SYSTEM_ARROW },
+    { ID_TOOL_TEXT, ID_CURSOR_SYSTEM_IBEAM },
+    { ID_TOOL_DRAG_CHARACTERS, 149 },
+    { 40075, 148 },
+    { 40093, 153 },
+    { 40096, 154 },
+    { 40097, 158 },
+    { 40099, 153 },
+    { 40095, 156 },
+    { 40103, 163 },
+    { 40104, 164 },
+    { 40112, 188 },
+    { 40113, 189 },
+    { ID_TOOL_NODE, 195 },
+    { 40119, 196 },
+    { 40120, 197 },
+    { 40141, 198 },
+    { 40142, 199 },
+    { 32855, 272 },
+    { 32792, 202 },
+    { 32794, ID_CURSOR_SYSTEM_ARROW },
+    { 32834, 263 },
+    { 32835, 266 },
+    { 32836, 266 },
+    { 32837, 266 },
+    { 32841, ID_CURSOR_SYSTEM_CROSS },
+};
 
 } // namespace
 
-CDURVENView::CDURVENView() = default;
+CDURVENView::CDURVENView()
+    : m_backBuffer(std::make_unique<Bitmap>(1, 1))
+{
+}
 CDURVENView::~CDURVENView() = default;
 
 double CDURVENView::GetScale() const
@@ -28,7 +75,27 @@ CMatrix* CDURVENView::GetViewMatrix()
     return m_hasViewMatrix ? &m_viewMatrix : nullptr;
 }
 
-CQUORVINXView::CQUORVINXView() : m_backBuffer(std::make_unique<Bitmap>(1, 1)) {}
+void CDURVENView::SetViewMatrix(const CMatrix& matrix)
+{
+    m_viewMatrix = matrix;
+    m_hasViewMatrix = true;
+}
+
+std::unique_ptr<DeviceContext> CDURVENView::GetDC()
+{
+    return std::make_unique<DeviceContext>(*m_backBuffer);
+}
+
+void CDURVENView::Invalidate(bool) { }
+
+void CDURVENView::InvalidateRect(const DeviceRect&, bool) { }
+
+void CDURVENView::ResizeBackBuffer(int width, int height)
+{
+    m_backBuffer->Resize(width, height);
+}
+
+CQUORVINXView::CQUORVINXView() = default;
 
 CQUORVINXView::~CQUORVINXView()
 {
@@ -38,16 +105,85 @@ CQUORVINXView::~CQUORVINXView()
         g_activeDesignView = nullptr;
 }
 
-std::unique_ptr<DeviceContext> CQUORVINXView::GetDC()
+void CQUORVINXView::PostCommand(int) { }
+
+bool CQUORVINXView::LeaveTool(int)
 {
-    return std::make_unique<DeviceContext>(*m_backBuffer);
+    g_DragState.kind = 0;
+    g_DragState.multiClick = 0;
+    return true;
 }
 
-void CQUORVINXView::Invalidate(bool) {}
+void CQUORVINXView::SetTool(int toolId)
+{
+    if (!LeaveTool(toolId))
+        return;
+    if (IsUndoRecording())
+        m_undoStack.AppendUndoItem(new CUndoSetTool(m_currentTool));
+    SetToolCursor(toolId);
+    m_currentTool = toolId;
+}
 
-void CQUORVINXView::InvalidateRect(const DeviceRect&, bool) {}
+void CQUORVINXView::SetToolCursor(int toolId)
+{
+    for (const ToolCursor& entry : kToolCursors) {
+        if (entry.tool == toolId) {
+            SetCursor(entry.cursor);
+            break;
+        }
+    }
+    ++m_cursorShows;
+}
 
-void CQUORVINXView::PostCommand(int) {}
+void CQUORVINXView::SetCursor(ViewCursor cursor)
+{
+    m_cursor = cursor;
+}
+
+void CQUORVINXView::DrawToolFeedback(DeviceContext* dc)
+{
+    if (g_DragState.kind == 0)
+        return;
+    std::unique_ptr<DeviceContext> own;
+    if (!dc) {
+        own = GetDC();
+        dc = own.get();
+    }
+    const int oldRop = dc->SetROP2(R2_NOTXORPEN);
+    Pen oldPen = dc->CurrentPen();
+    switch (g_DragState.kind & 0x0F) {
+    case 0: dc->SelectPen(g_PenBlueDot); break;
+    case 1: dc->SelectPen(g_StockBlackPen); break;
+    case 2: dc->SelectPen(g_PenRed); break;
+    case 3: dc->SelectPen(g_PenBlue); break;
+    default: break;
+    }
+    const Brush oldBrush = dc->SelectBrush(g_StockNullBrush);
+    FloatPoint a { g_DragState.band.left, g_DragState.band.top };
+    FloatPoint b { g_DragState.band.right, g_DragState.band.bottom };
+    DevicePoint p { TruncateToInt(a.x), TruncateToInt(a.y) };
+    DevicePoint q { TruncateToInt(b.x), TruncateToInt(b.y) };
+    if (const CMatrix* m = GetViewMatrix()) {
+        m->TransformToIntPoint(a, &p);
+        m->TransformToIntPoint(b, &q);
+    }
+    switch (g_DragState.kind & 0xFFF0) {
+    case 0x10:
+        dc->MoveTo(p.x, p.y);
+        dc->LineTo(q.x, q.y);
+        break;
+    case 0x20: dc->Rectangle(p.x, p.y, q.x, q.y); break;
+    case 0x30: dc->Ellipse(p.x, p.y, q.x, q.y); break;
+    case 0xB0:
+        if (m_pendingSeg)
+            m_pendingSeg->Draw(*dc, GetViewMatrix(), nullptr);
+        break;
+    default: break;
+    }
+    dc->SelectBrush(oldBrush);
+    dc->SelectPen(oldPen);
+    dc->SetROP2(oldRop);
+}
 
 CQUORVINXView* GetActiveDesignView()
 {
@@ -57,4 +193,16 @@ CQUORVINXView* GetActiveDesignView()
 void SetActiveDesignView(CQUORVINXView* view)
 {
     g_activeDesignView = view;
+}
+
+void MessageBeep(unsigned)
+{
+    ++g_beepCount;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+int MessageBeepCount()
+{
+    return g_beepCount;
 }

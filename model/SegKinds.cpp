@@ -1,0 +1,10 @@
+// The record readers of the drawing model's block kinds. A kind of this folder adds its line
+// here; kinds of other subsystems call CSeg::RegisterRecordReader at start-up.
+
+#include "model/GlyphSeg.h"
+#include "model/Seg.h"
+
+void RegisterModelSegKinds()
+{
+    CSeg::RegisterRecordReader('#', &CGlyphSeg::CreateFromRecord);
+}
