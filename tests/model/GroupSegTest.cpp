@@ -219,7 +219,6 @@ TEST(GroupSeg, DissolvesNestedGroupsKeepingTheirPlaces)
     auto* inner = new CGroupSeg;
     inner->AddChild(c);
     inner->AddChild(d);
-    inner->Offset(0, 0);
     inner->m_matrix = CMatrix(1, 0, 0, 1, 10, 0); // the inner group moves C and D right
     auto* middle = new CGroupSeg;
     middle->AddChild(b);
