@@ -175,6 +175,7 @@ TEST(SegArray, BufferTravelsThroughAFileAtAnOffset)
     EXPECT_TRUE(status.complete);
     EXPECT_EQ(file.Position(), 48 + buffer.size());
     ASSERT_EQ(read.GetSize(), 4);
+    delete read.GetAt(0);
     read.RemoveAt(0);
     EXPECT_EQ(BufferOf(read), buffer);
     file.Close();
