@@ -604,10 +604,7 @@ std::unique_ptr<CSeg> CGlyphSeg::ApplyOutsideTransform(uint32_t, const CFloatRec
 
 void CGlyphSeg::RegisterColor(std::vector<std::string>& colors)
 {
-    // An exact match: a prefix search would take "255" for "2550" and leave "255" out.
-    const std::string text = std::to_string(m_color);
-    if (std::find(colors.begin(), colors.end(), text) == colors.end())
-        colors.push_back(text);
+    RegisterColorValue(colors, m_color);
 }
 
 void CGlyphSeg::PlotOutline(OutlinePlotter& plotter) const

@@ -1,5 +1,6 @@
 #include "model/Seg.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/PaletteManager.h"
@@ -7,6 +8,7 @@
 #include "app/SharedPens.h"
 #include "app/UndoRecords.h"
 #include "model/Bezier.h"
+#include "model/GlyphSeg.h"
 #include "model/Helpers.h"
 #include "model/OutlinePath.h"
 #include "platform/Commands.h"
@@ -784,4 +786,25 @@ void CSeg::PrintOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_
         path->Stroke(dc, nullptr);
     }
     dc.SelectPen(oldPen);
+}
+
+std::unique_ptr<CSeg> CSeg::ConvertOutlineToGlyph(int32_t colorFilter, uint32_t color)
+{
+    if (colorFilter != -1 && static_cast<uint32_t>(colorFilter) != color)
+        return nullptr;
+    std::unique_ptr<COutlinePath> path = GetOutline(nullptr, nullptr);
+    if (!path)
+        return nullptr;
+    auto glyph = std::make_unique<CGlyphSeg>();
+    glyph->TakeOverPoints(*path);
+    glyph->m_color = color;
+    return glyph;
+}
+
+void CSeg::RegisterColorValue(std::vector<std::string>& colors, uint32_t color)
+{
+    // An exact match: a prefix search would take "255" for "2550" and leave "255" out.
+    const std::string text = std::to_string(color);
+    if (std::find(colors.begin(), colors.end(), text) == colors.end())
+        colors.push_back(text);
 }

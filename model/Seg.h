@@ -247,6 +247,11 @@ protected:
     void StrokeOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_t color);
     void FillOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_t color);
     void PrintOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_t color);
+    // The conversion of the outline kinds: a new Glyph block of the outline in page coordinates
+    // in the colour, or none when the colour does not pass the filter or there is no outline.
+    std::unique_ptr<CSeg> ConvertOutlineToGlyph(int32_t colorFilter, uint32_t color);
+    // Adds the colour's decimal text to the list unless the list holds it already.
+    static void RegisterColorValue(std::vector<std::string>& colors, uint32_t color);
     // True when the 3-pixel rule starts the drag at (x, y).
     static bool DragThresholdPassed(CDURVENView* view, float x, float y);
 };

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/QUORVINXView.h"
+#include "model/GlyphSeg.h"
+#include "model/OutlinePath.h"
 #include "model/Seg.h"
 #include "platform/Bitmap.h"
 #include "platform/ByteIO.h"
@@ -435,4 +437,90 @@ TEST_F(SegTest, ShowPropertiesPlacesTheEmptyPage)
     EXPECT_TRUE(host.shown);
     EXPECT_EQ(host.placed, (DeviceRect { 100, 480, 200, 500 }));
     EXPECT_EQ(host.title, "Non Properties");
+}
+
+namespace {
+
+// A shape with one edit handle (its corner), dragged with the Node tool.
+class ShapeSeg : public CSeg {
+public:
+    ShapeSeg() { m_box = CFloatRect(0, 0, 10, 10); }
+    bool HitEditHandle(CDURVENView*, float x, float y, int32_t& handle) override
+    {
+        handle = 0;
+        return std::abs(x - corner.x) <= 1 && std::abs(y - corner.y) <= 1;
+    }
+    void MoveEditHandle(CDURVENView*, uint32_t, int32_t handle, float x, float y) override
+    {
+        if (handle == 0)
+            corner = { x, y };
+    }
+    // A line from the origin to the corner.
+    std::unique_ptr<COutlinePath> GetOutline(const CMatrix*, CFloatRect*) override
+    {
+        auto path = std::make_unique<COutlinePath>();
+        path->AddPoint(0, 0, OF_MOVE);
+        path->AddPoint(corner.x, corner.y, OF_OPEN_POINT);
+        path->AddEnd();
+        return path;
+    }
+    std::unique_ptr<CSeg> ConvertToGlyph(int32_t filter) override
+    {
+        return ConvertOutlineToGlyph(filter, 0x0000FF);
+    }
+    FloatPoint corner { 10, 10 };
+};
+
+} // namespace
+
+TEST_F(SegTest, EditHandleDragWithTheNodeTool)
+{
+    TestView view;
+    view.m_currentTool = ID_TOOL_NODE;
+    ShapeSeg seg;
+    Drag(view, seg, { 10, 10 }, { { 10.5f, 10.5f } });
+    EXPECT_EQ(view.GetUndoStack().GetSize(), 0);
+    EXPECT_FLOAT_EQ(seg.corner.x, 10);
+
+    Drag(view, seg, { 10, 10 }, { { 12, 10 }, { 14, 13 } });
+    EXPECT_FLOAT_EQ(seg.corner.x, 14);
+    EXPECT_FLOAT_EQ(seg.corner.y, 13);
+    EXPECT_EQ(seg.m_handleIndex, -1);
+    ASSERT_EQ(view.GetUndoStack().GetSize(), 1);
+    ASSERT_TRUE(view.GetUndoStack().UndoLastStep(&view));
+    EXPECT_FLOAT_EQ(seg.corner.x, 10);
+    EXPECT_FLOAT_EQ(seg.corner.y, 10);
+}
+
+TEST_F(SegTest, OutlineKindsConvertToGlyphs)
+{
+    ShapeSeg seg;
+    seg.corner = { 4, 3 };
+    EXPECT_EQ(seg.ConvertToGlyph(0x00FF00), nullptr);
+    std::unique_ptr<CSeg> glyph = seg.ConvertToGlyph(-1);
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->m_kind, SEG_GLYPH);
+    EXPECT_EQ(glyph->m_box, CFloatRect(0, 0, 4, 3));
+    MemoryHandle record;
+    EXPECT_EQ(glyph->WriteRecord(record), 69u + 27u);
+}
+
+TEST_F(SegTest, EditModes)
+{
+    TestView view;
+    CSeg plain;
+    EXPECT_FALSE(plain.EnterMode(SEG_MODE_NODE, &view));
+    EXPECT_FALSE(plain.EnterMode(SEG_MODE_TEXT, &view));
+    EXPECT_EQ(plain.m_editMode, 0u);
+    EXPECT_TRUE(plain.LeaveEditMode(&view));
+
+    CGlyphSeg glyph;
+    EXPECT_TRUE(glyph.EnterMode(SEG_MODE_NODE, &view));
+    EXPECT_EQ(glyph.m_editMode, SEG_MODE_NODE);
+    EXPECT_FALSE(glyph.IsEditing(0));
+    glyph.m_selectedNodes = 1;
+    EXPECT_TRUE(glyph.IsEditing(0));
+    EXPECT_FALSE(glyph.OnEditChar(&view, 'a', 0));
+    EXPECT_TRUE(glyph.LeaveEditMode(&view));
+    EXPECT_EQ(glyph.m_editMode, 0u);
 }

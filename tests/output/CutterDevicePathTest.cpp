@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/GlyphSeg.h"
+#include "output/CutterDevice.h"
+
+namespace {
+
+// The port as the driver sees it: every write is kept.
+class RecordingPort : public CutterPortWriter {
+public:
+    bool Write(std::string_view text) override
+    {
+        writes.emplace_back(text);
+        return true;
+    }
+    std::string All() const
+    {
+        std::string s;
+        for (const std::string& w : writes)
+            s += w;
+        return s;
+    }
+    int Count(char op) const
+    {
+        int n = 0;
+        for (const std::string& w : writes)
+            n += !w.empty() && w[0] == op;
+        return n;
+    }
+    std::vector<std::string> writes;
+};
+
+class CutterDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device.SetPortWriter(&port);
+        device.m_commands.MoveTo = "M%d,%d;";
+        device.m_commands.LineTo = "L%d,%d;";
+        device.m_commands.LineToEx = "X%d,%d;";
+    }
+    // A knife that the driver compensates: offset 0.35 mm at 0.025 mm per step is 14 steps.
+    void Compensate()
+    {
+        device.m_HardOffset = 0;
+        device.m_PenMode = 0;
+        device.m_Offset = 0.35f;
+        device.m_RS = 0.025f;
+    }
+    RecordingPort port;
+    CCutterDevice device;
+};
+
+} // namespace
+
+TEST_F(CutterDeviceTest, OffsetVectorInWholeSteps)
+{
+    Compensate();
+    ASSERT_TRUE(device.IsCompensating());
+    const FloatPoint east = device.OffsetPoint(0);
+    EXPECT_EQ(east.x, 14);
+    EXPECT_EQ(east.y, 0);
+    const FloatPoint south = device.OffsetPoint(1.5707964f);
+    EXPECT_EQ(south.x, 0);
+    EXPECT_EQ(south.y, 14);
+    device.m_PenMode = 1;
+    EXPECT_FALSE(device.IsCompensating());
+}
+
+TEST_F(CutterDeviceTest, PlainPathsAndTruncation)
+{
+    device.m_HardOffset = 1; // the plotter compensates itself
+    device.MoveTo(-0.7f, 10.9f);
+    device.LineTo(100.5f, -0.2f);
+    device.LineTo(100.5f, -0.2f); // a repeated point sends nothing
+    device.LineTo(200, 50);
+    device.EndPath();
+    device.EndPath();
+    EXPECT_EQ(port.All(), "M10,0;L0,100;X50,200; ");
+}
+
+TEST_F(CutterDeviceTest, SharpCornersSwivelTheBlade)
+{
+    Compensate();
+    device.MoveTo(0, 0);
+    device.LineTo(1000, 0);
+    // A right angle turns by more than 1.45 radians: one extra LineToEx at the corner.
+    device.LineTo(1000, 1000);
+    device.EndPath();
+    EXPECT_EQ(port.All(), "M0,0;L0,14;L0,1014;X14,1000;X1014,1000; ");
+
+    port.writes.clear();
+    device.MoveTo(0, 0);
+    device.LineTo(1000, 0);
+    // A turn of 1.4 radians gets none.
+    device.LineTo(1000 + 1000 * std::cos(1.4f), 1000 * std::sin(1.4f));
+    EXPECT_EQ(port.Count('X'), 1);
+}
+
+TEST_F(CutterDeviceTest, TurnsAcrossTheBackwardDirection)
+{
+    // Headings of 3.0 and -3.0 radians differ by 6.0, but the knife turns by 0.28 only.
+    Compensate();
+    device.MoveTo(0, 0);
+    device.LineTo(1000 * std::cos(3.0f), 1000 * std::sin(3.0f));
+    const FloatPoint corner = device.m_currentPoint;
+    device.LineTo(corner.x + 1000 * std::cos(-3.0f), corner.y + 1000 * std::sin(-3.0f));
+    EXPECT_EQ(port.Count('X'), 1);
+
+    // Headings of 0.1 and -3.1 radians: a turn of 3.08, nearly back on itself, needs the swivel.
+    port.writes.clear();
+    device.EndPath();
+    device.MoveTo(0, 0);
+    device.LineTo(1000 * std::cos(0.1f), 1000 * std::sin(0.1f));
+    const FloatPoint tip = device.m_currentPoint;
+    device.LineTo(tip.x + 1000 * std::cos(-3.1f), tip.y + 1000 * std::sin(-3.1f));
+    EXPECT_EQ(port.Count('X'), 2);
+}
+
+TEST_F(CutterDeviceTest, FlatCurveGivesEightLines)
+{
+    device.MoveTo(0, 0);
+    device.CurveTo({ 0, 0 }, { 100, 0 }, { 200, 0 }, { 300, 0 }, 1);
+    EXPECT_EQ(port.Count('L') + port.Count('X'), 8);
+    EXPECT_EQ(port.writes.back(), "X0,300;");
+
+    // A bent curve is split until each piece lies within the tolerance.
+    port.writes.clear();
+    device.EndPath();
+    device.MoveTo(0, 0);
+    device.CurveTo({ 0, 0 }, { 0, 1000 }, { 1000, 1000 }, { 1000, 0 }, 1);
+    EXPECT_GT(port.Count('X'), 8);
+    EXPECT_EQ(port.writes.back(), "X0,1000;");
+}
+
+TEST_F(CutterDeviceTest, OverCutAlongTheFirstSide)
+{
+    device.m_OVERCUT = 40;
+    CGlyphSeg square;
+    square.AddRectangle(0, 0, 1000, 1000);
+    square.AddEnd();
+    square.PlotOutline(device);
+    EXPECT_EQ(port.All(), "M0,0;L0,1000;X1000,1000;X1000,0;X0,0;X0,40; ");
+}
+
+TEST_F(CutterDeviceTest, OverCutStaysOnItsContour)
+{
+    // The overcut is longer than the contour: it ends at the contour's end instead of cutting
+    // across to the next subpath.
+    device.m_OVERCUT = 100;
+    CGlyphSeg glyph;
+    glyph.AddRectangle(0, 0, 10, 10);
+    glyph.AddLine(500, 500, 600, 500);
+    glyph.AddEnd();
+    glyph.PlotOutline(device);
+    EXPECT_EQ(port.All(), "M0,0;L0,10;X10,10;X10,0;X0,0;X0,10;X10,10;X10,0; M500,500;L500,600; ");
+}
+
+TEST_F(CutterDeviceTest, OverCutFollowsCurves)
+{
+    Compensate();
+    device.m_OVERCUT = 30;
+    CGlyphSeg glyph;
+    glyph.AddPoint(0, 0, OF_MOVE);
+    glyph.AddPoint(0, 0, OF_CONTROL);
+    glyph.AddPoint(1000, 0, OF_CONTROL);
+    glyph.AddPoint(1000, 0, OF_ONCURVE);
+    glyph.AddPoint(1000, 1000, OF_ONCURVE);
+    glyph.AddPoint(0, 0, OF_CLOSE_POINT);
+    glyph.AddEnd();
+    glyph.PlotOutline(device);
+    // The overcut's last cut ends 30 steps along the curve, knife offset included.
+    const std::string last = port.writes[port.writes.size() - 2];
+    EXPECT_EQ(last, "X0,44;");
+    EXPECT_EQ(port.writes.back(), " ");
+}
+
+TEST_F(CutterDeviceTest, PlotOutlineDrivesThePathOperationsInOrder)
+{
+    device.m_OVERCUT = 0;
+    CGlyphSeg glyph;
+    glyph.AddRawPoint(OutlinePoint { 0, 0, OF_PEN_COLOR });
+    glyph.AddRectangle(0, 0, 100, 50);
+    glyph.AddRawPoint(OutlinePoint { 0, 0, OF_PEN_COLOR });
+    glyph.AddLine(200, 0, 300, 0);
+    glyph.AddPoint(400, 0, OF_MOVE);
+    glyph.AddPoint(480, 0, OF_CONTROL);
+    glyph.AddPoint(560, 0, OF_CONTROL);
+    glyph.AddPoint(640, 0, OF_OPEN_POINT);
+    glyph.AddEnd();
+    glyph.PlotOutline(device);
+    EXPECT_EQ(port.All(),
+        "M0,0;L0,100;X50,100;X50,0;X0,0; "
+        "M0,200;L0,300; "
+        "M0,400;L0,430;X0,460;X0,490;X0,520;X0,550;X0,580;X0,610;X0,640; ");
+}
+
+TEST_F(CutterDeviceTest, FormatsTakeOnlyWhatTheyAreGiven)
+{
+    const int v[2] = { 7, -3 };
+    EXPECT_EQ(CCutterDevice::FormatCommand("PD%d,%d;", v, 2), "PD7,-3;");
+    EXPECT_EQ(CCutterDevice::FormatCommand("%05d|%-4i|%x|%%", v, 2), "00007|-3  |0|%");
+    // Conversions without a value of ours stay text; missing values are 0.
+    EXPECT_EQ(CCutterDevice::FormatCommand("%s%n%f%d%d%d", v, 2), "%s%n%f7-30");
+    EXPECT_EQ(CCutterDevice::FormatCommand("!PG;%", nullptr, 0), "!PG;%");
+    EXPECT_EQ(CCutterDevice::FormatCommand("%999999d", v, 2), "%999999d");
+    EXPECT_EQ(CCutterDevice::FormatCommand("\x1b%c", v, 1), "\x1b\x07");
+}
