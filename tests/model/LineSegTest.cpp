@@ -204,3 +204,16 @@ TEST(LineSeg, OutlineAndConversion)
     EXPECT_EQ(static_cast<CGlyphSeg*>(glyph.get())->m_color, 7u);
     EXPECT_EQ(glyph->m_box, CFloatRect(1, 2, 3, 4));
 }
+
+TEST(LineSeg, HandleDragFeedbackFollowsTheLineAndErasesItself)
+{
+    ScaledView view(2);
+    view.ResizeBackBuffer(200, 120);
+    std::unique_ptr<CLineSeg> line = MakeLine(10, 10, 60, 10);
+    const Bitmap clean = view.BackBuffer();
+    line->DrawHandleDrag(&view, 1, 0, 0);
+    EXPECT_FALSE(view.BackBuffer().SamePixels(clean));
+    EXPECT_NE(view.BackBuffer().Pixel(70, 20), 0xFFFFFFu); // on the line, in view pixels
+    line->DrawHandleDrag(&view, 1, 0, 0);
+    EXPECT_TRUE(view.BackBuffer().SamePixels(clean));
+}
