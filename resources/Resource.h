@@ -56,6 +56,7 @@ constexpr int WM_ODS_BEGIN = 1025;
 constexpr int WM_ODS_END = 1026;
 constexpr int WM_ODS_FILE = 1027;
 
+
 // Strings: display names of the block kinds
 constexpr int IDS_SEG_RECTANGLE = 190;   // "(Round)Rectangle Block"
 constexpr int IDS_SEG_CIRCLE = 191;      // "Cirlce(Arc) Block"
@@ -89,4 +90,5 @@ constexpr int IDC_GUIDE_X2 = 1127;
 constexpr int IDC_GUIDE_Y2 = 1128;
 constexpr int IDC_GUIDE_ANGLE = 1177;
 constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle field
+
 
