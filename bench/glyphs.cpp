@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/GlyphSeg.h"
+#include "model/SegArray.h"
 #include "platform/Bitmap.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
@@ -139,3 +140,23 @@ BENCHMARK(BM_ReadGlyphRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();
+
+// The same blocks as one block list: its record buffer (the body of a document) and back.
+void BM_BlockListBuffer(benchmark::State& state)
+{
+    CSegArray list;
+    for (int i = 0; i < kBlocks; ++i) {
+        auto* glyph = new CGlyphSeg;
+        BuildGlyph(*glyph, i);
+        list.Add(glyph);
+    }
+    uint32_t length = 0;
+    for (auto _ : state) {
+        MemoryHandle buffer;
+        length = list.WriteToMemory(buffer);
+        std::unique_ptr<CSegArray> back = CSegArray::ReadFromMemory(buffer->Data(), length);
+        benchmark::DoNotOptimize(back.get());
+    }
+    state.counters["bytes"] = static_cast<double>(length);
+}
+BENCHMARK(BM_BlockListBuffer)->Unit(benchmark::kMillisecond)->Iterations(1);
