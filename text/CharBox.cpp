@@ -124,6 +124,8 @@ CCharBox::CCharBox(uint16_t code, const CTextAttr& attr)
     }
 }
 
+CCharBox::CCharBox() = default;
+
 CCharBox::~CCharBox() = default;
 
 void CCharBox::TakeFontOfCharset(int charset, const CTextAttr& attr)

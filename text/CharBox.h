@@ -41,7 +41,7 @@ constexpr float kGlyphCell = 1024.0f;
 class CCharBox : public CBox {
 public:
     // All fields 0 (the box too): the record reader and the layouts' scratch items.
-    CCharBox() = default;
+    CCharBox();
     // A typed character of character set charset (font previews too).
     CCharBox(int charset, uint16_t code, const CTextAttr& attr);
     // A character of plain text: its set follows from the code and the record's character set.
