@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -718,6 +719,75 @@ TEST_F(TtfDamagedFonts, ListPlacesGlyphsInTheCell)
     EXPECT_EQ(p[2].x, 350.0f);
     EXPECT_EQ(list.GetGlyphOutline(0, 1, 'A'), nullptr);
     EXPECT_EQ(list.GetGlyphOutline(1, 0, 'A'), nullptr);
+}
+
+// Three points in one flag repeated twice, each a one-byte positive step; then a point whose x
+// repeats the last (bit 4 without bit 1) and whose y is a one-byte negative step.
+std::vector<uint8_t> CompactGlyph()
+{
+    BeWriter w;
+    w.I16(1);
+    for (int i = 0; i < 4; ++i)
+        w.I16(0);
+    w.U16(3);
+    w.U16(0);
+    w.U8(0x37 | 0x08);
+    w.U8(2);
+    w.U8(0x01 | 0x10 | 0x04);
+    for (int i = 0; i < 3; ++i)
+        w.U8(10);
+    for (int i = 0; i < 3; ++i)
+        w.U8(10);
+    w.U8(30);
+    return w.bytes;
+}
+
+TEST_F(TtfDamagedFonts, ShortCoordinatesAndRepeatedFlags)
+{
+    std::string path = Write(BuildFont({ {}, CompactGlyph() }).bytes);
+    CTtfFile file;
+    ASSERT_TRUE(file.Open(path));
+    TtfGlyphPoints points;
+    ASSERT_TRUE(m_reader.LoadGlyph(file, 1, points));
+    EXPECT_EQ(points.x, (std::vector<int32_t> { 10, 20, 30, 30 }));
+    EXPECT_EQ(points.y, (std::vector<int32_t> { 10, 20, 30, 0 }));
+    EXPECT_EQ(points.onCurve, (std::vector<uint8_t> { 1, 1, 1, 1 }));
+}
+
+// Random damage to every part of a small font: whatever the reader makes of it, it stays inside
+// the data (the sanitizer build checks each read).
+TEST_F(TtfDamagedFonts, RandomDamageStaysInsideTheData)
+{
+    std::vector<std::vector<uint8_t>> glyphs = Glyphs();
+    glyphs.push_back(CompactGlyph());
+    FontOptions options;
+    options.cmap = Format4Cmap({ { 'A', 'D', 1 } });
+    options.name = NameTable(1, kTtfLanguagePrc);
+    const std::vector<uint8_t> sound = BuildFont(glyphs, options).bytes;
+    std::mt19937 random(20240611);
+    std::string path = m_folder + "damaged.ttf";
+    auto exercise = [&](const std::vector<uint8_t>& bytes) {
+        WriteFontFile(path, bytes);
+        for (uint16_t code : { uint16_t('A'), uint16_t('B'), uint16_t('C'), uint16_t('D'), uint16_t(0xD6D0) })
+            m_reader.GetGlyphOutline(path, code, GB2312_CHARSET, nullptr);
+        CTtfFile file;
+        if (file.Open(path))
+            for (uint16_t index = 0; index < 6; ++index) {
+                TtfGlyphPoints points;
+                if (m_reader.LoadGlyph(file, index, points))
+                    m_reader.ToOutline(points);
+            }
+    };
+    for (size_t length = 0; length < sound.size(); length += 3)
+        exercise(std::vector<uint8_t>(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(length)));
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> bytes = sound;
+        int changes = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < changes; ++i)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        exercise(bytes);
+    }
+    SUCCEED();
 }
 
 } // namespace
