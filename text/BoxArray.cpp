@@ -58,7 +58,9 @@ void CBoxArray::InsertAt(int index, CBox* item)
 void CBoxArray::InsertAt(int index, const CBoxArray& items)
 {
     const int at = std::clamp(index, 0, GetSize());
-    m_Items.insert(m_Items.begin() + at, items.m_Items.begin(), items.m_Items.end());
+    // A copy first: the list may be inserted into itself.
+    const std::vector<CBox*> inserted = items.m_Items;
+    m_Items.insert(m_Items.begin() + at, inserted.begin(), inserted.end());
 }
 
 void CBoxArray::SetAt(int index, CBox* item)

@@ -12,7 +12,9 @@ OwnedBoxArray TextToCharItems(std::string_view text)
 OwnedBoxArray TextToCharItems(std::string_view text, const CTextAttr& attr)
 {
     // Lead bytes are those of the text's own code page: GBK and the Korean pages lead from 0x81.
-    const unsigned codePage = CodePageFromCharset(attr.m_Charset);
+    // The GB2312 symbol rows (133) are text of the GB2312 page.
+    const unsigned codePage = CodePageFromCharset(
+        attr.m_Charset == kGbSymbolCharset ? int { GB2312_CHARSET } : int { attr.m_Charset });
     OwnedBoxArray list(new CBoxArray);
     for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
         const auto byte = static_cast<uint8_t>(text[i]);
