@@ -102,3 +102,10 @@ public:
 private:
     std::vector<CBox*> m_Items;
 };
+
+// Deletes every item of a character list and empties it (the text block and the font previews
+// use it); an empty list is left as it is.
+inline void DeleteBoxes(CBoxArray& list)
+{
+    list.DeleteAll();
+}
