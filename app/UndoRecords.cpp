@@ -1,7 +1,11 @@
 #include "app/UndoRecords.h"
 
+#include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
+#include "model/GroupSeg.h"
 #include "model/Seg.h"
+#include "model/SegArray.h"
+#include "platform/DeviceContext.h"
 
 CUndoSegFlags::CUndoSegFlags(CSeg* seg)
     : m_seg(seg)
@@ -66,5 +70,187 @@ int CUndoSetTool::Undo(CQUORVINXView* view)
     if (!view)
         return 0;
     view->SetTool(m_toolId);
+    return 1;
+}
+
+namespace {
+
+// A block leaving the document must not stay the view's edited or pending block.
+void ForgetOnView(CQUORVINXView* view, const CSeg* seg)
+{
+    if (view->m_editSeg == seg)
+        view->m_editSeg = nullptr;
+    if (view->m_pendingSeg == seg)
+        view->m_pendingSeg = nullptr;
+    if (view->m_dropTargetSeg == seg)
+        view->m_dropTargetSeg = nullptr;
+}
+
+// Deletes a group that no longer holds its children: they belong to the document now.
+void DeleteGroupAlone(CSeg* seg)
+{
+    if (seg->m_kind == SEG_GROUP)
+        static_cast<CGroupSeg*>(seg)->m_children.RemoveAll();
+    delete seg;
+}
+
+} // namespace
+
+int CUndoAddSeg::Undo(CQUORVINXView* view)
+{
+    CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
+    if (!document || !m_seg)
+        return 0;
+    document->RemoveSeg(m_seg);
+    m_seg->InvalidateOnView(view, true);
+    ForgetOnView(view, m_seg);
+    delete m_seg;
+    m_seg = nullptr;
+    return 1;
+}
+
+CUndoDeleteSeg::~CUndoDeleteSeg()
+{
+    delete m_seg;
+}
+
+int CUndoDeleteSeg::Undo(CQUORVINXView* view)
+{
+    CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
+    if (!document || !m_seg)
+        return 0;
+    m_seg->m_selected = 1;
+    document->InsertSegAt(m_seg, m_index);
+    view->Invalidate(false);
+    m_seg = nullptr;
+    return 1;
+}
+
+int CUndoMoveSeg::Undo(CQUORVINXView* view)
+{
+    if (!m_seg)
+        return 0;
+    m_seg->Offset(-m_dx, -m_dy);
+    if (view)
+        view->Invalidate(false);
+    return 1;
+}
+
+CUndoTransformSeg::CUndoTransformSeg(CSeg* seg, const CMatrix& matrix)
+    : m_seg(seg)
+    , m_box(seg ? seg->m_box : CFloatRect())
+    , m_inverse(matrix.Inverse())
+{
+}
+
+CUndoTransformSeg::~CUndoTransformSeg()
+{
+    delete m_inverse;
+}
+
+int CUndoTransformSeg::Undo(CQUORVINXView* view)
+{
+    if (!m_seg)
+        return 0;
+    m_seg->InvalidateOnView(view, true);
+    m_seg->ApplyMatrix(*m_inverse);
+    m_seg->m_box = m_box;
+    m_seg->InvalidateOnView(view, true);
+    return 1;
+}
+
+int CUndoGroup::Undo(CQUORVINXView* view)
+{
+    CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
+    if (!document || !m_seg)
+        return 0;
+    if (m_index != -1) {
+        m_seg->m_selected = 1;
+        document->InsertSegAt(m_seg, m_index);
+        return 1;
+    }
+    document->RemoveSeg(m_seg);
+    ForgetOnView(view, m_seg);
+    // Only a group is taken apart; a lone block stands for itself and goes back by its own
+    // record.
+    if (m_seg->m_kind == SEG_GROUP)
+        DeleteGroupAlone(m_seg);
+    m_seg = nullptr;
+    return 1;
+}
+
+CUndoUngroup::~CUndoUngroup()
+{
+    if (m_seg && m_index != -1)
+        DeleteGroupAlone(m_seg);
+}
+
+int CUndoUngroup::Undo(CQUORVINXView* view)
+{
+    CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
+    if (!document || !m_seg)
+        return 0;
+    if (m_index != -1) {
+        m_seg->m_selected = 1;
+        document->InsertSegAt(m_seg, m_index);
+    } else {
+        document->RemoveSeg(m_seg);
+        m_seg->m_selected = 0;
+    }
+    m_seg = nullptr;
+    return 1;
+}
+
+int CUndoSegOrder::Undo(CQUORVINXView* view)
+{
+    CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
+    if (!document || !m_seg)
+        return 0;
+    document->RemoveSeg(m_seg);
+    document->InsertSegAt(m_seg, m_index);
+    view->Invalidate(false);
+    return 1;
+}
+
+int CUndoDeselectSeg::Undo(CQUORVINXView*)
+{
+    if (!m_seg)
+        return 0;
+    m_seg->m_selected = 1;
+    return 1;
+}
+
+int CUndoSelectSeg::Undo(CQUORVINXView* view)
+{
+    if (!m_seg)
+        return 0;
+    if (view) {
+        // The marks are exclusive-or pictures: drawing them again erases them.
+        std::unique_ptr<DeviceContext> dc = view->GetDC();
+        m_seg->DrawSelectionMarks(*dc, view->GetViewMatrix());
+    }
+    m_seg->m_selected = 0;
+    return 1;
+}
+
+CUndoAddSegs::~CUndoAddSegs()
+{
+    if (m_list) {
+        m_list->RemoveAll();
+        delete m_list;
+    }
+}
+
+int CUndoAddSegs::Undo(CQUORVINXView* view)
+{
+    CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
+    if (!document || !m_list)
+        return 0;
+    document->RemoveSegs(*m_list);
+    for (CSeg* seg : *m_list)
+        ForgetOnView(view, seg);
+    view->Invalidate(true);
+    delete m_list;
+    m_list = nullptr;
     return 1;
 }

@@ -57,3 +57,164 @@ public:
 private:
     int m_toolId;
 };
+
+// Records of the document's block list. Each finds the document through the view it is undone
+// on; without one it does nothing. Blocks are named by pointer: the strict newest-first order
+// of undoing keeps them valid, and a record that holds a block taken out of the document
+// deletes it when it is dropped without being undone.
+
+class CSegArray;
+
+// A block was added; Undo takes it out of the document, repaints its place and deletes it.
+class CUndoAddSeg : public CUndoItem {
+public:
+    explicit CUndoAddSeg(CSeg* seg)
+        : m_seg(seg)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+};
+
+// A block was taken out of the document at the index; the record holds it until Undo puts it
+// back there, selected.
+class CUndoDeleteSeg : public CUndoItem {
+public:
+    CUndoDeleteSeg(CSeg* seg, int index)
+        : m_seg(seg)
+        , m_index(index)
+    {
+    }
+    ~CUndoDeleteSeg() override;
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    int m_index;
+};
+
+// A block was moved by (dx, dy); Undo moves it back.
+class CUndoMoveSeg : public CUndoItem {
+public:
+    CUndoMoveSeg(CSeg* seg, float dx, float dy)
+        : m_seg(seg)
+        , m_dx(dx)
+        , m_dy(dy)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    float m_dx;
+    float m_dy;
+};
+
+// A block is about to get the matrix applied; Undo applies the inverse and puts the box back.
+class CUndoTransformSeg : public CUndoItem {
+public:
+    CUndoTransformSeg(CSeg* seg, const CMatrix& matrix);
+    ~CUndoTransformSeg() override;
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    CFloatRect m_box;
+    CMatrix* m_inverse;
+};
+
+// Group: a selected block left the document at the index to become a child (index -1: the new
+// group, added at the end). Undo puts the block back, selected, or takes the new group out,
+// lets go of its children and deletes it.
+class CUndoGroup : public CUndoItem {
+public:
+    CUndoGroup(CSeg* seg, int index)
+        : m_seg(seg)
+        , m_index(index)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    int m_index;
+};
+
+// Ungroup: a group left the document at the index (index -1: a child joined the document).
+// Undo puts the group back, selected, or takes the child out, deselected. The record holds the
+// group until it is undone; dropped without Undo it deletes the group alone, its children
+// staying in the document.
+class CUndoUngroup : public CUndoItem {
+public:
+    CUndoUngroup(CSeg* seg, int index)
+        : m_seg(seg)
+        , m_index(index)
+    {
+    }
+    ~CUndoUngroup() override;
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    int m_index;
+};
+
+// A block was moved in the drawing order from the index; Undo puts it back there.
+class CUndoSegOrder : public CUndoItem {
+public:
+    CUndoSegOrder(CSeg* seg, int index)
+        : m_seg(seg)
+        , m_index(index)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    int m_index;
+};
+
+// A block was deselected; Undo selects it again (its marks come back with the view's redraw of
+// the selection).
+class CUndoDeselectSeg : public CUndoItem {
+public:
+    explicit CUndoDeselectSeg(CSeg* seg)
+        : m_seg(seg)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+};
+
+// A block was selected; Undo erases its marks (drawn exclusive-or again) and deselects it.
+class CUndoSelectSeg : public CUndoItem {
+public:
+    explicit CUndoSelectSeg(CSeg* seg)
+        : m_seg(seg)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+};
+
+// Blocks were appended to the document (import); the record holds the list object naming them.
+// Undo takes them out of the document and deletes them with the list. Dropped without Undo it
+// deletes the list only: the blocks stay the document's.
+class CUndoAddSegs : public CUndoItem {
+public:
+    explicit CUndoAddSegs(CSegArray* list)
+        : m_list(list)
+    {
+    }
+    ~CUndoAddSegs() override;
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSegArray* m_list;
+};

@@ -2,9 +2,13 @@
 // here; kinds of other subsystems call CSeg::RegisterRecordReader at start-up.
 
 #include "model/GlyphSeg.h"
+#include "model/GroupSeg.h"
+#include "model/LineSeg.h"
 #include "model/Seg.h"
 
 void RegisterModelSegKinds()
 {
     CSeg::RegisterRecordReader('#', &CGlyphSeg::CreateFromRecord);
+    CSeg::RegisterRecordReader('$', &CLineSeg::CreateFromRecord);
+    CSeg::RegisterRecordReader(')', &CGroupSeg::FromRecord);
 }

@@ -1,0 +1,352 @@
+#include "model/SegArray.h"
+
+#include <algorithm>
+
+#include "model/GlyphClip.h"
+#include "model/GlyphSeg.h"
+#include "model/GroupSeg.h"
+#include "model/Seg.h"
+#include "platform/ByteIO.h"
+#include "platform/Clipboard.h"
+#include "platform/FileStream.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// Room the memory form keeps after the end byte.
+constexpr size_t kMemorySlack = 10;
+
+bool OffPage(const CSeg* seg)
+{
+    return seg->m_box.right < 0 || seg->m_box.bottom < 0;
+}
+
+// Appends one block's record to a buffer being built; false when the block writes none.
+bool AppendRecord(CSeg& seg, std::vector<uint8_t>& buffer)
+{
+    MemoryHandle record;
+    const uint32_t length = seg.WriteRecord(record);
+    if (length == 0 || !record)
+        return false;
+    const size_t n = std::min<size_t>(length, record->Size());
+    buffer.insert(buffer.end(), record->Data(), record->Data() + n);
+    return true;
+}
+
+std::vector<uint8_t> StartBuffer()
+{
+    return std::vector<uint8_t> { kSegBufferTag, 0, 0, 0, 0 };
+}
+
+// Ends a buffer: the end byte, then the total length at offset 1.
+void FinishBuffer(std::vector<uint8_t>& buffer)
+{
+    buffer.push_back(kSegBufferEnd);
+    StoreU32(buffer.data() + 1, static_cast<uint32_t>(buffer.size()));
+}
+
+} // namespace
+
+CSegArray::CSegArray() = default;
+
+CSegArray::~CSegArray()
+{
+    DeleteAll();
+}
+
+CSeg* CSegArray::GetAt(int index) const
+{
+    if (index < 0 || index >= GetSize())
+        return nullptr;
+    return m_segs[static_cast<size_t>(index)];
+}
+
+void CSegArray::SetAt(int index, CSeg* seg)
+{
+    if (index >= 0 && index < GetSize())
+        m_segs[static_cast<size_t>(index)] = seg;
+}
+
+int CSegArray::Add(CSeg* seg)
+{
+    m_segs.push_back(seg);
+    return GetSize() - 1;
+}
+
+void CSegArray::InsertAt(int index, CSeg* seg)
+{
+    const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), m_segs.size());
+    m_segs.insert(m_segs.begin() + static_cast<std::ptrdiff_t>(at), seg);
+}
+
+void CSegArray::RemoveAt(int index, int count)
+{
+    if (index < 0 || count <= 0 || index >= GetSize())
+        return;
+    const int last = std::min(GetSize(), index + count);
+    m_segs.erase(m_segs.begin() + index, m_segs.begin() + last);
+}
+
+void CSegArray::RemoveAll()
+{
+    m_segs.clear();
+}
+
+int CSegArray::Find(const CSeg* seg) const
+{
+    const auto it = std::find(m_segs.begin(), m_segs.end(), seg);
+    return it == m_segs.end() ? -1 : static_cast<int>(it - m_segs.begin());
+}
+
+int CSegArray::Append(const CSegArray& other)
+{
+    const int oldSize = GetSize();
+    if (&other == this)
+        return oldSize;
+    m_segs.insert(m_segs.end(), other.m_segs.begin(), other.m_segs.end());
+    return oldSize;
+}
+
+void CSegArray::DeleteAll()
+{
+    // The list is emptied first: a block's destructor must not find itself still listed.
+    std::vector<CSeg*> segs;
+    segs.swap(m_segs);
+    for (CSeg* seg : segs)
+        delete seg;
+}
+
+uint32_t CSegArray::WriteToMemory(MemoryHandle& out) const
+{
+    if (m_segs.empty())
+        return 0;
+    std::vector<uint8_t> buffer = StartBuffer();
+    for (CSeg* seg : m_segs)
+        if (seg)
+            AppendRecord(*seg, buffer);
+    FinishBuffer(buffer);
+    const size_t total = buffer.size();
+    out = MovableMemory::Allocate(total + kMemorySlack, true);
+    uint8_t* p = out->MutableData();
+    std::copy(buffer.begin(), buffer.end(), p);
+    p[total] = 0xFF;
+    return static_cast<uint32_t>(total);
+}
+
+std::unique_ptr<CSegArray> CSegArray::ReadFromMemory(
+    const uint8_t* buffer, size_t size, SegBufferStatus* status, bool quiet)
+{
+    SegBufferStatus local;
+    SegBufferStatus& result = status ? *status : local;
+    result = SegBufferStatus {};
+    if (!buffer || size == 0 || buffer[0] != kSegBufferTag)
+        return nullptr;
+
+    auto list = std::make_unique<CSegArray>();
+    bool damaged = false;
+    if (size < kSegBufferEmptyLength) {
+        damaged = true;
+    } else {
+        const uint32_t total = LoadU32(buffer + 1);
+        // The walk stays inside the stated length and the data at hand; the end byte must stand
+        // where the length puts it, and every record must end before it.
+        if (total < kSegBufferEmptyLength || total > size || buffer[total - 1] != kSegBufferEnd) {
+            damaged = true;
+        } else {
+            const size_t recordsEnd = total - 1;
+            size_t pos = 5;
+            while (pos < recordsEnd) {
+                std::unique_ptr<CSeg> seg = CSeg::CreateFromRecord(buffer + pos, recordsEnd - pos);
+                if (!seg) {
+                    damaged = true;
+                    break;
+                }
+                // The factory took the record only when its length fits what it was given.
+                const uint32_t length = LoadU32(buffer + pos + 1);
+                list->Add(seg.release());
+                pos += length;
+            }
+        }
+    }
+    result.blocksRead = static_cast<size_t>(list->GetSize());
+    result.complete = !damaged;
+    if (damaged && !quiet)
+        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+    if (list->IsEmpty())
+        return nullptr;
+    return list;
+}
+
+int CSegArray::WriteToFile(FileStream& file) const
+{
+    MemoryHandle memory;
+    const uint32_t total = WriteToMemory(memory);
+    if (total == 0)
+        return 0;
+    return file.Write(memory->Data(), total) ? 1 : -1;
+}
+
+int CSegArray::ReadFromFile(FileStream& file, SegBufferStatus* status)
+{
+    SegBufferStatus local;
+    SegBufferStatus& result = status ? *status : local;
+    result = SegBufferStatus {};
+    const uint64_t start = file.Position();
+    uint8_t head[5] = {};
+    const size_t got = file.Read(head, sizeof head);
+    file.Seek(start);
+    if (got < sizeof head || LoadU32(head + 1) < kSegBufferEmptyLength + 1)
+        return 0;
+    const uint32_t total = LoadU32(head + 1);
+    // The stated length is outside input: it must fit the file before anything is allocated.
+    const uint64_t length = file.Length();
+    if (start > length || total > length - start) {
+        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+        return 0;
+    }
+    std::vector<uint8_t> bytes(total);
+    if (!file.ReadExact(bytes.data(), bytes.size())) {
+        file.Seek(start);
+        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+        return 0;
+    }
+    std::unique_ptr<CSegArray> list = ReadFromMemory(bytes.data(), bytes.size(), &result);
+    // A damaged buffer is refused whole: a document must not open with blocks silently missing.
+    if (!list || !result.complete)
+        return 0;
+    Append(*list);
+    list->RemoveAll();
+    return 1;
+}
+
+int CSegArray::CopySelectedToClipboard() const
+{
+    std::vector<uint8_t> buffer = StartBuffer();
+    std::string text;
+    bool anyRecord = false;
+    for (CSeg* seg : m_segs) {
+        if (!seg || seg->m_selected == 0)
+            continue;
+        switch (seg->m_kind) {
+        case SEG_LINE:
+        case SEG_RECTANGLE:
+        case SEG_CIRCLE:
+        case SEG_RIGHTPOLYGON:
+        case SEG_GLYPH:
+        case SEG_GRAPHLIB:
+        case SEG_IMAGE: break;
+        case SEG_TRANSFORM:
+        case SEG_GROUP:
+        case SEG_TEXT: seg->GetText(text); break;
+        default: continue;
+        }
+        anyRecord = AppendRecord(*seg, buffer) || anyRecord;
+    }
+    std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>> items;
+    // Texts are zero-terminated multi-byte strings; a zero inside one ends it.
+    const size_t textLength = std::min(text.find('\0'), text.size());
+    if (textLength > 0) {
+        std::vector<uint8_t> bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(textLength));
+        bytes.push_back(0);
+        items.emplace_back(CF_TEXT, std::move(bytes));
+    }
+    if (anyRecord) {
+        FinishBuffer(buffer);
+        items.emplace_back(g_ClipboardFormats.segMulti, std::move(buffer));
+    }
+    return SetClipboardData(items) ? 1 : 0;
+}
+
+bool CSegArray::GetBoundingBox(CFloatRect* out, bool skipOffPage)
+{
+    if (m_segs.empty() || !out)
+        return false;
+    CFloatRect box;
+    bool any = false;
+    for (CSeg* seg : m_segs) {
+        if (!seg || (skipOffPage && OffPage(seg)))
+            continue;
+        const CFloatRect& b = seg->m_box;
+        if (!any) {
+            box = b;
+            any = true;
+            continue;
+        }
+        box.left = std::min(box.left, b.left);
+        box.top = std::min(box.top, b.top);
+        box.right = std::max(box.right, b.right);
+        box.bottom = std::max(box.bottom, b.bottom);
+    }
+    // A zero box is no answer when every block was left out: callers would cut or print an
+    // empty rectangle at the origin.
+    *out = box;
+    m_box = box;
+    return any;
+}
+
+bool CSegArray::ApplyMatrix(const CMatrix& matrix, bool skipOffPage)
+{
+    if (m_segs.empty())
+        return false;
+    for (CSeg* seg : m_segs)
+        if (seg && !(skipOffPage && OffPage(seg)))
+            seg->ApplyMatrix(matrix);
+    return true;
+}
+
+std::unique_ptr<CGroupSeg> CSegArray::ClipToRect(const CFloatRect& rect) const
+{
+    auto group = std::make_unique<CGroupSeg>();
+    for (CSeg* seg : m_segs) {
+        if (!seg)
+            continue;
+        const CFloatRect box = seg->m_box;
+        if (box.left > rect.right || box.right < rect.left || box.top > rect.bottom || box.bottom < rect.top)
+            continue;
+        if (seg->m_kind == SEG_GLYPH) {
+            auto* glyph = static_cast<CGlyphSeg*>(seg);
+            glyph->CommitMatrix();
+            const bool inside = box.left >= rect.left && box.right <= rect.right && box.top >= rect.top
+                && box.bottom <= rect.bottom;
+            std::unique_ptr<CSeg> piece;
+            if (inside)
+                piece = glyph->Clone();
+            else
+                piece = ClipGlyphToRect(glyph, rect.left, rect.top, rect.right, rect.bottom);
+            if (piece)
+                group->AddChild(std::move(piece));
+        } else if (seg->m_kind == SEG_GROUP) {
+            auto* inner = static_cast<CGroupSeg*>(seg);
+            // The children lie in the group's own coordinates; the rectangle is on the page.
+            if (!inner->m_matrix.IsIdentity())
+                inner->ApplyMatrix(CMatrix());
+            std::unique_ptr<CGroupSeg> clipped = inner->m_children.ClipToRect(rect);
+            if (clipped && clipped->GetChildCount() > 0)
+                group->AddChild(std::move(clipped));
+        }
+    }
+    if (group->GetChildCount() == 0)
+        return nullptr;
+    return group;
+}
+
+void CSegArray::RegisterColors(std::vector<std::string>& colors) const
+{
+    for (CSeg* seg : m_segs)
+        if (seg)
+            seg->RegisterColor(colors);
+}
+
+void CSegArray::GetTextLines(std::string& text) const
+{
+    for (CSeg* seg : m_segs)
+        if (seg)
+            seg->GetTextLines(text);
+}
+
+void CSegArray::ReplaceFont(uint16_t oldCode, uint16_t oldIndex, uint16_t newCode, uint16_t newIndex) const
+{
+    for (CSeg* seg : m_segs)
+        if (seg)
+            seg->ReplaceFont(oldCode, oldIndex, newCode, newIndex);
+}
