@@ -173,7 +173,8 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
 
     SendDocumentStatus(IDS_OPEN_HEADER);
     uint8_t header[kDocumentHeaderSize];
-    if (!ReadAt(file, 0, header, sizeof header) || std::memcmp(header, kDocumentMagic, sizeof kDocumentMagic) != 0)
+    if (!ReadAt(file, 0, header, sizeof header)
+        || std::memcmp(header, kDocumentMagic, sizeof kDocumentMagic) != 0)
         return Failure(DocumentReadResult::NotDocument, 0);
 
     SendDocumentStatus(IDS_OPEN_VERSION);
@@ -305,8 +306,8 @@ std::string DocumentReadMessage(const DocumentReadReport& report)
     case DocumentReadResult::SegsDamaged: {
         char text[200];
         std::snprintf(text, sizeof text,
-            "%s\nOnly %zu blocks could be read before the damage; the rest of the drawing is lost, so the "
-            "file was not opened.",
+            "%s\nBlocks read before the damage: %zu. The rest of the drawing is lost, so the file was "
+            "not opened.",
             kDocumentSegsDamaged, report.blocksBeforeDamage);
         return text;
     }
