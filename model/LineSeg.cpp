@@ -8,7 +8,6 @@
 #include "app/QUORVINXView.h"
 #include "app/SharedPens.h"
 #include "model/Bezier.h"
-#include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
@@ -241,13 +240,7 @@ void CLineSeg::ApplyMatrix(const CMatrix& matrix)
 
 std::unique_ptr<CSeg> CLineSeg::ConvertToGlyph(int32_t colorFilter)
 {
-    if (colorFilter != -1 && static_cast<uint32_t>(colorFilter) != m_color)
-        return nullptr;
-    std::unique_ptr<COutlinePath> path = GetOutline(nullptr, nullptr);
-    auto glyph = std::make_unique<CGlyphSeg>();
-    glyph->TakeOverPoints(*path);
-    glyph->m_color = m_color;
-    return glyph;
+    return ConvertOutlineToGlyph(colorFilter, m_color);
 }
 
 void CLineSeg::SetColor(CQUORVINXView* view, uint32_t color, bool redraw)
@@ -261,8 +254,5 @@ void CLineSeg::SetColor(CQUORVINXView* view, uint32_t color, bool redraw)
 
 void CLineSeg::RegisterColor(std::vector<std::string>& colors)
 {
-    // An exact match, as the Glyph block does: a prefix search would hide "255" behind "2550".
-    const std::string text = std::to_string(m_color);
-    if (std::find(colors.begin(), colors.end(), text) == colors.end())
-        colors.push_back(text);
+    RegisterColorValue(colors, m_color);
 }
