@@ -63,10 +63,8 @@ bool CQUORVINXDoc::OnSaveDocument(const std::string& path)
 {
     AtomicFileWriter file;
     bool saved = file.Open(path);
-    if (saved) {
-        saved = WriteDocumentFile(file, Parts());
-        saved = file.Commit() && saved;
-    }
+    if (saved)
+        saved = WriteDocumentFile(file, Parts()) && file.Commit();
     if (!saved) {
         file.Abandon();
         ShowMessageBox(kDocumentErrorCaption, kDocumentCreateFailed);
