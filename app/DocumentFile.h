@@ -36,6 +36,13 @@ constexpr uint32_t kDocumentDirectoryOffset = 16;
 constexpr uint32_t kDocumentDirectorySize = 32;
 constexpr uint32_t kDocumentSectionsOffset = kDocumentDirectoryOffset + kDocumentDirectorySize;
 
+// The document template (resources 189): file dialogs' filter, default extension, and the file
+// type the desktop registers.
+constexpr const char* kDocumentFilter = "Durven files (*.qvx)";
+constexpr const char* kDocumentExtension = ".qvx";
+constexpr const char* kDocumentFileType = "QUORVINX.Document";
+constexpr const char* kDocumentFileTypeName = "DURVEN Document";
+
 // Directory entries of the sections.
 enum DocumentSection : int {
     DOC_SECTION_PAGE_INFO = 1,

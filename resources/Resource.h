@@ -82,6 +82,8 @@ constexpr int IDC_GUIDE_Y2 = 1128;
 constexpr int IDC_GUIDE_ANGLE = 1177;
 constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle field
 
+// The document template: menus, icon and the document file's strings
+constexpr int IDR_QUORVINXTYPE = 189;
 // The document file: status texts of opening, sent as string ids to the main window with
 // command 32851 before each step
 constexpr int ID_STATUS_STRING_ID = 32851;
