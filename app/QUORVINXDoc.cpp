@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "app/DocumentFile.h"
 #include "app/QUORVINXView.h"
 #include "app/UndoRecords.h"
 #include "model/Seg.h"
+#include "platform/Commands.h"
+#include "platform/FileStream.h"
+#include "platform/MessageBox.h"
+#include "resources/Resource.h"
+#include "text/TextAttr.h"
 
 namespace {
 
@@ -20,13 +26,80 @@ std::vector<CQUORVINXDoc*>& LiveDocuments()
 CQUORVINXDoc::CQUORVINXDoc()
 {
     LiveDocuments().push_back(this);
+    g_DefaultTextAttr.LoadDefaults();
 }
 
 CQUORVINXDoc::~CQUORVINXDoc()
 {
     auto& documents = LiveDocuments();
     documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
+    if (CTextEditorDlg* pane = GetTextEditorPane())
+        pane->CloseDocument(this);
+    m_guides.DeleteAll();
     m_segs.DeleteAll();
+    m_outAreas.DeleteAll();
+}
+
+bool CQUORVINXDoc::OnNewDocument()
+{
+    SetModifiedFlag(false);
+    m_pageInfo.SetNewDocumentDefaults();
+    UpdateAllViews(nullptr, DocUpdate { kHintNewDocument, nullptr, 0 });
+    return true;
+}
+
+DocumentParts CQUORVINXDoc::Parts()
+{
+    DocumentParts parts;
+    parts.pageInfo = &m_pageInfo;
+    parts.guides = &m_guides;
+    parts.segs = &m_segs;
+    parts.textEditor = GetTextEditorPane();
+    parts.textKey = this;
+    return parts;
+}
+
+bool CQUORVINXDoc::OnSaveDocument(const std::string& path)
+{
+    AtomicFileWriter file;
+    bool saved = file.Open(path);
+    if (saved)
+        saved = WriteDocumentFile(file, Parts()) && file.Commit();
+    if (!saved) {
+        file.Abandon();
+        ShowMessageBox(kDocumentErrorCaption, kDocumentCreateFailed);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CQUORVINXDoc::OnOpenDocument(const std::string& path)
+{
+    SendDocumentStatus(IDS_OPEN_FILE);
+    DiskFile file;
+    if (!file.Open(path, DiskFile::ReadOnly)) {
+        ShowMessageBox(kDocumentErrorCaption, kDocumentOpenFailed);
+        return false;
+    }
+    DocumentReadReport report = ReadDocumentFile(file, Parts());
+    if (report.result != DocumentReadResult::Ok) {
+        file.Close();
+        const std::string message = DocumentReadMessage(report);
+        if (!message.empty())
+            ShowMessageBox(kDocumentErrorCaption, message);
+        return false;
+    }
+    if (report.fontTable)
+        RunFontChangeCheck(*report.fontTable, m_segs);
+    SendDocumentStatus(IDS_OPEN_COMPLETED);
+    file.Close();
+    return true;
+}
+
+void CQUORVINXDoc::OnCloseDocument()
+{
+    SendCommandToMainWindow(ID_DOCUMENT_CLOSED, nullptr);
 }
 
 void CQUORVINXDoc::AddSeg(CSeg* seg)

@@ -4,15 +4,19 @@
 // through it, marks it modified and tells the views; removing never deletes a block unless an
 // operation says so.
 //
-// This is the document's block-list side; the page information, the guide-line and
-// output-area lists and the document file join it with the application's own parts.
+// It also owns the page information, the guide lines (saved with the document) and the output
+// areas (never saved), and reads and writes the document file (app/DocumentFile.h).
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "app/PageInfo.h"
+#include "model/AuxObjArray.h"
 #include "model/SegArray.h"
 
+struct DocumentParts;
 class CDURVENView;
 class CQUORVINXView;
 class CSeg;
@@ -20,6 +24,7 @@ class CSeg;
 // Update hints the document sends to its views.
 constexpr int kHintSegAdded = 1; // one block added or inserted: the block
 constexpr int kHintSegsAppended = 3; // blocks appended: the index of the first one as the value
+constexpr int kHintNewDocument = static_cast<int>(0x80000001u); // the views take the page's palette
 
 // What a view is told: the hint, the block it concerns (or none) and a value.
 struct DocUpdate {
@@ -33,13 +38,33 @@ public:
     // A view's reaction to the document's hints (the design view repaints what changed).
     using UpdateHandler = std::function<void(CQUORVINXView* sender, const DocUpdate& update)>;
 
+    // Every new document starts from the current settings: the page information and the
+    // default text attributes are read again.
     CQUORVINXDoc();
-    // Deletes every block.
+    // Deletes every guide line, every block and every output area.
     ~CQUORVINXDoc();
     CQUORVINXDoc(const CQUORVINXDoc&) = delete;
     CQUORVINXDoc& operator=(const CQUORVINXDoc&) = delete;
 
+    // The page of a new document: size from the settings, fixed colours and grid; the views
+    // are told with hint 0x80000001. Always true.
+    bool OnNewDocument();
+    // Writes the document file beside the path and renames it into place, so a failed save
+    // leaves the previous file whole. On failure the message " File Create Failed!" (caption
+    // "Error") is shown, the document stays modified and the result is false.
+    bool OnSaveDocument(const std::string& path);
+    // Reads the document file and appends what it holds to this document (page information
+    // replaced). A file that cannot be opened, is not a version 6.0 document or is damaged
+    // anywhere is refused with its message, and the document is left exactly as it was.
+    bool OnOpenDocument(const std::string& path);
+    // Tells the main window that a document closed (command 49003, parameter 0); the owner
+    // destroys the document.
+    void OnCloseDocument();
+
     CSegArray& GetSegArray() { return m_segs; }
+    CAuxObjArray& GetOutAreaList() { return m_outAreas; }
+    CAuxObjArray& GetGuideList() { return m_guides; }
+    CPageInfo& GetPageInfo() { return m_pageInfo; }
 
     // Appends the block (the document owns it), marks the document modified and sends hint 1
     // with the block to every view.
@@ -79,12 +104,18 @@ public:
     static CQUORVINXDoc* FromView(const CDURVENView* view);
 
 private:
+    // The parts the document file holds.
+    DocumentParts Parts();
+
     struct ViewEntry {
         CQUORVINXView* view;
         UpdateHandler handler;
     };
 
     CSegArray m_segs;
+    CAuxObjArray m_outAreas;
+    CAuxObjArray m_guides;
+    CPageInfo m_pageInfo;
     std::vector<ViewEntry> m_views;
     bool m_modified = false;
 };

@@ -9,6 +9,7 @@
 #include "model/Seg.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "platform/IniFile.h"
 #include "resources/Resource.h"
 
 DragState g_DragState;
@@ -95,7 +96,11 @@ void CDURVENView::ResizeBackBuffer(int width, int height)
     m_backBuffer->Resize(width, height);
 }
 
-CQUORVINXView::CQUORVINXView() = default;
+CQUORVINXView::CQUORVINXView()
+{
+    // Steps kept: "UndoStep" of "QUORVINX.INI", read whenever a view is made.
+    m_undoStack.SetStepLimit(g_ProgramIni.GetInt("SystemParam", "UndoStep", CUndoStack::kDefaultStepLimit));
+}
 
 CQUORVINXView::~CQUORVINXView()
 {

@@ -6,6 +6,8 @@
 
 #include "app/UndoStack.h"
 #include "model/Geometry.h"
+#include "model/OutlinePoint.h"
+#include "platform/MovableMemory.h"
 
 class CSeg;
 
@@ -217,4 +219,94 @@ public:
 
 private:
     CSegArray* m_list;
+};
+
+// Edit modes. A block entered an edit mode; Undo makes it leave the mode, and the view has no
+// edited block any more.
+class CUndoBeginEdit : public CUndoItem {
+public:
+    explicit CUndoBeginEdit(CSeg* seg)
+        : m_seg(seg)
+    {
+    }
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+};
+
+// A block is about to leave its edit mode; Undo enters that mode again and makes the block the
+// view's edited block.
+class CUndoEndEdit : public CUndoItem {
+public:
+    explicit CUndoEndEdit(CSeg* seg);
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CSeg* m_seg;
+    uint32_t m_mode;
+};
+
+// Glyph block point buffers and node-editing state.
+
+class CGlyphSeg;
+
+// The node-editing state of a Glyph block that its records keep and write back as one unit:
+// capacity and count of the point buffer, the selected-node count, the current node and the
+// picked segment.
+struct GlyphNodeState {
+    int32_t capacity = 0;
+    int32_t count = 0;
+    int32_t selectedNodes = 0;
+    int32_t currentNode = 0;
+    FloatPoint pickedPoint { 0, 0 };
+    float pickedParameter = -1.0f;
+    uint16_t pickedKind = 0;
+    int32_t pickedSubpath = 0;
+
+    static GlyphNodeState Of(const CGlyphSeg& glyph);
+};
+
+// One point record is about to change; Undo writes its 9 bytes back.
+class CUndoNodePoint : public CUndoItem {
+public:
+    CUndoNodePoint(CGlyphSeg* glyph, int32_t index);
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CGlyphSeg* m_glyph;
+    int32_t m_index;
+    bool m_kept = false;
+    OutlinePoint m_point {};
+};
+
+// The node selection is about to change; Undo writes the node-editing state back. The points
+// are not touched, so the buffer's capacity and count go back only where the buffer still
+// holds them.
+class CUndoNodeSelection : public CUndoItem {
+public:
+    explicit CUndoNodeSelection(CGlyphSeg* glyph);
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CGlyphSeg* m_glyph;
+    GlyphNodeState m_state;
+};
+
+// A node command is about to rewrite the outline; the record keeps a copy of the point buffer
+// with the node-editing state, the box and the matrix the points stand under. Undo installs
+// the copy in place of the block's buffer and writes the rest back; a record dropped without
+// Undo frees its copy.
+class CUndoOutline : public CUndoItem {
+public:
+    explicit CUndoOutline(CGlyphSeg* glyph);
+    int Undo(CQUORVINXView* view) override;
+
+private:
+    CGlyphSeg* m_glyph;
+    MemoryHandle m_points;
+    GlyphNodeState m_state;
+    CFloatRect m_box;
+    bool m_hasBox = false;
+    CMatrix m_matrix;
 };

@@ -57,6 +57,7 @@ constexpr int WM_ODS_END = 1026;
 constexpr int WM_ODS_FILE = 1027;
 
 
+
 // Strings: display names of the block kinds
 constexpr int IDS_SEG_RECTANGLE = 190;   // "(Round)Rectangle Block"
 constexpr int IDS_SEG_CIRCLE = 191;      // "Cirlce(Arc) Block"
@@ -92,3 +93,26 @@ constexpr int IDC_GUIDE_ANGLE = 1177;
 constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle field
 
 
+
+// The document template: menus, icon and the document file's strings
+constexpr int IDR_QUORVINXTYPE = 189;
+// The document file: status texts of opening, sent as string ids to the main window with
+// command 32851 before each step
+constexpr int ID_STATUS_STRING_ID = 32851;
+constexpr int IDS_OPEN_FILE = 108;           // "Open a file"
+constexpr int IDS_OPEN_HEADER = 109;         // "Read File Header"
+constexpr int IDS_OPEN_VERSION = 110;        // "File Version Check"
+constexpr int IDS_OPEN_DIRECTORY = 111;      // "Reading Infomation from file"
+constexpr int IDS_OPEN_NULL_DOCUMENT = 112;  // "Is Null document"
+constexpr int IDS_OPEN_NULL_FONTS = 113;     // "Is Null Fontinfo in doc"
+constexpr int IDS_OPEN_PAGE_INFO = 114;      // "Reading document information"
+constexpr int IDS_OPEN_NULL_TEXT = 115;      // "Is null text data"
+constexpr int IDS_OPEN_TEXT = 116;           // "reading text's data"
+constexpr int IDS_OPEN_NULL_SEGS = 117;      // "is null data of documents"
+constexpr int IDS_OPEN_SEGS = 118;           // "Reading data from a document"
+constexpr int IDS_OPEN_NULL_GUIDES = 119;    // "is null data of reference line"
+constexpr int IDS_OPEN_GUIDES = 120;         // "Reading reference line's data from doc"
+constexpr int IDS_OPEN_FONTS = 121;          // "Reading data of fonts information "
+constexpr int IDS_OPEN_COMPLETED = 122;      // "Compeleted!"
+// A document closed (lParam 0): the main window hides its bars when none is left
+constexpr int ID_DOCUMENT_CLOSED = 49003;

@@ -1,0 +1,339 @@
+#include "app/DocumentFile.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "model/AuxObjArray.h"
+#include "model/SegArray.h"
+#include "platform/ByteIO.h"
+#include "platform/Commands.h"
+#include "platform/FileStream.h"
+#include "resources/Resource.h"
+#include "text/Language.h"
+
+namespace {
+
+struct StatusString {
+    int id;
+    const char* text;
+};
+
+constexpr StatusString kStatusTexts[] = {
+    { IDS_OPEN_FILE, "Open a file" },
+    { IDS_OPEN_HEADER, "Read File Header" },
+    { IDS_OPEN_VERSION, "File Version Check" },
+    { IDS_OPEN_DIRECTORY, "Reading Infomation from file" },
+    { IDS_OPEN_NULL_DOCUMENT, "Is Null document" },
+    { IDS_OPEN_NULL_FONTS, "Is Null Fontinfo in doc" },
+    { IDS_OPEN_PAGE_INFO, "Reading document information" },
+    { IDS_OPEN_NULL_TEXT, "Is null text data" },
+    { IDS_OPEN_TEXT, "reading text's data" },
+    { IDS_OPEN_NULL_SEGS, "is null data of documents" },
+    { IDS_OPEN_SEGS, "Reading data from a document" },
+    { IDS_OPEN_NULL_GUIDES, "is null data of reference line" },
+    { IDS_OPEN_GUIDES, "Reading reference line's data from doc" },
+    { IDS_OPEN_FONTS, "Reading data of fonts information " },
+    { IDS_OPEN_COMPLETED, "Compeleted!" },
+};
+
+using Directory = std::array<uint32_t, kDocumentDirectorySize / 4>;
+
+CTextEditorDlg* g_textEditorPane = nullptr;
+
+FontChangeHandler& FontChangeHandlerSlot()
+{
+    static FontChangeHandler handler;
+    return handler;
+}
+
+void WriteDirectory(FileStream& file, const Directory& directory)
+{
+    ByteWriter out;
+    for (uint32_t entry : directory)
+        out.U32(entry);
+    file.Seek(kDocumentDirectoryOffset);
+    file.Write(out.Bytes());
+}
+
+uint32_t FilePosition(const FileStream& file)
+{
+    return static_cast<uint32_t>(file.Position());
+}
+
+// Reads count bytes at the offset, when they lie within the file.
+bool ReadAt(FileStream& file, uint64_t offset, void* data, size_t count)
+{
+    const uint64_t length = file.Length();
+    if (offset > length || count > length - offset)
+        return false;
+    return file.Seek(offset) && file.ReadExact(data, count);
+}
+
+// Reads the u8 tag and u32 length that open a block-list buffer or an auxiliary-object blob,
+// and the whole of it when its length lies within the file and is at least minimum bytes.
+enum class BlobRead { Ok, TooShort, Damaged };
+BlobRead ReadLengthPrefixed(FileStream& file, uint64_t offset, uint32_t minimum, std::vector<uint8_t>& bytes)
+{
+    uint8_t head[5];
+    if (!ReadAt(file, offset, head, sizeof head))
+        return BlobRead::Damaged;
+    const uint32_t total = LoadU32(head + 1);
+    if (total < minimum)
+        return BlobRead::TooShort;
+    bytes.resize(total);
+    return ReadAt(file, offset, bytes.data(), bytes.size()) ? BlobRead::Ok : BlobRead::Damaged;
+}
+
+DocumentReadReport Failure(DocumentReadResult result, int section)
+{
+    DocumentReadReport report;
+    report.result = result;
+    report.section = section;
+    return report;
+}
+
+} // namespace
+
+const char* DocumentStatusText(int id)
+{
+    for (const StatusString& status : kStatusTexts) {
+        if (status.id == id)
+            return status.text;
+    }
+    return "";
+}
+
+void SendDocumentStatus(int id)
+{
+    SendCommandToMainWindow(ID_STATUS_STRING_ID, reinterpret_cast<const void*>(static_cast<intptr_t>(id)));
+}
+
+bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
+{
+    if (!file.Seek(0))
+        return false;
+    ByteWriter header;
+    header.FixedString(kDocumentMagic, kDocumentVersionOffset);
+    header.F32(kDocumentVersion);
+    file.Write(header.Bytes());
+
+    Directory directory {};
+    directory[0] = kDocumentDirectorySize;
+    WriteDirectory(file, directory);
+
+    directory[DOC_SECTION_PAGE_INFO] = FilePosition(file);
+    ByteWriter pageInfo;
+    if (parts.pageInfo)
+        parts.pageInfo->WriteRecord(pageInfo);
+    else
+        CPageInfo().WriteRecord(pageInfo);
+    file.Write(pageInfo.Bytes());
+
+    directory[DOC_SECTION_FONTS] = FilePosition(file);
+    g_Language.WriteToFile(file);
+
+    // The text section's four zero bytes stand even when the directory does not name them.
+    directory[DOC_SECTION_TEXT] = FilePosition(file);
+    int wroteText = 0;
+    if (parts.textEditor) {
+        wroteText = parts.textEditor->WriteToFile(file, parts.textKey);
+    } else {
+        ByteWriter empty;
+        empty.U32(0);
+        file.Write(empty.Bytes());
+    }
+    if (!wroteText)
+        directory[DOC_SECTION_TEXT] = 0;
+
+    // The document writes its own guide lines: no view needs to exist for a save.
+    directory[DOC_SECTION_GUIDES] = FilePosition(file);
+    if (!parts.guides || !parts.guides->WriteToFile(file))
+        directory[DOC_SECTION_GUIDES] = 0;
+
+    directory[DOC_SECTION_SEGS] = 0;
+    MemoryHandle buffer;
+    const uint32_t total = parts.segs ? parts.segs->WriteToMemory(buffer) : 0;
+    // A buffer without records would be refused by the reader: no blocks, no section.
+    if (total > kSegBufferEmptyLength) {
+        directory[DOC_SECTION_SEGS] = FilePosition(file);
+        file.Write(buffer->Data(), total);
+    }
+
+    const uint64_t end = file.Position();
+    WriteDirectory(file, directory);
+    file.Seek(end);
+    return !file.Failed();
+}
+
+DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts)
+{
+    const uint64_t length = file.Length();
+
+    SendDocumentStatus(IDS_OPEN_HEADER);
+    uint8_t header[kDocumentHeaderSize];
+    if (!ReadAt(file, 0, header, sizeof header)
+        || std::memcmp(header, kDocumentMagic, sizeof kDocumentMagic) != 0)
+        return Failure(DocumentReadResult::NotDocument, 0);
+
+    SendDocumentStatus(IDS_OPEN_VERSION);
+    if (LoadF32(header + kDocumentVersionOffset) != kDocumentVersion)
+        return Failure(DocumentReadResult::WrongVersion, 0);
+
+    SendDocumentStatus(IDS_OPEN_DIRECTORY);
+    uint8_t directoryBytes[kDocumentDirectorySize];
+    if (!ReadAt(file, kDocumentDirectoryOffset, directoryBytes, sizeof directoryBytes))
+        return Failure(DocumentReadResult::Damaged, 0);
+    Directory directory {};
+    for (size_t i = 0; i < directory.size(); ++i)
+        directory[i] = LoadU32(directoryBytes + 4 * i);
+    for (int section = DOC_SECTION_PAGE_INFO; section <= DOC_SECTION_SEGS; ++section) {
+        if (directory[section] >= length)
+            return Failure(DocumentReadResult::Damaged, section);
+    }
+
+    SendDocumentStatus(IDS_OPEN_NULL_DOCUMENT);
+    if (directory[DOC_SECTION_PAGE_INFO] == 0)
+        return Failure(DocumentReadResult::NoPageInfo, DOC_SECTION_PAGE_INFO);
+    SendDocumentStatus(IDS_OPEN_NULL_FONTS);
+    if (directory[DOC_SECTION_FONTS] == 0)
+        return Failure(DocumentReadResult::NoFontInfo, DOC_SECTION_FONTS);
+
+    // Everything is read into these first; the document changes only once all of it is sound.
+    SendDocumentStatus(IDS_OPEN_PAGE_INFO);
+    CPageInfo pageInfo = parts.pageInfo ? *parts.pageInfo : CPageInfo();
+    {
+        const uint64_t offset = directory[DOC_SECTION_PAGE_INFO];
+        uint8_t fields[kPageInfoFieldsSize];
+        if (!ReadAt(file, offset, fields, sizeof fields) || LoadU32(fields) > length - offset)
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_PAGE_INFO);
+        ByteReader in(fields, sizeof fields);
+        if (!pageInfo.ReadRecord(in))
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_PAGE_INFO);
+    }
+
+    SendDocumentStatus(IDS_OPEN_NULL_TEXT);
+    bool hasText = false;
+    if (directory[DOC_SECTION_TEXT] != 0) {
+        SendDocumentStatus(IDS_OPEN_TEXT);
+        // A trial read into a pane of its own checks the section; the real pane reads it again
+        // once the whole file has passed.
+        CTextEditorDlg trial;
+        trial.SetHasWindow(true);
+        if (!file.Seek(directory[DOC_SECTION_TEXT]))
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_TEXT);
+        hasText = trial.ReadFromFile(file, nullptr) == 1;
+        if (!hasText && !trial.ErrorText().empty())
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_TEXT);
+    }
+
+    SendDocumentStatus(IDS_OPEN_NULL_SEGS);
+    std::unique_ptr<CSegArray> segs;
+    if (directory[DOC_SECTION_SEGS] != 0) {
+        SendDocumentStatus(IDS_OPEN_SEGS);
+        std::vector<uint8_t> bytes;
+        if (ReadLengthPrefixed(file, directory[DOC_SECTION_SEGS], kSegBufferEmptyLength + 1, bytes)
+            != BlobRead::Ok)
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_SEGS);
+        SegBufferStatus status;
+        segs = CSegArray::ReadFromMemory(bytes.data(), bytes.size(), &status, true);
+        if (!segs || !status.complete) {
+            DocumentReadReport report = Failure(DocumentReadResult::SegsDamaged, DOC_SECTION_SEGS);
+            report.blocksBeforeDamage = status.blocksRead;
+            return report;
+        }
+    }
+
+    SendDocumentStatus(IDS_OPEN_NULL_GUIDES);
+    std::unique_ptr<CAuxObjArray> guides;
+    if (directory[DOC_SECTION_GUIDES] != 0) {
+        SendDocumentStatus(IDS_OPEN_GUIDES);
+        std::vector<uint8_t> bytes;
+        // A blob too short to hold a record yields no guide lines and the open goes on.
+        switch (ReadLengthPrefixed(file, directory[DOC_SECTION_GUIDES], kAuxBlobEmptyLength + 1, bytes)) {
+        case BlobRead::TooShort: break;
+        case BlobRead::Damaged: return Failure(DocumentReadResult::Damaged, DOC_SECTION_GUIDES);
+        case BlobRead::Ok:
+            guides = CAuxObjArray::ReadFromMemory(bytes.data(), bytes.size());
+            if (!guides)
+                return Failure(DocumentReadResult::Damaged, DOC_SECTION_GUIDES);
+            break;
+        }
+    }
+
+    SendDocumentStatus(IDS_OPEN_FONTS);
+    MemoryHandle fontTable;
+    {
+        const uint64_t offset = directory[DOC_SECTION_FONTS];
+        uint8_t size[4];
+        if (!ReadAt(file, offset, size, sizeof size) || !file.Seek(offset))
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_FONTS);
+        // An empty table (no font was installed) is sound; any other that does not read is not.
+        if (LoadU32(size) != 0) {
+            fontTable = CLanguage::ReadFromFile(file);
+            if (!fontTable)
+                return Failure(DocumentReadResult::Damaged, DOC_SECTION_FONTS);
+        }
+    }
+
+    // The whole file is sound: now the document takes it.
+    if (parts.pageInfo)
+        *parts.pageInfo = pageInfo;
+    if (hasText && parts.textEditor && file.Seek(directory[DOC_SECTION_TEXT]))
+        parts.textEditor->ReadFromFile(file, parts.textKey);
+    if (segs && parts.segs) {
+        parts.segs->Append(*segs);
+        segs->RemoveAll();
+    }
+    if (guides && parts.guides)
+        parts.guides->Append(*guides);
+
+    DocumentReadReport report;
+    report.fontTable = std::move(fontTable);
+    return report;
+}
+
+std::string DocumentReadMessage(const DocumentReadReport& report)
+{
+    switch (report.result) {
+    case DocumentReadResult::Ok:
+    case DocumentReadResult::NoPageInfo:
+    case DocumentReadResult::NoFontInfo: return {};
+    case DocumentReadResult::NotDocument:
+    case DocumentReadResult::Damaged: return kDocumentNotDurvenFile;
+    case DocumentReadResult::WrongVersion: return kDocumentWrongVersion;
+    case DocumentReadResult::SegsDamaged: {
+        char text[200];
+        std::snprintf(text, sizeof text,
+            "%s\nBlocks read before the damage: %zu. The rest of the drawing is lost, so the file was "
+            "not opened.",
+            kDocumentSegsDamaged, report.blocksBeforeDamage);
+        return text;
+    }
+    }
+    return {};
+}
+
+void SetTextEditorPane(CTextEditorDlg* pane)
+{
+    g_textEditorPane = pane;
+}
+
+CTextEditorDlg* GetTextEditorPane()
+{
+    return g_textEditorPane;
+}
+
+FontChangeHandler SetFontChangeHandler(FontChangeHandler handler)
+{
+    FontChangeHandler previous = std::move(FontChangeHandlerSlot());
+    FontChangeHandlerSlot() = std::move(handler);
+    return previous;
+}
+
+void RunFontChangeCheck(const MovableMemory& fontTable, CSegArray& segs)
+{
+    if (FontChangeHandlerSlot())
+        FontChangeHandlerSlot()(fontTable, segs);
+}

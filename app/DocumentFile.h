@@ -1,0 +1,127 @@
+#pragma once
+// The document file (extension qvx), little-endian throughout:
+//   offset 0, 16 bytes: "QVDOC", zero bytes up to offset 12, f32 version 6.0 at offset 12;
+//   offset 16, 32 bytes: directory of eight u32: [0] = 32, [1] to [5] the file offsets of
+//     sections 1 to 5 (0 for an absent section), [6] = [7] = 0;
+//   offset 48: the sections, each written at the end of the file as it stands, in order:
+//     1 page information (CPageInfo's 32-byte record), always present;
+//     2 font table (CLanguage::WriteToFile), always present;
+//     3 text editor text (u32 n, n bytes with the NUL); absent when there is no text, though
+//       its u32 0 is still written;
+//     4 guide lines (the auxiliary-object blob); absent without guide lines;
+//     5 blocks (the block-list buffer, exactly its length); absent without blocks.
+//
+// Reading takes exactly version 6.0. Every offset and length is checked against the file, and
+// the whole file is read and checked before anything of the document changes: a damaged file
+// is refused and the document stays as it was.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/PageInfo.h"
+#include "platform/MovableMemory.h"
+#include "text/TextEditorDlg.h"
+
+class CAuxObjArray;
+class CSegArray;
+class FileStream;
+
+constexpr char kDocumentMagic[] = "QVDOC";
+constexpr float kDocumentVersion = 6.0f;
+constexpr uint32_t kDocumentHeaderSize = 16;
+constexpr uint32_t kDocumentVersionOffset = 12;
+constexpr uint32_t kDocumentDirectoryOffset = 16;
+constexpr uint32_t kDocumentDirectorySize = 32;
+constexpr uint32_t kDocumentSectionsOffset = kDocumentDirectoryOffset + kDocumentDirectorySize;
+
+// The document template (resources 189): file dialogs' filter, default extension, and the file
+// type the desktop registers.
+constexpr const char* kDocumentFilter = "Durven files (*.qvx)";
+constexpr const char* kDocumentExtension = ".qvx";
+constexpr const char* kDocumentFileType = "QUORVINX.Document";
+constexpr const char* kDocumentFileTypeName = "DURVEN Document";
+
+// Directory entries of the sections.
+enum DocumentSection : int {
+    DOC_SECTION_PAGE_INFO = 1,
+    DOC_SECTION_FONTS = 2,
+    DOC_SECTION_TEXT = 3,
+    DOC_SECTION_GUIDES = 4,
+    DOC_SECTION_SEGS = 5,
+};
+
+// Messages of saving and opening (caption "Error").
+constexpr const char* kDocumentErrorCaption = "Error";
+constexpr const char* kDocumentCreateFailed = " File Create Failed!";
+constexpr const char* kDocumentOpenFailed = " File Open Failed!";
+constexpr const char* kDocumentNotDurvenFile = "Not a Durven File or  File has Error!";
+constexpr const char* kDocumentWrongVersion = " not a V6.x Durven File!";
+// Shown, with the number of blocks that could be read, when the block section is damaged.
+constexpr const char* kDocumentSegsDamaged = "Invalidate CSegArray Data Structure!";
+
+// The text of a status string id of opening (IDS_OPEN_*), empty for another id.
+const char* DocumentStatusText(int id);
+// Sends the status string id to the main window (command ID_STATUS_STRING_ID).
+void SendDocumentStatus(int id);
+
+// What a document file holds, as saving and opening reach it. The text editor pane may be
+// missing: the text section is then written empty and read into nothing.
+struct DocumentParts {
+    CPageInfo* pageInfo = nullptr;
+    CAuxObjArray* guides = nullptr;
+    CSegArray* segs = nullptr;
+    CTextEditorDlg* textEditor = nullptr;
+    CTextEditorDlg::DocumentKey textKey = nullptr;
+};
+
+// Writes the whole file at the stream's start; false when a write failed (the stream's error
+// says why).
+bool WriteDocumentFile(FileStream& file, const DocumentParts& parts);
+
+enum class DocumentReadResult {
+    Ok,
+    // Shorter than its header or without the magic text.
+    NotDocument,
+    // A version other than exactly 6.0.
+    WrongVersion,
+    // Directory entry 1 or 2 is 0 (no message, as the file format has it).
+    NoPageInfo,
+    NoFontInfo,
+    // An offset or a length reaches past the file, or a section cannot be read.
+    Damaged,
+    // The block section holds a record that cannot be read; blocksBeforeDamage tells how many
+    // came before it.
+    SegsDamaged,
+};
+
+struct DocumentReadReport {
+    DocumentReadResult result = DocumentReadResult::Ok;
+    // The section that failed, 0 for the header and directory.
+    int section = 0;
+    size_t blocksBeforeDamage = 0;
+    // The font table read from section 2 (none when the table holds no entry); the caller runs
+    // the font-change check with it and frees it.
+    MemoryHandle fontTable;
+};
+
+// Reads the file and, only when all of it is sound, puts it into the parts: page information
+// replaced, text added after the pane's text for the key, blocks and guide lines appended.
+// Status string ids 109 to 121 are sent before their steps.
+DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts);
+
+// The message box text for a failed read; empty when the file format has no message for it.
+std::string DocumentReadMessage(const DocumentReadReport& report);
+
+// The main frame's text editor pane; the main frame registers it when it makes the pane.
+void SetTextEditorPane(CTextEditorDlg* pane);
+CTextEditorDlg* GetTextEditorPane();
+
+// The font-change check that opening runs after reading the font table: it is given the table
+// and the document's block list, finds the fonts the blocks use that the program lacks and lets
+// the user pick replacements. The font-change dialog registers itself here; without it nothing
+// happens.
+using FontChangeHandler = std::function<void(const MovableMemory& fontTable, CSegArray& segs)>;
+FontChangeHandler SetFontChangeHandler(FontChangeHandler handler);
+void RunFontChangeCheck(const MovableMemory& fontTable, CSegArray& segs);
