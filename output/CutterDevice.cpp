@@ -326,22 +326,22 @@ std::string CCutterDevice::FormatCommand(const std::string& format, const int* v
         // Only the flags each conversion defines reach the formatter.
         const bool character = conversion == 'c';
         const bool alternate = conversion == 'o' || conversion == 'x' || conversion == 'X';
-        std::string spec = "%";
+        std::string conversionText = "%";
         for (char f : flags)
             if ((f != '#' || alternate) && (!character || f == '-'))
-                spec += f;
+                conversionText += f;
         if (width > 0)
-            spec += std::to_string(width);
+            conversionText += std::to_string(width);
         if (precision >= 0 && !character)
-            spec += "." + std::to_string(precision);
-        spec += conversion;
+            conversionText += "." + std::to_string(precision);
+        conversionText += conversion;
         const int value = next < count && values ? values[next] : 0;
         ++next;
         char buffer[2 * kMaxFieldWidth + 32];
         const bool isUnsigned = alternate || conversion == 'u';
         const int n = isUnsigned
-            ? std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned>(value))
-            : std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            ? std::snprintf(buffer, sizeof buffer, conversionText.c_str(), static_cast<unsigned>(value))
+            : std::snprintf(buffer, sizeof buffer, conversionText.c_str(), value);
         if (n > 0)
             out.append(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
         i = j + 1;

@@ -24,23 +24,23 @@ struct RecordSpec {
 };
 
 // The '#' record byte by byte: header, box, matrix, colour, count, points, 0xF1, then 0xFF.
-std::vector<uint8_t> MakeRecord(const RecordSpec& spec)
+std::vector<uint8_t> MakeRecord(const RecordSpec& layout)
 {
-    const uint32_t n = static_cast<uint32_t>(spec.points.size());
+    const uint32_t n = static_cast<uint32_t>(layout.points.size());
     ByteWriter w;
     w.U8('#');
     w.U32(69 + 9 * n);
     w.U8(128);
-    w.U16(spec.flags);
-    w.F32(spec.box.left);
-    w.F32(spec.box.top);
-    w.F32(spec.box.right);
-    w.F32(spec.box.bottom);
-    for (float v : spec.matrix)
+    w.U16(layout.flags);
+    w.F32(layout.box.left);
+    w.F32(layout.box.top);
+    w.F32(layout.box.right);
+    w.F32(layout.box.bottom);
+    for (float v : layout.matrix)
         w.F32(v);
-    w.U32(spec.color);
+    w.U32(layout.color);
     w.U32(n);
-    for (const OutlinePoint& p : spec.points) {
+    for (const OutlinePoint& p : layout.points) {
         w.F32(p.x);
         w.F32(p.y);
         w.U8(p.flag);
@@ -53,16 +53,16 @@ std::vector<uint8_t> MakeRecord(const RecordSpec& spec)
 // A square of side 20 at (10, 10) whose right side is a cubic bulging out, and a triangle.
 RecordSpec SampleSpec()
 {
-    RecordSpec spec;
-    spec.flags = 0x0100;
-    spec.box = CFloatRect(15, 12, 42, 32);
+    RecordSpec layout;
+    layout.flags = 0x0100;
+    layout.box = CFloatRect(15, 12, 42, 32);
     const float m[9] = { 1, 0, 0, 0, 1, 0, 5, 2, 1 };
-    std::copy(m, m + 9, spec.matrix);
-    spec.color = 0x00C02040;
-    spec.points = { { 10, 10, 0x11 }, { 30, 10, 0x01 }, { 36, 15, 0x00 }, { 36, 25, 0x00 }, { 30, 30, 0x01 },
+    std::copy(m, m + 9, layout.matrix);
+    layout.color = 0x00C02040;
+    layout.points = { { 10, 10, 0x11 }, { 30, 10, 0x01 }, { 36, 15, 0x00 }, { 36, 25, 0x00 }, { 30, 30, 0x01 },
         { 10, 30, 0x01 }, { 10, 10, 0x41 }, { 14, 14, 0x11 }, { 20, 14, 0x01 }, { 14, 20, 0x21 },
         { 0, 0, 0xFF } };
-    return spec;
+    return layout;
 }
 
 std::vector<uint8_t> WrittenRecord(CSeg& seg, size_t extra = 1)

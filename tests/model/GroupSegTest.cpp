@@ -88,14 +88,14 @@ uint32_t NoResultTransform(uint32_t, const TransformRequest*)
 
 TEST(GroupSeg, HandMadeRecordReadsWritesBackIdenticalClonesEqualAndDraws)
 {
-    GroupSpec spec;
-    spec.flags = 0x0004;
-    spec.box = CFloatRect(15, 23, 75, 83); // the children's boxes through the matrix
+    GroupSpec layout;
+    layout.flags = 0x0004;
+    layout.box = CFloatRect(15, 23, 75, 83); // the children's boxes through the matrix
     const float translate[9] = { 1, 0, 0, 0, 1, 0, 5, 3, 1 };
-    std::copy(translate, translate + 9, spec.matrix);
+    std::copy(translate, translate + 9, layout.matrix);
     const std::vector<uint8_t> children = Buffer(
         { LineRecord(Line(10, 20, 70, 20, 0x00C00000)), LineRecord(Line(20, 40, 20, 80, 0x000000C0)) });
-    const std::vector<uint8_t> bytes = GroupRecord(children, spec);
+    const std::vector<uint8_t> bytes = GroupRecord(children, layout);
     ASSERT_EQ(bytes.size(), 60u + 6 + 98 + 1);
 
     std::unique_ptr<CSeg> seg = Read(bytes);
@@ -131,10 +131,10 @@ TEST(GroupSeg, HandMadeRecordReadsWritesBackIdenticalClonesEqualAndDraws)
 // One child stands for the group, and stays where the group put it.
 TEST(GroupSeg, RecordOfOneChildGivesTheChildWhereTheGroupPutIt)
 {
-    GroupSpec spec;
+    GroupSpec layout;
     const float translate[9] = { 1, 0, 0, 0, 1, 0, 5, 3, 1 };
-    std::copy(translate, translate + 9, spec.matrix);
-    std::unique_ptr<CSeg> seg = Read(GroupRecord(Buffer({ LineRecord(Line(10, 20, 70, 20)) }), spec));
+    std::copy(translate, translate + 9, layout.matrix);
+    std::unique_ptr<CSeg> seg = Read(GroupRecord(Buffer({ LineRecord(Line(10, 20, 70, 20)) }), layout));
     ASSERT_NE(seg, nullptr);
     ASSERT_EQ(seg->m_kind, SEG_LINE);
     auto* line = static_cast<CLineSeg*>(seg.get());

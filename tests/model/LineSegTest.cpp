@@ -45,10 +45,10 @@ public:
 
 TEST(LineSeg, HandMadeRecordReadsWritesBackIdenticalAndClonesEqual)
 {
-    LineSpec spec;
-    spec.flags = 0x0102;
-    spec.reserved = 0xA5A5A5A5;
-    const std::vector<uint8_t> bytes = LineRecord(spec);
+    LineSpec layout;
+    layout.flags = 0x0102;
+    layout.reserved = 0xA5A5A5A5;
+    const std::vector<uint8_t> bytes = LineRecord(layout);
     ASSERT_EQ(bytes.size(), 49u);
 
     std::unique_ptr<CLineSeg> line = ReadLine(bytes);
