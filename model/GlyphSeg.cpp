@@ -6,6 +6,7 @@
 
 #include "app/QUORVINXView.h"
 #include "model/Bezier.h"
+#include "model/GroupSeg.h"
 #include "model/Helpers.h"
 #include "model/OutlinePlotter.h"
 #include "model/OutlineWalk.h"
@@ -794,4 +795,9 @@ std::unique_ptr<CGlyphSeg> CGlyphSeg::ExtractSubpath(int32_t index)
     if (result->m_count < 2)
         return nullptr;
     return result;
+}
+
+void CGlyphSeg::BreakApart(CGroupSeg& group)
+{
+    BreakGlyphApart(*this, group);
 }

@@ -16,6 +16,7 @@
 #include "model/OutlinePoint.h"
 #include "model/Seg.h"
 
+class CGroupSeg;
 class OutlinePlotter;
 
 // The kind of segment picked during node editing.
@@ -81,6 +82,9 @@ public:
     // A new block of the subpath from the index to its end point; null when it holds fewer
     // than two records.
     std::unique_ptr<CGlyphSeg> ExtractSubpath(int32_t index);
+    // Cuts the outline into one Glyph block per subpath, added to the group (the Separate
+    // command); see BreakGlyphApart in model/GroupSeg.h.
+    void BreakApart(CGroupSeg& group);
 
     // Access to the point list: null without points; records up to the count (and the spare
     // ones after it).

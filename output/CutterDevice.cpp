@@ -474,14 +474,13 @@ void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t s
         const uint8_t flag = points[i].flag;
         if (flag == OF_END)
             break;
-        if (!IsOnCurve(flag))
+        // The contour's first record is passed over whatever its flag (a damaged outline may
+        // not start with a start point): no record before it is ever looked at.
+        if (i == start || !IsOnCurve(flag))
             continue;
-        if (flag & OF_START) {
-            // The overcut follows the contour just closed, never the next one.
-            if (i != start)
-                break;
-            continue;
-        }
+        // The overcut follows the contour just closed, never the next one.
+        if (flag & OF_START)
+            break;
         if (flag & (OF_OPEN_END | OF_CLOSE))
             break;
         if (points[i - 1].flag & OF_ONCURVE) {

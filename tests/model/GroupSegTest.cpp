@@ -369,6 +369,13 @@ TEST(GroupSeg, BreakApartMakesOnePiecePerSubpathKeepingAnUnendedLastOne)
     EXPECT_EQ(group.GetChild(1)->m_box, CFloatRect(20, 100, 30, 110));
     EXPECT_EQ(group.GetChild(3)->m_box, CFloatRect(60, 100, 70, 105));
     EXPECT_EQ(group.m_box, CFloatRect(0, 100, 70, 110));
+
+    // The Glyph block's own operation does the same.
+    CGroupSeg viaMember;
+    glyph.BreakApart(viaMember);
+    ASSERT_EQ(viaMember.GetChildCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Written(*viaMember.GetChild(i)), Written(*group.GetChild(i))) << i;
 }
 
 TEST(GroupSeg, OutsideTransformGoesThroughTheLibraryWhenThereIsOne)

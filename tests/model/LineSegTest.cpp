@@ -10,6 +10,7 @@
 #include "model/OutlinePath.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "resources/Resource.h"
 
 using namespace seglist;
 
@@ -216,4 +217,42 @@ TEST(LineSeg, HandleDragFeedbackFollowsTheLineAndErasesItself)
     EXPECT_NE(view.BackBuffer().Pixel(70, 20), 0xFFFFFFu); // on the line, in view pixels
     line->DrawHandleDrag(&view, 1, 0, 0);
     EXPECT_TRUE(view.BackBuffer().SamePixels(clean));
+}
+
+TEST(LineSeg, SelectToolDragOfAnEndPointIsOneUndoStep)
+{
+    ScaledView view(4); // three pixels are 0.75 units
+    view.ResizeBackBuffer(240, 160);
+    view.m_currentTool = ID_TOOL_SELECT;
+    g_SegDragState = SegDragState {};
+    std::unique_ptr<CLineSeg> line = MakeLine(10, 10, 40, 20);
+    const std::vector<uint8_t> before = Written(*line);
+    // Press, moves and release as the view hands them on, inside the step it opens.
+    auto drag = [&](FloatPoint from, const std::vector<FloatPoint>& moves) {
+        view.GetUndoStack().BeginUndoStep(false);
+        EXPECT_TRUE(line->OnLButtonDown(&view, MK_LBUTTON_DOWN, from.x, from.y));
+        FloatPoint at = from;
+        for (const FloatPoint& p : moves) {
+            line->OnMouseMove(&view, MK_LBUTTON_DOWN, p.x, p.y);
+            at = p;
+        }
+        line->OnLButtonUp(&view, 0, at.x, at.y);
+        view.GetUndoStack().EndUndoStep();
+    };
+
+    // Within three pixels of the press: nothing moves and no step is kept.
+    drag({ 40, 20 }, { { 40.5f, 20.5f }, { 39.5f, 19.25f } });
+    EXPECT_EQ(Written(*line), before);
+    EXPECT_EQ(view.GetUndoStack().GetSize(), 0);
+
+    // Further: the end point follows, one step is kept, and Undo gives the record back.
+    drag({ 40, 20 }, { { 42, 21 }, { 50, 30 } });
+    EXPECT_EQ(line->m_end.x, 50.0f);
+    EXPECT_EQ(line->m_end.y, 30.0f);
+    EXPECT_EQ(line->m_box, CFloatRect(10, 10, 50, 30));
+    ASSERT_EQ(view.GetUndoStack().GetSize(), 1);
+    EXPECT_EQ(view.GetUndoStack().GetStep(-1)->GetSize(), 1);
+    ASSERT_TRUE(view.GetUndoStack().UndoLastStep(&view));
+    EXPECT_EQ(Written(*line), before);
+    EXPECT_EQ(view.GetUndoStack().GetSize(), 0);
 }

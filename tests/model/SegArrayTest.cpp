@@ -309,6 +309,29 @@ TEST(SegArray, CopiesTheSelectedBlocksAndTheirTextToTheClipboard)
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
+TEST(SegArray, MixedListTravelsThroughTheClipboardWithIdenticalBytes)
+{
+    RegisterPrivateClipboardFormats();
+    CSegArray list;
+    FillMixedList(list);
+    for (CSeg* seg : list)
+        seg->m_selected = 1;
+    const std::vector<uint8_t> buffer = BufferOf(list);
+    ASSERT_EQ(list.CopySelectedToClipboard(), 1);
+    // The clipboard holds the buffer without the memory form's trailing 0xFF.
+    const std::vector<uint8_t> data = GetClipboardData(g_ClipboardFormats.segMulti);
+    EXPECT_EQ(data, buffer);
+
+    SegBufferStatus status;
+    std::unique_ptr<CSegArray> pasted = ReadExact(data, &status);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(status.complete);
+    ASSERT_EQ(pasted->GetSize(), 3);
+    ASSERT_EQ(pasted->GetAt(2)->m_kind, SEG_GROUP);
+    EXPECT_EQ(static_cast<CGroupSeg*>(pasted->GetAt(2))->GetChild(1)->m_kind, SEG_GROUP);
+    EXPECT_EQ(BufferOf(*pasted), buffer);
+}
+
 TEST(SegArray, BoundingBoxAndMatrixWithTheOffPageSkip)
 {
     CSegArray list;

@@ -160,6 +160,17 @@ TEST_F(CutterDeviceTest, OverCutStaysOnItsContour)
     EXPECT_EQ(port.All(), "M0,0;L0,10;X10,10;X10,0;X0,0;X0,10;X10,10;X10,0; M500,500;L500,600; ");
 }
 
+TEST_F(CutterDeviceTest, OverCutNeverLooksBeforeTheContoursFirstRecord)
+{
+    // A damaged outline from a file: its first record is a plain point, not a start. The
+    // records sit in a block of exactly their size, so a look before them shows under ASan.
+    device.m_OVERCUT = 40;
+    const std::vector<OutlinePoint> points { { 0, 0, OF_ONCURVE }, { 100, 0, OF_ONCURVE },
+        { 0, 0, OF_CLOSE_POINT }, { 0, 0, OF_END } };
+    device.OverCut(points.data(), static_cast<int32_t>(points.size()), 0);
+    EXPECT_EQ(port.All(), "L0,100;");
+}
+
 TEST_F(CutterDeviceTest, OverCutFollowsCurves)
 {
     Compensate();
