@@ -82,6 +82,10 @@ BlobRead ReadLengthPrefixed(FileStream& file, uint64_t offset, uint32_t minimum,
     const uint32_t total = LoadU32(head + 1);
     if (total < minimum)
         return BlobRead::TooShort;
+    // A damaged length may name gigabytes: check it against the file before taking memory.
+    const uint64_t length = file.Length();
+    if (offset > length || total > length - offset)
+        return BlobRead::Damaged;
     bytes.resize(total);
     return ReadAt(file, offset, bytes.data(), bytes.size()) ? BlobRead::Ok : BlobRead::Damaged;
 }

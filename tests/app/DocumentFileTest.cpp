@@ -394,6 +394,13 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
             bad },
         { "block buffer length past the end",
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 5) + 1, beyond(f) + 100); }, bad },
+        // Lengths near 4 GB are refused before any memory is taken for them.
+        { "guide blob length near 4 GB",
+            [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 4) + 1, 0xFFFFFFF0u); }, bad },
+        { "block buffer length near 4 GB",
+            [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 5) + 1, 0xFFFFFFF0u); }, bad },
+        { "text length near 4 GB",
+            [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 3), 0xFFFFFFF0u); }, bad },
         { "block buffer shorter than a record",
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 5) + 1, 6); }, bad },
         { "block buffer with another tag", [&](std::vector<uint8_t>& f) { f[Entry(f, 5)] = 3; },
