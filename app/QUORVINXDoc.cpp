@@ -127,16 +127,21 @@ int CQUORVINXDoc::AppendSegs(const CSegArray& list)
 int CQUORVINXDoc::RemoveSeg(CSeg* seg)
 {
     const int index = m_segs.Find(seg);
-    if (index >= 0)
+    if (index >= 0) {
         m_segs.RemoveAt(index);
+        // A removal (weld, cut, undo of an add) changes the document as much as an addition.
+        SetModifiedFlag(true);
+    }
     return index;
 }
 
 CSeg* CQUORVINXDoc::RemoveSegAt(int index)
 {
     CSeg* seg = m_segs.GetAt(index);
-    if (seg)
+    if (seg) {
         m_segs.RemoveAt(index);
+        SetModifiedFlag(true);
+    }
     return seg;
 }
 

@@ -71,3 +71,23 @@ TEST(DocBlockListTest, TheBlocksRectangleIsTheUnionOfTheirBoxes)
     EXPECT_LT(rect.left, first.left);
     EXPECT_GT(rect.bottom, first.bottom);
 }
+
+TEST(DocBlockListTest, RemovingABlockMarksTheDocumentModified)
+{
+    CQUORVINXDoc doc;
+    CLineSeg* a = NewLine(0, 0, 1, 1);
+    CLineSeg* b = NewLine(2, 2, 3, 3);
+    doc.AddSeg(a);
+    doc.AddSeg(b);
+    doc.SetModifiedFlag(false);  // as after a save
+    CLineSeg outsider;
+    EXPECT_EQ(doc.RemoveSeg(&outsider), -1);
+    EXPECT_FALSE(doc.IsModified());  // nothing was removed
+    EXPECT_EQ(doc.RemoveSeg(a), 0);
+    EXPECT_TRUE(doc.IsModified());   // a weld-style removal must ask to save
+    delete a;
+    doc.SetModifiedFlag(false);
+    EXPECT_EQ(doc.RemoveSegAt(0), b);
+    EXPECT_TRUE(doc.IsModified());
+    delete b;
+}
