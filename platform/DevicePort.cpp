@@ -326,6 +326,9 @@ DevicePort::WriteResult DevicePort::Write(
                 error = "Writing to " + m_label + " (" + m_path + ") failed: " + Describe(errno) + ".";
                 return WriteResult::Failed;
             }
+            // Ready yet nothing taken: a parallel printer port has no readiness poll and always
+            // claims room. Wait a slice rather than spin until the time-out.
+            ::poll(nullptr, 0, PollSlice);
         }
         if (NowMs() - lastProgress >= timeoutMs) {
             error = "The port " + m_label + " (" + m_path + ") accepted nothing for " + Seconds(timeoutMs)
