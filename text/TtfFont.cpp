@@ -57,6 +57,9 @@ constexpr size_t kGlyphHeaderSize = 10;
 // Components nest no deeper than this; a glyph that names itself would otherwise never end.
 constexpr int kMaxComponentDepth = 16;
 constexpr size_t kMaxPoints = 0xFFFF;
+// Glyphs one request may read, components included: composites that name empty glyphs add no
+// points, so without this a few levels of many components would keep the reader busy for ever.
+constexpr int kMaxGlyphLoads = 0xFFFF;
 
 // Simple glyph flags.
 constexpr uint8_t kOnCurve = 0x01;
@@ -203,7 +206,8 @@ std::unique_ptr<COutlinePath> CTtfReader::GetGlyphOutline(
     }
     uint16_t index = MapChar(file, code, named ? &record : nullptr);
     TtfGlyphPoints points;
-    if (LoadGlyphAt(file, source, index, 0, points) != GlyphResult::Loaded)
+    int loads = kMaxGlyphLoads;
+    if (LoadGlyphAt(file, source, index, 0, loads, points) != GlyphResult::Loaded)
         return nullptr;
     return ToOutline(points);
 }
@@ -399,15 +403,16 @@ bool CTtfReader::PrepareGlyphSource(CTtfFile& file, GlyphSource& source, TtfHead
 bool CTtfReader::LoadGlyph(CTtfFile& file, uint16_t index, TtfGlyphPoints& out)
 {
     GlyphSource source;
+    int loads = kMaxGlyphLoads;
     return PrepareGlyphSource(file, source, nullptr)
-        && LoadGlyphAt(file, source, index, 0, out) == GlyphResult::Loaded;
+        && LoadGlyphAt(file, source, index, 0, loads, out) == GlyphResult::Loaded;
 }
 
 CTtfReader::GlyphResult CTtfReader::LoadGlyphAt(
-    CTtfFile& file, const GlyphSource& source, uint16_t index, int depth, TtfGlyphPoints& out)
+    CTtfFile& file, const GlyphSource& source, uint16_t index, int depth, int& loads, TtfGlyphPoints& out)
 {
     // Index n names the entries n and n + 1 of 'loca', so the glyph count itself is past the end.
-    if (index >= source.glyphCount || depth > kMaxComponentDepth)
+    if (index >= source.glyphCount || depth > kMaxComponentDepth || --loads < 0)
         return GlyphResult::Damaged;
     size_t entrySize = source.indexToLocFormat == 0 ? 2 : 4;
     if ((static_cast<size_t>(index) + 2) * entrySize > source.loca.length)
@@ -479,7 +484,7 @@ CTtfReader::GlyphResult CTtfReader::LoadGlyphAt(
         if (!reader.Ok())
             return GlyphResult::Damaged;
         size_t base = out.x.size();
-        GlyphResult result = LoadGlyphAt(file, source, component, depth + 1, out);
+        GlyphResult result = LoadGlyphAt(file, source, component, depth + 1, loads, out);
         if (result == GlyphResult::Damaged)
             return result;
         if (result == GlyphResult::Empty)

@@ -124,8 +124,9 @@ private:
     };
     enum class GlyphResult { Loaded, Empty, Damaged };
     bool PrepareGlyphSource(CTtfFile& file, GlyphSource& source, TtfHead* head);
-    GlyphResult LoadGlyphAt(
-        CTtfFile& file, const GlyphSource& source, uint16_t index, int depth, TtfGlyphPoints& out);
+    // loads counts down the glyphs one request may still read, components included.
+    GlyphResult LoadGlyphAt(CTtfFile& file, const GlyphSource& source, uint16_t index, int depth, int& loads,
+        TtfGlyphPoints& out);
 };
 
 // Font readers sound the default beep for what they cannot give; tests count the beeps.

@@ -452,6 +452,21 @@ TEST_F(TtfDamagedFonts, DamagedFilesGiveNoOutline)
     EXPECT_EQ(m_reader.GetGlyphOutline(m_folder + "missing.ttf", 'A', ANSI_CHARSET, nullptr), nullptr);
 }
 
+// Composites of many components, each naming the next level and the last naming the empty
+// glyph: no point ever comes out, so only a limit on the glyphs read ends the walk.
+TEST_F(TtfDamagedFonts, ComponentsNamingEmptyGlyphsEndSoon)
+{
+    constexpr int kLevels = 15;
+    std::vector<std::vector<uint8_t>> glyphs { {} };
+    for (int level = 1; level <= kLevels; ++level) {
+        const int next = level < kLevels ? level + 1 : 0;
+        glyphs.push_back(CompositeGlyph(std::vector<std::array<int, 3>>(40, { next, 0, 0 })));
+    }
+    std::string path = Write(BuildFont(glyphs).bytes);
+    EXPECT_EQ(Glyph(path, 1), nullptr);
+    EXPECT_EQ(m_reader.GetGlyphOutline(path, 'A', ANSI_CHARSET, nullptr), nullptr);
+}
+
 TEST_F(TtfDamagedFonts, CollectionsAndTheirBadOffsets)
 {
     TestFont font = BuildFont(Glyphs());
