@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "output/Port.h"
+#include "output/PortSetupDlg.h"
 #include "platform/IniDocument.h"
 #include "platform/SettingsFixture.h"
 
@@ -440,4 +443,41 @@ TEST(Port, FindsThisMachinesDevicesUsbFirst)
             dev + "ttyUSB2", dev + "ttyUSB10", dev + "ttyACM0", dev + "ttyS0", dev + "ttyS2" }));
     EXPECT_EQ(CPort::FindParallelDevices(dev),
         (std::vector<std::string> { dev + "usb/lp0", dev + "usb/lp1", dev + "lp0" }));
+}
+
+TEST(Port, TheLineCarriesWhatThePortSetupDialogChose)
+{
+    SettingsFolders folders;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    WritePortIni(folders, "", "COM1=" + pty.Path());
+    {
+        CPortSetupDlg dlg;
+        dlg.SpeedList()->setCurrentText("38400");
+        dlg.ParityList()->setCurrentIndex(1); // odd
+        dlg.DataBitsList()->setCurrentText("7");
+        dlg.StopBitsList()->setCurrentIndex(1);
+        dlg.RtsCtsBox()->setChecked(false);
+        dlg.XonXoffBox()->setChecked(true);
+        dlg.OnOK();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    pty.StartReading();
+    CPort port;
+    port.SelectPort("COM1");
+    int cancel = 1;
+    ASSERT_EQ(port.Open(1, nullptr, &cancel), 1) << port.ErrorText();
+    termios tio {};
+    ASSERT_EQ(::tcgetattr(pty.Slave(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B38400));
+    EXPECT_EQ(port.RequestedControlFlags() & CSIZE, static_cast<tcflag_t>(CS7));
+    EXPECT_EQ(port.RequestedControlFlags() & (PARENB | PARODD), static_cast<tcflag_t>(PARENB | PARODD));
+    EXPECT_NE(tio.c_cflag & PARODD, 0u);
+    EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    const std::string job = "IN;PU0,0;PD400,0;\x03";
+    EXPECT_TRUE(port.Write(job));
+    port.Close();
+    EXPECT_EQ(pty.Received(job.size()), job);
 }
