@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/Handoff.h"
+#include "platform/PseudoTerminal.h"
 
 constexpr const char* kManagerTitle = "Durven - [Cutting Manager]";
 
@@ -142,64 +143,15 @@ private:
     std::map<std::string, std::pair<bool, std::string>> m_saved;
 };
 
-// The cutter at the far end of a serial line: the port writes to the slave side, a thread here
-// collects what arrives at the master side.
-class CutterLine {
+// The cutter at the far end of a serial line.
+class CutterLine : public PseudoTerminal {
 public:
-    CutterLine()
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            return;
-        m_path = ::ptsname(m_master);
-        // Held open so that the line keeps its settings between openings.
-        m_slave = ::open(m_path.c_str(), O_RDWR | O_NOCTTY);
-        m_reading = true;
-        m_reader = std::thread([this] {
-            char buffer[4096];
-            while (m_reading) {
-                pollfd p { m_master, POLLIN, 0 };
-                if (::poll(&p, 1, 10) <= 0)
-                    continue;
-                ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0) {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_received.append(buffer, static_cast<size_t>(n));
-                }
-            }
-        });
-    }
-    ~CutterLine()
-    {
-        m_reading = false;
-        if (m_reader.joinable())
-            m_reader.join();
-        if (m_slave >= 0)
-            ::close(m_slave);
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    bool Ok() const { return m_master >= 0 && m_slave >= 0; }
-    const std::string& Path() const { return m_path; }
-    std::string Received()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_received;
-    }
+    CutterLine() { StartReading(); }
     // Waits until at least count bytes arrived, then a little longer for any stray extra.
     std::string WaitFor(size_t count, int ms = 10000)
     {
-        HandoffWorld::WaitUntil([&] { return Received().size() >= count; }, ms);
+        HandoffWorld::WaitUntil([&] { return ReceivedCount() >= count; }, ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return Received();
+        return ReceivedSoFar();
     }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_path;
-    std::thread m_reader;
-    std::atomic<bool> m_reading { false };
-    std::mutex m_mutex;
-    std::string m_received;
 };
