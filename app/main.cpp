@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     FixNumericLocale();
+    IgnoreBrokenPipes();
     QApplication::setApplicationName("QUORVINX");
 
     QMainWindow frame;

@@ -4,3 +4,7 @@
 // Numbers in settings, device streams and EPS text always use a decimal point: Qt adopts the
 // user's locale, so LC_NUMERIC is put back to "C" after the application object exists.
 void FixNumericLocale();
+
+// A port or pipe whose reader went away makes a write fail with an error the job reports,
+// instead of ending the program with SIGPIPE.
+void IgnoreBrokenPipes();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -47,4 +49,16 @@ TEST(MessageBox, CaptureRecordsWhatTheUserWouldSee)
     EXPECT_EQ(capture.Shown()[0].title, "Error");
     EXPECT_EQ(capture.Shown()[0].text, "Disk full");
     EXPECT_EQ(capture.Shown()[0].icon, MB_ICON_STOP);
+}
+
+TEST(Startup, AWriteToAPipeWithoutReaderFailsInsteadOfEndingTheProgram)
+{
+    IgnoreBrokenPipes();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    errno = 0;
+    EXPECT_EQ(write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(fds[1]);
 }
