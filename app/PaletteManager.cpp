@@ -7,6 +7,7 @@
 #include "platform/IniDocument.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SharedPens.h"
 
 CPaletteManager g_PaletteManager;
 
@@ -289,19 +290,12 @@ bool CPaletteManager::DeletePalette(int i)
 
 Pen CPaletteManager::CreatePenFromColor(uint32_t color, int style, int width)
 {
-    Pen pen;
-    pen.style = style;
-    pen.width = width;
-    pen.color = color & 0xFFFFFF;
-    return pen;
+    return ::CreatePenFromColor(color, style, width);
 }
 
 Brush CPaletteManager::CreateBrushFromColor(uint32_t color, int style)
 {
-    Brush brush;
-    brush.style = style;
-    brush.color = color & 0xFFFFFF;
-    return brush;
+    return ::CreateBrushFromColor(color, style);
 }
 
 std::optional<Brush> CPaletteManager::CreateBrushFromIndex(uint16_t index, int style) const

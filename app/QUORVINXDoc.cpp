@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/DocumentFile.h"
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "app/UndoRecords.h"
 #include "model/Seg.h"
 #include "platform/Commands.h"

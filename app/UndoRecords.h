@@ -1,64 +1,14 @@
 #pragma once
-// Undo records of block state: state flags, handle drags of the Select tool and edit-handle
-// drags of the Node tool, and the tool change. Each reverts one change when its step is undone.
+// Undo records of the document's block list and of editing; the block-state records sit
+// beside the blocks.
 
 #include <cstdint>
 
-#include "app/UndoStack.h"
 #include "model/Geometry.h"
-#include "model/OutlinePoint.h"
-#include "platform/MovableMemory.h"
+#include "model/SegUndoRecords.h"
+#include "model/UndoStack.h"
 
 class CSeg;
-
-// Keeps a block's state flags; Undo writes them back and repaints the block.
-class CUndoSegFlags : public CUndoItem {
-public:
-    explicit CUndoSegFlags(CSeg* seg);
-    int Undo(CQUORVINXView* view) override;
-
-private:
-    CSeg* m_seg;
-    uint16_t m_flags;
-};
-
-// Keeps the press and last points of the block-drag record and the block's handle index;
-// Undo puts the handle back at the press point.
-class CUndoHandleDrag : public CUndoItem {
-public:
-    CUndoHandleDrag(CSeg* seg, uint32_t mouseFlags);
-    int Undo(CQUORVINXView* view) override;
-
-protected:
-    // Swaps the kept points into the block-drag record.
-    void RestoreDragPoints() const;
-
-    CSeg* m_seg;
-    uint32_t m_mouseFlags;
-    int32_t m_handle;
-    FloatPoint m_press;
-    FloatPoint m_last;
-};
-
-// The same for the edit handles of the shape blocks.
-class CUndoShapeHandleDrag : public CUndoHandleDrag {
-public:
-    CUndoShapeHandleDrag(CSeg* seg, uint32_t mouseFlags);
-    int Undo(CQUORVINXView* view) override;
-};
-
-// Keeps the previous tool; Undo makes it current again.
-class CUndoSetTool : public CUndoItem {
-public:
-    explicit CUndoSetTool(int toolId)
-        : m_toolId(toolId)
-    {
-    }
-    int Undo(CQUORVINXView* view) override;
-
-private:
-    int m_toolId;
-};
 
 // Records of the document's block list. Each finds the document through the view it is undone
 // on; without one it does nothing. Blocks are named by pointer: the strict newest-first order
@@ -245,68 +195,4 @@ public:
 private:
     CSeg* m_seg;
     uint32_t m_mode;
-};
-
-// Glyph block point buffers and node-editing state.
-
-class CGlyphSeg;
-
-// The node-editing state of a Glyph block that its records keep and write back as one unit:
-// capacity and count of the point buffer, the selected-node count, the current node and the
-// picked segment.
-struct GlyphNodeState {
-    int32_t capacity = 0;
-    int32_t count = 0;
-    int32_t selectedNodes = 0;
-    int32_t currentNode = 0;
-    FloatPoint pickedPoint { 0, 0 };
-    float pickedParameter = -1.0f;
-    uint16_t pickedKind = 0;
-    int32_t pickedSubpath = 0;
-
-    static GlyphNodeState Of(const CGlyphSeg& glyph);
-};
-
-// One point record is about to change; Undo writes its 9 bytes back.
-class CUndoNodePoint : public CUndoItem {
-public:
-    CUndoNodePoint(CGlyphSeg* glyph, int32_t index);
-    int Undo(CQUORVINXView* view) override;
-
-private:
-    CGlyphSeg* m_glyph;
-    int32_t m_index;
-    bool m_kept = false;
-    OutlinePoint m_point {};
-};
-
-// The node selection is about to change; Undo writes the node-editing state back. The points
-// are not touched, so the buffer's capacity and count go back only where the buffer still
-// holds them.
-class CUndoNodeSelection : public CUndoItem {
-public:
-    explicit CUndoNodeSelection(CGlyphSeg* glyph);
-    int Undo(CQUORVINXView* view) override;
-
-private:
-    CGlyphSeg* m_glyph;
-    GlyphNodeState m_state;
-};
-
-// A node command is about to rewrite the outline; the record keeps a copy of the point buffer
-// with the node-editing state, the box and the matrix the points stand under. Undo installs
-// the copy in place of the block's buffer and writes the rest back; a record dropped without
-// Undo frees its copy.
-class CUndoOutline : public CUndoItem {
-public:
-    explicit CUndoOutline(CGlyphSeg* glyph);
-    int Undo(CQUORVINXView* view) override;
-
-private:
-    CGlyphSeg* m_glyph;
-    MemoryHandle m_points;
-    GlyphNodeState m_state;
-    CFloatRect m_box;
-    bool m_hasBox = false;
-    CMatrix m_matrix;
 };

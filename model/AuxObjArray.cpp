@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/QUORVINXView.h"
-#include "app/SharedPens.h"
+#include "model/DesignView.h"
+#include "platform/SharedPens.h"
 #include "model/GuideLine.h"
 #include "model/Seg.h"
 #include "platform/ByteIO.h"

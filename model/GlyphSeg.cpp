@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/Bezier.h"
 #include "model/GroupSeg.h"
 #include "model/Helpers.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/QUORVINXView.h"
-#include "app/SharedPens.h"
+#include "model/DesignView.h"
+#include "platform/SharedPens.h"
 #include "model/Seg.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"

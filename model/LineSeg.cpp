@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/FeedbackDrawing.h"
-#include "app/QUORVINXView.h"
-#include "app/SharedPens.h"
+#include "model/FeedbackDrawing.h"
+#include "model/DesignView.h"
+#include "platform/SharedPens.h"
 #include "model/Bezier.h"
 #include "model/OutlinePath.h"
 #include "platform/ByteIO.h"

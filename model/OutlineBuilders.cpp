@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/Bezier.h"
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"

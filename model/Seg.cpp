@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/PaletteManager.h"
-#include "app/QUORVINXView.h"
-#include "app/SharedPens.h"
-#include "app/UndoRecords.h"
 #include "model/Bezier.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/Helpers.h"
 #include "model/OutlinePath.h"
+#include "model/SegUndoRecords.h"
 #include "platform/Commands.h"
 #include "platform/DeviceContext.h"
+#include "platform/MessageBox.h"
+#include "platform/SharedPens.h"
 #include "resources/Resource.h"
 
 SegDragState g_SegDragState;
@@ -749,7 +749,7 @@ void CSeg::StrokeOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32
     std::unique_ptr<COutlinePath> path = GetOutline(matrix, nullptr);
     if (!path)
         return;
-    const Pen oldPen = dc.SelectPen(CPaletteManager::CreatePenFromColor(color, PS_SOLID, 1));
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(color, PS_SOLID, 1));
     path->Stroke(dc, nullptr);
     dc.SelectPen(oldPen);
 }
@@ -759,8 +759,8 @@ void CSeg::FillOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_t
     std::unique_ptr<COutlinePath> path = GetOutline(matrix, nullptr);
     if (!path)
         return;
-    const Pen oldPen = dc.SelectPen(CPaletteManager::CreatePenFromColor(color, PS_SOLID, 1));
-    const Brush oldBrush = dc.SelectBrush(CPaletteManager::CreateBrushFromColor(color, BS_SOLID));
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(color, PS_SOLID, 1));
+    const Brush oldBrush = dc.SelectBrush(CreateBrushFromColor(color, BS_SOLID));
     path->Draw(dc, 0);
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
@@ -771,9 +771,9 @@ void CSeg::PrintOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_
     std::unique_ptr<COutlinePath> path = GetOutline(matrix, nullptr);
     if (!path)
         return;
-    const Pen oldPen = dc.SelectPen(CPaletteManager::CreatePenFromColor(color, PS_SOLID, 1));
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(color, PS_SOLID, 1));
     if (m_stateFlags & SEG_FLAG_FILLED) {
-        const Brush oldBrush = dc.SelectBrush(CPaletteManager::CreateBrushFromColor(color, BS_SOLID));
+        const Brush oldBrush = dc.SelectBrush(CreateBrushFromColor(color, BS_SOLID));
         path->DrawOnDC(dc);
         dc.SelectBrush(oldBrush);
     } else {

@@ -17,7 +17,8 @@ int ShowWithQt(const MessageBoxRequest& request)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
-        return request.buttons == MB_BUTTONS_YESNO || request.buttons == MB_BUTTONS_YESNOCANCEL ? ID_YES : ID_OK;
+        return request.buttons == MB_BUTTONS_YESNO || request.buttons == MB_BUTTONS_YESNOCANCEL ? ID_YES
+                                                                                                : ID_OK;
     }
     QMessageBox box;
     box.setWindowTitle(QString::fromUtf8(request.title));
@@ -47,9 +48,10 @@ int ShowWithQt(const MessageBoxRequest& request)
 
 } // namespace
 
-int ShowMessageBox(const std::string& title, const std::string& text, MessageBoxIcon icon, MessageBoxButtons buttons)
+int ShowMessageBox(
+    const std::string& title, const std::string& text, MessageBoxIcon icon, MessageBoxButtons buttons)
 {
-    MessageBoxRequest request{title, text, icon, buttons};
+    MessageBoxRequest request { title, text, icon, buttons };
     if (Presenter())
         return Presenter()(request);
     return ShowWithQt(request);
@@ -73,4 +75,20 @@ MessageBoxCapture::MessageBoxCapture(int answer)
 MessageBoxCapture::~MessageBoxCapture()
 {
     SetMessageBoxPresenter(std::move(m_previous));
+}
+
+namespace {
+int g_beepCount = 0;
+}
+
+void MessageBeep(unsigned)
+{
+    ++g_beepCount;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+int MessageBeepCount()
+{
+    return g_beepCount;
 }

@@ -5,8 +5,19 @@
 #include <string>
 #include <vector>
 
-enum MessageBoxIcon { MB_ICON_NONE = 0, MB_ICON_INFORMATION = 1, MB_ICON_WARNING = 2, MB_ICON_STOP = 3, MB_ICON_QUESTION = 4 };
-enum MessageBoxButtons { MB_BUTTONS_OK = 0, MB_BUTTONS_OKCANCEL = 1, MB_BUTTONS_YESNO = 4, MB_BUTTONS_YESNOCANCEL = 3 };
+enum MessageBoxIcon {
+    MB_ICON_NONE = 0,
+    MB_ICON_INFORMATION = 1,
+    MB_ICON_WARNING = 2,
+    MB_ICON_STOP = 3,
+    MB_ICON_QUESTION = 4
+};
+enum MessageBoxButtons {
+    MB_BUTTONS_OK = 0,
+    MB_BUTTONS_OKCANCEL = 1,
+    MB_BUTTONS_YESNO = 4,
+    MB_BUTTONS_YESNOCANCEL = 3
+};
 enum MessageBoxResult { ID_OK = 1, ID_CANCEL = 2, ID_YES = 6, ID_NO = 7 };
 
 struct MessageBoxRequest {
@@ -20,7 +31,7 @@ using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 
 // Shows a message box (texts are UTF-8) and returns the button pressed.
 int ShowMessageBox(const std::string& title, const std::string& text, MessageBoxIcon icon = MB_ICON_NONE,
-                   MessageBoxButtons buttons = MB_BUTTONS_OK);
+    MessageBoxButtons buttons = MB_BUTTONS_OK);
 
 // Replaces the presenter; returns the previous one. Without a presenter, a Qt message box is
 // shown when a GUI application runs, else the text goes to standard error and OK is returned.
@@ -39,3 +50,8 @@ private:
     std::vector<MessageBoxRequest> m_shown;
     MessageBoxPresenter m_previous;
 };
+
+// The system's warning sound.
+void MessageBeep(unsigned type);
+// How many beeps were asked for in this run (tests read it).
+int MessageBeepCount();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/PaletteManager.h"
 #include "model/OutlinePath.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
+#include "platform/SharedPens.h"
 #include "platform/SystemFonts.h"
 #include "text/CftFontList.h"
 #include "text/Language.h"
@@ -454,7 +454,7 @@ void CCharBox::DrawOutline(DeviceContext& dc, const CMatrix* matrix)
     std::unique_ptr<COutlinePath> path = PlaceOutline(matrix);
     if (!path)
         return;
-    const Pen oldPen = dc.SelectPen(CPaletteManager::CreatePenFromColor(m_Color, PS_SOLID, 1));
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(m_Color, PS_SOLID, 1));
     path->ApplyMatrix();
     path->Stroke(dc, nullptr);
     dc.SelectPen(oldPen);
@@ -465,8 +465,8 @@ void CCharBox::DrawFilled(DeviceContext& dc, const CMatrix* matrix)
     std::unique_ptr<COutlinePath> path = PlaceOutline(matrix);
     if (!path)
         return;
-    const Pen oldPen = dc.SelectPen(CPaletteManager::CreatePenFromColor(m_Color, PS_SOLID, 1));
-    const Brush oldBrush = dc.SelectBrush(CPaletteManager::CreateBrushFromColor(m_Color, BS_SOLID));
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(m_Color, PS_SOLID, 1));
+    const Brush oldBrush = dc.SelectBrush(CreateBrushFromColor(m_Color, BS_SOLID));
     path->DrawOnDC(dc);
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
@@ -478,7 +478,7 @@ void CCharBox::DrawPreview(DeviceContext& dc, const CMatrix* matrix, int mode)
     std::unique_ptr<COutlinePath> path = BuildOutline(matrix, mode);
     if (!path)
         return;
-    const Pen oldPen = dc.SelectPen(CPaletteManager::CreatePenFromColor(m_Color, PS_SOLID, 1));
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(m_Color, PS_SOLID, 1));
     path->ApplyMatrix();
     path->Stroke(dc, nullptr);
     dc.SelectPen(oldPen);

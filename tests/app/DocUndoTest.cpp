@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/QUORVINXDoc.h"
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "app/UndoRecords.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"

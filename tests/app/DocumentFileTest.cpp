@@ -18,7 +18,7 @@
 #include "app/DocumentFile.h"
 #include "app/PageInfo.h"
 #include "app/QUORVINXDoc.h"
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/AuxObject.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"

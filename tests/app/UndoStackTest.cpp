@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QUORVINXView.h"
-#include "app/UndoStack.h"
+#include "model/DesignView.h"
+#include "model/UndoStack.h"
 #include "platform/Commands.h"
 #include "platform/MessageBox.h"
 #include "resources/Resource.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/FeedbackDrawing.h"
+#include "model/FeedbackDrawing.h"
 #include "app/PaletteManager.h"
-#include "app/QUORVINXView.h"
-#include "app/SharedPens.h"
+#include "model/DesignView.h"
+#include "platform/SharedPens.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
 #include "resources/Resource.h"

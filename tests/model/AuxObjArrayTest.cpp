@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/AuxObjArray.h"
 #include "model/GuideLine.h"
 #include "platform/Bitmap.h"

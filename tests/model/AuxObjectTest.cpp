@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/AuxObject.h"
 #include "model/GuideLine.h"
 #include "model/Seg.h"

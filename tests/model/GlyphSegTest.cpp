@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/Bezier.h"
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"

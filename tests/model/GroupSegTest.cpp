@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SegListFixtures.h"
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"

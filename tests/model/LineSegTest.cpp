@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "SegListFixtures.h"
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/LineSeg.h"
 #include "model/OutlinePath.h"

@@ -13,7 +13,10 @@ class CUndoItem {
 public:
     static constexpr uint16_t kRepaintKind = 0x8000;
 
-    explicit CUndoItem(uint16_t kind = 0) : m_kind(kind) {}
+    explicit CUndoItem(uint16_t kind = 0)
+        : m_kind(kind)
+    {
+    }
     virtual ~CUndoItem() = default;
     CUndoItem(const CUndoItem&) = delete;
     CUndoItem& operator=(const CUndoItem&) = delete;
@@ -29,7 +32,10 @@ private:
 // Asks for a full repaint of the view; it heads its step, so it runs after every other record.
 class CUndoRepaint : public CUndoItem {
 public:
-    CUndoRepaint() : CUndoItem(kRepaintKind) {}
+    CUndoRepaint()
+        : CUndoItem(kRepaintKind)
+    {
+    }
     int Undo(CQUORVINXView* view) override;
 };
 

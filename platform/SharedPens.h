@@ -1,7 +1,7 @@
 #pragma once
 // The pens and brush that drawing code of every subsystem selects for marks, handles and
-// rubber bands, and the stock objects of the device context. They are values: selecting one
-// copies it, nobody deletes them.
+// rubber bands, the stock objects of the device context, and pens and brushes made from a
+// colour value. They are values: selecting one copies it, nobody deletes them.
 
 #include "platform/DeviceContext.h"
 
@@ -28,4 +28,22 @@ inline void SelectRubberBandPen(DeviceContext& dc, unsigned kind)
     case 3: dc.SelectPen(g_PenBlue); break;
     default: break;
     }
+}
+
+// A pen or brush of a colour value; the high byte (palette flags) is dropped.
+inline Pen CreatePenFromColor(uint32_t color, int style, int width)
+{
+    Pen pen;
+    pen.style = style;
+    pen.width = width;
+    pen.color = color & 0xFFFFFF;
+    return pen;
+}
+
+inline Brush CreateBrushFromColor(uint32_t color, int style)
+{
+    Brush brush;
+    brush.style = style;
+    brush.color = color & 0xFFFFFF;
+    return brush;
 }

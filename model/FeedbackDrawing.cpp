@@ -1,4 +1,4 @@
-#include "app/FeedbackDrawing.h"
+#include "model/FeedbackDrawing.h"
 
 #include "model/Geometry.h"
 #include "platform/DeviceContext.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/UndoStack.h"
 #include "model/Geometry.h"
+#include "model/UndoStack.h"
 
 class CSeg;
 class DeviceContext;
@@ -107,8 +107,3 @@ protected:
 CQUORVINXView* GetActiveDesignView();
 // The window code (and tests) make a view active; null when none is.
 void SetActiveDesignView(CQUORVINXView* view);
-
-// The system's warning sound.
-void MessageBeep(unsigned type);
-// How many beeps were asked for in this run (tests read it).
-int MessageBeepCount();

@@ -1,15 +1,13 @@
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 
 #include <cmath>
 
-#include <QApplication>
-
-#include "app/SharedPens.h"
-#include "app/UndoRecords.h"
 #include "model/Seg.h"
+#include "model/SegUndoRecords.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
 #include "platform/IniFile.h"
+#include "platform/SharedPens.h"
 #include "resources/Resource.h"
 
 DragState g_DragState;
@@ -17,7 +15,6 @@ DragState g_DragState;
 namespace {
 
 CQUORVINXView* g_activeDesignView = nullptr;
-int g_beepCount = 0;
 
 struct ToolCursor {
     int tool;
@@ -192,16 +189,4 @@ CQUORVINXView* GetActiveDesignView()
 void SetActiveDesignView(CQUORVINXView* view)
 {
     g_activeDesignView = view;
-}
-
-void MessageBeep(unsigned)
-{
-    ++g_beepCount;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
-}
-
-int MessageBeepCount()
-{
-    return g_beepCount;
 }

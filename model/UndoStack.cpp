@@ -1,8 +1,8 @@
-#include "app/UndoStack.h"
+#include "model/UndoStack.h"
 
 #include <cstdio>
 
-#include "app/QUORVINXView.h"
+#include "model/DesignView.h"
 #include "platform/Commands.h"
 #include "platform/MessageBox.h"
 #include "resources/Resource.h"
@@ -114,7 +114,8 @@ int CUndoStack::AppendUndoItem(CUndoItem* item)
     if (m_newStep)
         NewStep();
     if (m_steps.empty()) {
-        ShowMessageBox("Error", "Cant't AppendUndoItem,Because can't find UndoStep!", MB_ICON_NONE, MB_BUTTONS_OK);
+        ShowMessageBox(
+            "Error", "Cant't AppendUndoItem,Because can't find UndoStep!", MB_ICON_NONE, MB_BUTTONS_OK);
         delete item;
         return -1;
     }
@@ -136,7 +137,7 @@ void CUndoStack::AppendUndoRepaintItem()
         return;
     if (m_steps.empty()) {
         ShowMessageBox("Error", "Cant't AppendUndo Repaint Item,Because can't find UndoStep!", MB_ICON_NONE,
-                       MB_BUTTONS_OK);
+            MB_BUTTONS_OK);
         return;
     }
     CUndoStep* step = m_steps.back();

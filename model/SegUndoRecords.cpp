@@ -1,0 +1,172 @@
+#include "model/SegUndoRecords.h"
+
+#include "model/DesignView.h"
+#include "model/GlyphSeg.h"
+#include "model/Seg.h"
+
+CUndoSegFlags::CUndoSegFlags(CSeg* seg)
+    : m_seg(seg)
+    , m_flags(seg ? seg->m_stateFlags : 0)
+{
+}
+
+int CUndoSegFlags::Undo(CQUORVINXView* view)
+{
+    if (!m_seg)
+        return 0;
+    m_seg->m_stateFlags = m_flags;
+    if (view)
+        m_seg->InvalidateOnView(view, true);
+    return 1;
+}
+
+CUndoHandleDrag::CUndoHandleDrag(CSeg* seg, uint32_t mouseFlags)
+    : m_seg(seg)
+    , m_mouseFlags(mouseFlags)
+    , m_handle(seg ? seg->m_handleIndex : -1)
+    , m_press(g_SegDragState.press)
+    , m_last(g_SegDragState.last)
+{
+}
+
+void CUndoHandleDrag::RestoreDragPoints() const
+{
+    g_SegDragState.press = m_last;
+    g_SegDragState.last = m_press;
+}
+
+int CUndoHandleDrag::Undo(CQUORVINXView* view)
+{
+    if (!m_seg)
+        return 0;
+    RestoreDragPoints();
+    m_seg->MoveHandle(m_mouseFlags, m_handle, m_press.x, m_press.y);
+    if (view)
+        view->Invalidate(false);
+    return 1;
+}
+
+CUndoShapeHandleDrag::CUndoShapeHandleDrag(CSeg* seg, uint32_t mouseFlags)
+    : CUndoHandleDrag(seg, mouseFlags)
+{
+}
+
+int CUndoShapeHandleDrag::Undo(CQUORVINXView* view)
+{
+    if (!m_seg)
+        return 0;
+    RestoreDragPoints();
+    m_seg->MoveEditHandle(view, m_mouseFlags, m_handle, m_press.x, m_press.y);
+    if (view)
+        view->Invalidate(false);
+    return 1;
+}
+
+int CUndoSetTool::Undo(CQUORVINXView* view)
+{
+    if (!view)
+        return 0;
+    view->SetTool(m_toolId);
+    return 1;
+}
+
+namespace {
+
+// Records the point buffer holds, capacity and the two spares included.
+int32_t RecordsInBuffer(const CGlyphSeg& glyph)
+{
+    const MovableMemory* buffer = glyph.Handle();
+    return buffer ? static_cast<int32_t>(buffer->Size() / sizeof(OutlinePoint)) : 0;
+}
+
+void WriteNodeStateBack(CGlyphSeg& glyph, const GlyphNodeState& state)
+{
+    glyph.m_selectedNodes = state.selectedNodes;
+    glyph.m_currentNode = state.currentNode;
+    glyph.m_pickedPoint = state.pickedPoint;
+    glyph.m_pickedParameter = state.pickedParameter;
+    glyph.m_pickedKind = state.pickedKind;
+    glyph.m_pickedSubpath = state.pickedSubpath;
+}
+
+} // namespace
+
+GlyphNodeState GlyphNodeState::Of(const CGlyphSeg& glyph)
+{
+    GlyphNodeState state;
+    state.capacity = glyph.m_capacity;
+    state.count = glyph.m_count;
+    state.selectedNodes = glyph.m_selectedNodes;
+    state.currentNode = glyph.m_currentNode;
+    state.pickedPoint = glyph.m_pickedPoint;
+    state.pickedParameter = glyph.m_pickedParameter;
+    state.pickedKind = glyph.m_pickedKind;
+    state.pickedSubpath = glyph.m_pickedSubpath;
+    return state;
+}
+
+CUndoNodePoint::CUndoNodePoint(CGlyphSeg* glyph, int32_t index)
+    : m_glyph(glyph)
+    , m_index(index)
+{
+    if (glyph && index >= 0 && index < RecordsInBuffer(*glyph)) {
+        m_point = glyph->Points()[index];
+        m_kept = true;
+    }
+}
+
+int CUndoNodePoint::Undo(CQUORVINXView*)
+{
+    if (!m_glyph || !m_kept || m_index >= RecordsInBuffer(*m_glyph))
+        return 0;
+    m_glyph->MutablePoints()[m_index] = m_point;
+    return 1;
+}
+
+CUndoNodeSelection::CUndoNodeSelection(CGlyphSeg* glyph)
+    : m_glyph(glyph)
+    , m_state(glyph ? GlyphNodeState::Of(*glyph) : GlyphNodeState())
+{
+}
+
+int CUndoNodeSelection::Undo(CQUORVINXView*)
+{
+    if (!m_glyph)
+        return 0;
+    WriteNodeStateBack(*m_glyph, m_state);
+    if (m_state.count >= 0 && m_state.count <= m_state.capacity
+        && m_state.capacity <= RecordsInBuffer(*m_glyph) - 2) {
+        m_glyph->m_capacity = m_state.capacity;
+        m_glyph->m_count = m_state.count;
+    }
+    return 1;
+}
+
+CUndoOutline::CUndoOutline(CGlyphSeg* glyph)
+    : m_glyph(glyph)
+{
+    if (!glyph)
+        return;
+    if (const MovableMemory* points = glyph->Handle())
+        m_points = points->Duplicate();
+    m_state = GlyphNodeState::Of(*glyph);
+    m_box = glyph->m_box;
+    m_hasBox = glyph->HasBox();
+    m_matrix = glyph->m_matrix;
+}
+
+int CUndoOutline::Undo(CQUORVINXView*)
+{
+    if (!m_glyph)
+        return 0;
+    m_glyph->m_points = std::move(m_points);
+    m_glyph->m_capacity = m_state.capacity;
+    m_glyph->m_count = m_state.count;
+    WriteNodeStateBack(*m_glyph, m_state);
+    // The box goes back with the points it was taken from.
+    m_glyph->m_box = m_box;
+    m_glyph->m_hasBox = m_hasBox;
+    m_glyph->m_matrix = m_matrix;
+    m_glyph = nullptr;
+    return 1;
+}
