@@ -109,7 +109,14 @@ TEST(Plotdesk, SendsHandedOverJobsToTheirPortsAndEndsOnClose)
     HandoffWorld::WriteText(lostInfo, InfoFile("lost", lost, "COM3"));
     EXPECT_TRUE(HandOff(lostInfo));
     EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(lost); }));
-    EXPECT_TRUE(cutter.WaitFor(expected.size() + 1, 200) == expected);
+    // Jobs go out in order: whatever the lost job sent would come before the next one.
+    const std::string next = world.Temp() + "OSDnext.tmp";
+    const std::string nextInfo = world.Temp() + "OSInext.tmp";
+    HandoffWorld::WriteText(next, "PU;");
+    HandoffWorld::WriteText(nextInfo, InfoFile("next", next, "COM2"));
+    EXPECT_TRUE(HandOff(nextInfo));
+    expected += "PU;";
+    EXPECT_TRUE(cutter.WaitFor(expected.size()) == expected);
 
     const std::string log = world.Log();
     EXPECT_NE(log.find("message 1025\nmessage 1027\nmessage 1026\n"), std::string::npos) << log;
@@ -118,7 +125,7 @@ TEST(Plotdesk, SendsHandedOverJobsToTheirPortsAndEndsOnClose)
         << log;
 
     EXPECT_TRUE(world.QuitManager());
-    EXPECT_FALSE(world.WaitForManager(300));
+    EXPECT_FALSE(world.WaitForManager(0));
 }
 
 TEST(Plotdesk, EndsByItselfWhenIdle)
@@ -128,5 +135,5 @@ TEST(Plotdesk, EndsByItselfWhenIdle)
     std::string error;
     ASSERT_TRUE(StartOutsideProgram(QVX_PLOTDESK, error)) << error;
     ASSERT_TRUE(world.WaitForManager());
-    EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(world.SocketPath()); }, 8000));
+    EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(world.SocketPath()); }));
 }
