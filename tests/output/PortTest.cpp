@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -38,6 +39,12 @@ void WritePortIni(const SettingsFolders& folders, const std::string& info, const
 {
     SettingsFolders::WriteText(
         folders.Home() + "Port.INI", "[PortInfo]\n" + info + "\n[PortMap]\n" + map + "\n");
+}
+
+// Plays a serial device that refuses every line state.
+int RefuseSettings(int, const void*)
+{
+    return EINVAL;
 }
 
 } // namespace
@@ -189,6 +196,33 @@ TEST(Port, CancelStopsTheJobMidway)
     EXPECT_GE(received.size(), cancelAt);
     EXPECT_LT(received.size(), size);
     EXPECT_EQ(received.find("later"), std::string::npos);
+}
+
+TEST(Port, ASerialDeviceThatRefusesItsSettingsFailsTheJobBeforeAnyByte)
+{
+    SettingsFolders folders;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    WritePortIni(folders, "TranSpeed=19200\nOECheck=2\nDataWidth=7\nRTSCTS=0", "COM1=" + pty.Path());
+    pty.StartReading();
+    const SerialStateSetter previous = SetSerialStateSetter(RefuseSettings);
+
+    CPort port;
+    port.SelectPort("COM1");
+    int cancel = 0;
+    EXPECT_EQ(port.Open(1, nullptr, &cancel), 0);
+    SetSerialStateSetter(previous);
+    EXPECT_TRUE(port.Failed());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(cancel, 1);
+    for (const char* part : { "COM1", pty.Path().c_str(), "19200 baud, 7 data bits, even parity",
+             "Invalid argument", "Nothing was sent" })
+        EXPECT_NE(port.ErrorText().find(part), std::string::npos) << part << ": " << port.ErrorText();
+    EXPECT_FALSE(port.Write("IN;PU0,0;"));
+    port.Close();
+    // A byte sent by the test itself comes first: the job sent nothing before it.
+    ASSERT_EQ(::write(pty.Slave(), "#", 1), 1);
+    EXPECT_EQ(pty.Received(1), "#");
 }
 
 TEST(Port, NamesThatMapToNothingOrCannotOpenFailClearlyAndCreateNothing)
