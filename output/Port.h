@@ -5,8 +5,9 @@
 // parallel printer device); the serial line settings live in its [PortInfo] section.
 //
 // Every failure leaves a message in ErrorText and makes Open or Write return false: a port
-// that maps to nothing or cannot be opened, a device that accepts nothing within the write
-// time-out. A cancelled save-file dialog fails without a message (WasCancelled).
+// that maps to nothing or cannot be opened, a serial device that refuses its line settings, a
+// device that accepts nothing within the write time-out. A cancelled save-file dialog fails
+// without a message (WasCancelled).
 
 #include <cstdint>
 #include <functional>

@@ -94,7 +94,46 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
+int SetStateWithIoctl(int fd, const void* state)
+{
+    return ::ioctl(fd, TCSETS2, state) == 0 ? 0 : errno;
+}
+
+SerialStateSetter& StateSetter()
+{
+    static SerialStateSetter setter = SetStateWithIoctl;
+    return setter;
+}
+
+// The settings as the port setup shows them, for messages.
+std::string DescribeSettings(const SerialSettings& s)
+{
+    static const char* const parities[]
+        = { "no parity", "odd parity", "even parity", "mark parity", "space parity" };
+    static const char* const stopBits[] = { "1 stop bit", "1.5 stop bits", "2 stop bits" };
+    std::string text = std::to_string(s.speed) + " baud";
+    if (s.dataBits >= 5 && s.dataBits <= 8)
+        text += ", " + std::to_string(s.dataBits) + " data bits";
+    text += std::string(", ") + (s.parity <= 4 ? parities[s.parity] : parities[0]);
+    if (s.stopBits <= 2)
+        text += std::string(", ") + stopBits[s.stopBits];
+    if (s.rtscts)
+        text += ", RTS/CTS";
+    if (s.xonxoff)
+        text += ", XON/XOFF";
+    if (!s.rtscts && !s.xonxoff)
+        text += ", no flow control";
+    return text;
+}
+
 } // namespace
+
+SerialStateSetter SetSerialStateSetter(SerialStateSetter setter)
+{
+    SerialStateSetter previous = StateSetter();
+    StateSetter() = setter ? setter : SetStateWithIoctl;
+    return previous;
+}
 
 SerialSettings ReadSerialSettings(const CIniFile& ini)
 {
@@ -205,8 +244,15 @@ bool DevicePort::OpenDevice(const std::string& label, const std::string& deviceP
     }
     m_fd = fd;
     // A device without serial state (a parallel printer port) is used as it is.
-    m_isTerminal = ApplySerialState(settings);
-    return true;
+    switch (ApplySerialState(settings, error)) {
+    case SerialState::NotATerminal: m_isTerminal = false; return true;
+    case SerialState::Applied: m_isTerminal = true; return true;
+    case SerialState::Refused: break;
+    }
+    // Sending at settings the cutter does not expect gives garbage on the plate.
+    ::close(m_fd);
+    m_fd = -1;
+    return false;
 }
 
 bool DevicePort::CreateFile(const std::string& path, std::string& error)
@@ -237,11 +283,11 @@ bool DevicePort::OpenByName(const CIniFile& ini, const std::string& name, std::s
     return false;
 }
 
-bool DevicePort::ApplySerialState(const SerialSettings& settings)
+DevicePort::SerialState DevicePort::ApplySerialState(const SerialSettings& settings, std::string& error)
 {
     termios2 tio {};
     if (::ioctl(m_fd, TCGETS2, &tio) != 0)
-        return false;
+        return SerialState::NotATerminal;
 
     // Raw bytes both ways: the command text must reach the device unchanged.
     tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON
@@ -289,12 +335,17 @@ bool DevicePort::ApplySerialState(const SerialSettings& settings)
 
     m_requestedCflag = tio.c_cflag;
     m_requestedIflag = tio.c_iflag;
-    // A refused state leaves the device as it was, as the cutter drivers always accepted.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (::ioctl(m_fd, TCSETS2, &tio) == 0)
-            break;
+    int refusal = 0;
+    do
+        refusal = StateSetter()(m_fd, &tio);
+    while (refusal == EINTR);
+    if (refusal != 0) {
+        error = "The port " + m_label + " (" + m_path + ") refused the line settings "
+            + DescribeSettings(settings) + ": " + Describe(refusal)
+            + ". Nothing was sent; check the port settings.";
+        return SerialState::Refused;
     }
-    return true;
+    return SerialState::Applied;
 }
 
 DevicePort::WriteResult DevicePort::Write(

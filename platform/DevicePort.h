@@ -46,6 +46,12 @@ std::vector<std::string> FindSerialDevices(
 // Parallel printer devices in the order LPT1, LPT2, ... take them: usb/lp*, then lp*.
 std::vector<std::string> FindParallelDevices(const std::string& deviceFolder = "/dev");
 
+// Gives a terminal its line state (the kernel's termios2); 0, or the errno value of the
+// refusal. Tests put one in place that plays a device refusing its settings.
+using SerialStateSetter = int (*)(int fd, const void* state);
+// Puts the setter in place (nullptr: the kernel's own) and returns the one it replaces.
+SerialStateSetter SetSerialStateSetter(SerialStateSetter setter);
+
 // One open device or file. Messages name the port by the label given at opening.
 class DevicePort {
 public:
@@ -55,7 +61,8 @@ public:
     DevicePort& operator=(const DevicePort&) = delete;
 
     // Opens an existing device for writing (never creates a file). A terminal gets the line
-    // settings; any other device (a parallel printer port) is used as it is.
+    // settings, and one that refuses them is not opened; any other device (a parallel printer
+    // port) is used as it is.
     bool OpenDevice(const std::string& label, const std::string& devicePath, const SerialSettings& settings,
         std::string& error);
     // Creates (or empties) an output file.
@@ -88,7 +95,8 @@ public:
     uint32_t RequestedInputFlags() const { return m_requestedIflag; }
 
 private:
-    bool ApplySerialState(const SerialSettings& settings);
+    enum class SerialState { NotATerminal, Applied, Refused };
+    SerialState ApplySerialState(const SerialSettings& settings, std::string& error);
 
     int m_fd = -1;
     bool m_isTerminal = false;

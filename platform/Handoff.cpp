@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,23 @@
 #include "platform/ByteIO.h"
 
 extern char** environ;
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline DeadlineIn(int timeoutMs)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+long long MsLeft(Deadline deadline)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+        .count();
+}
+
+} // namespace
 
 // One connection's frames: u32 payload length, u8 kind, the payload (little-endian fields).
 class HandoffChannel {
@@ -61,24 +79,39 @@ public:
         return w.Take();
     }
 
-    bool Send(const std::vector<uint8_t>& frame)
+    // A peer that takes nothing (hung, or not reading) must not hold this program up for good:
+    // the frame has to be gone by the deadline.
+    Result Send(const std::vector<uint8_t>& frame, Deadline deadline)
     {
         size_t pos = 0;
         while (pos < frame.size()) {
-            ssize_t n = ::send(m_fd, frame.data() + pos, frame.size() - pos, MSG_NOSIGNAL);
+            ssize_t n = ::send(m_fd, frame.data() + pos, frame.size() - pos, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                pos += static_cast<size_t>(n);
+                continue;
+            }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
-                return false;
-            pos += static_cast<size_t>(n);
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return Result::Broken;
+            // Room that turns up at the deadline still counts.
+            pollfd p { m_fd, POLLOUT, 0 };
+            const long long left = MsLeft(deadline);
+            int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 1000)));
+            if (ready < 0 && errno != EINTR)
+                return Result::Broken;
+            if (ready == 0 && left <= 0)
+                return Result::TimedOut;
         }
-        return true;
+        return Result::Ok;
     }
-    bool Send(uint8_t kind, const std::vector<uint8_t>& payload) { return Send(Frame(kind, payload)); }
-
-    Result Receive(uint8_t& kind, std::vector<uint8_t>& payload, int timeoutMs)
+    Result Send(uint8_t kind, const std::vector<uint8_t>& payload, Deadline deadline)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        return Send(Frame(kind, payload), deadline);
+    }
+
+    Result Receive(uint8_t& kind, std::vector<uint8_t>& payload, Deadline deadline)
+    {
         uint8_t header[5];
         Result r = ReadExactly(header, sizeof header, deadline, true);
         if (r != Result::Ok)
@@ -94,20 +127,18 @@ public:
     }
 
 private:
-    Result ReadExactly(
-        uint8_t* out, size_t count, std::chrono::steady_clock::time_point deadline, bool atStart)
+    Result ReadExactly(uint8_t* out, size_t count, Deadline deadline, bool atStart)
     {
         size_t got = 0;
         while (got < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0)
-                return Result::TimedOut;
+            // What has arrived by the deadline is still taken.
+            const long long left = MsLeft(deadline);
             pollfd p { m_fd, POLLIN, 0 };
-            int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 1000)));
             if (ready < 0 && errno != EINTR)
                 return Result::Broken;
+            if (ready == 0 && left <= 0)
+                return Result::TimedOut;
             if (ready <= 0)
                 continue;
             ssize_t n = ::recv(m_fd, out + got, count - got, 0);
@@ -408,20 +439,22 @@ bool HandoffWindow::Exchange(const std::vector<uint8_t>& frame, int64_t* result,
         m_error = "The other program's window was not found.";
         return false;
     }
-    if (!m_channel->Send(frame)) {
+    const Deadline deadline = DeadlineIn(timeoutMs);
+    switch (m_channel->Send(frame, deadline)) {
+    case HandoffChannel::Result::Ok: break;
+    case HandoffChannel::Result::TimedOut:
+        m_error = "The other program did not take the message.";
+        Close();
+        return false;
+    default:
         m_error = "The other program went away.";
         Close();
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now())
-                              .count();
         uint8_t kind = 0;
         std::vector<uint8_t> payload;
-        HandoffChannel::Result r = left > 0 ? m_channel->Receive(kind, payload, static_cast<int>(left))
-                                            : HandoffChannel::Result::TimedOut;
+        HandoffChannel::Result r = m_channel->Receive(kind, payload, deadline);
         if (r == HandoffChannel::Result::TimedOut) {
             m_error = "The other program did not answer.";
             Close();
@@ -452,7 +485,8 @@ bool HandoffWindow::Exchange(const std::vector<uint8_t>& frame, int64_t* result,
             const bool found = GetHandoffAtomName(atom, name);
             w.U8(found ? 1 : 0);
             w.Append(name.data(), name.size());
-            sent = m_channel->Send(HandoffChannel::AtomNameReply, w.Bytes());
+            sent = m_channel->Send(HandoffChannel::AtomNameReply, w.Bytes(), deadline)
+                == HandoffChannel::Result::Ok;
             break;
         }
         case HandoffChannel::AtomDelete: {
@@ -461,7 +495,8 @@ bool HandoffWindow::Exchange(const std::vector<uint8_t>& frame, int64_t* result,
                 break;
             ByteWriter w;
             w.U8(DeleteHandoffAtom(atom) ? 1 : 0);
-            sent = m_channel->Send(HandoffChannel::AtomDeleteReply, w.Bytes());
+            sent = m_channel->Send(HandoffChannel::AtomDeleteReply, w.Bytes(), deadline)
+                == HandoffChannel::Result::Ok;
             break;
         }
         default: reader.Fail(); break;
@@ -581,7 +616,7 @@ HandoffConnection::Result HandoffConnection::Receive(HandoffMessage& message, in
 {
     uint8_t kind = 0;
     std::vector<uint8_t> payload;
-    switch (m_channel->Receive(kind, payload, timeoutMs)) {
+    switch (m_channel->Receive(kind, payload, DeadlineIn(timeoutMs))) {
     case HandoffChannel::Result::Ok: break;
     case HandoffChannel::Result::Closed: return Result::Closed;
     case HandoffChannel::Result::TimedOut: return Result::TimedOut;
@@ -601,11 +636,12 @@ HandoffConnection::Result HandoffConnection::Receive(HandoffMessage& message, in
     return reader.Ok() ? Result::Message : Result::Broken;
 }
 
-bool HandoffConnection::Reply(int64_t result)
+bool HandoffConnection::Reply(int64_t result, int timeoutMs)
 {
     ByteWriter w;
     w.U64(static_cast<uint64_t>(result));
-    return m_channel->Send(HandoffChannel::Reply, w.Bytes());
+    return m_channel->Send(HandoffChannel::Reply, w.Bytes(), DeadlineIn(timeoutMs))
+        == HandoffChannel::Result::Ok;
 }
 
 bool HandoffConnection::GetAtomName(uint64_t atom, std::string& name, int timeoutMs)
@@ -614,8 +650,9 @@ bool HandoffConnection::GetAtomName(uint64_t atom, std::string& name, int timeou
     w.U64(atom);
     uint8_t kind = 0;
     std::vector<uint8_t> payload;
-    if (!m_channel->Send(HandoffChannel::AtomName, w.Bytes())
-        || m_channel->Receive(kind, payload, timeoutMs) != HandoffChannel::Result::Ok
+    const Deadline deadline = DeadlineIn(timeoutMs);
+    if (m_channel->Send(HandoffChannel::AtomName, w.Bytes(), deadline) != HandoffChannel::Result::Ok
+        || m_channel->Receive(kind, payload, deadline) != HandoffChannel::Result::Ok
         || kind != HandoffChannel::AtomNameReply || payload.empty() || payload[0] != 1)
         return false;
     name.assign(payload.begin() + 1, payload.end());
@@ -628,7 +665,8 @@ bool HandoffConnection::DeleteAtom(uint64_t atom, int timeoutMs)
     w.U64(atom);
     uint8_t kind = 0;
     std::vector<uint8_t> payload;
-    return m_channel->Send(HandoffChannel::AtomDelete, w.Bytes())
-        && m_channel->Receive(kind, payload, timeoutMs) == HandoffChannel::Result::Ok
+    const Deadline deadline = DeadlineIn(timeoutMs);
+    return m_channel->Send(HandoffChannel::AtomDelete, w.Bytes(), deadline) == HandoffChannel::Result::Ok
+        && m_channel->Receive(kind, payload, deadline) == HandoffChannel::Result::Ok
         && kind == HandoffChannel::AtomDeleteReply && payload.size() == 1 && payload[0] == 1;
 }

@@ -66,7 +66,8 @@ public:
     bool Find(std::string_view windowTitle);
     bool IsFound() const;
     // Sends the message and waits until the receiver acknowledged it, answering its atom
-    // requests meanwhile. False when the receiver went away or gave no answer within the time.
+    // requests meanwhile. False when the receiver went away, or took the message or gave the
+    // answer not within the time.
     bool SendMessage(uint32_t message, uint64_t wParam, uint64_t lParam, int64_t* result = nullptr,
         int timeoutMs = kHandoffDefaultTimeout);
     bool BringToTop(int timeoutMs = kHandoffDefaultTimeout);
@@ -119,7 +120,8 @@ public:
     // Waits for the next message.
     Result Receive(HandoffMessage& message, int timeoutMs);
     // Acknowledges the message being handled; the sender's SendMessage returns the result.
-    bool Reply(int64_t result);
+    // False when the sender went away or took nothing within the time.
+    bool Reply(int64_t result, int timeoutMs = kHandoffDefaultTimeout);
     // The sender's atom table, while a message is being handled.
     bool GetAtomName(uint64_t atom, std::string& name, int timeoutMs = kHandoffDefaultTimeout);
     bool DeleteAtom(uint64_t atom, int timeoutMs = kHandoffDefaultTimeout);

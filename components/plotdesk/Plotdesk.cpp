@@ -24,6 +24,7 @@
 #include "platform/DevicePort.h"
 #include "platform/Handoff.h"
 #include "platform/IniFile.h"
+#include "platform/Startup.h"
 
 namespace {
 
@@ -267,6 +268,8 @@ int IdleSeconds()
 
 int main()
 {
+    // A port whose reader went away fails that job (it is logged); the manager serves on.
+    IgnoreBrokenPipes();
     HandoffListener listener;
     if (!listener.Listen(WindowTitle)) {
         Log(listener.ErrorText());

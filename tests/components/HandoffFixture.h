@@ -93,17 +93,15 @@ public:
         return ReadText(m_root + "plotdesk.log");
     }
 
-    // Waits until the manager listens (or the time passes).
-    bool WaitForManager(int ms = 10000) const
+    // Waits until the manager listens (or the time passes); 0 only looks once.
+    bool WaitForManager(int ms = kGuardMs) const
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            HandoffWindow window;
-            if (window.Find(kManagerTitle))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitUntil(
+            [] {
+                HandoffWindow window;
+                return window.Find(kManagerTitle);
+            },
+            ms);
     }
     // WM_CLOSE to a running manager, then waits until its socket is gone.
     bool QuitManager() const
@@ -116,7 +114,10 @@ public:
         return WaitUntil([&] { return !std::filesystem::exists(SocketPath()); });
     }
 
-    template <class Condition> static bool WaitUntil(Condition done, int ms = 10000)
+    // Only a fault makes a wait last this long: each one ends when its condition holds.
+    static constexpr int kGuardMs = 60000;
+
+    template <class Condition> static bool WaitUntil(Condition done, int ms = kGuardMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
@@ -143,15 +144,8 @@ private:
     std::map<std::string, std::pair<bool, std::string>> m_saved;
 };
 
-// The cutter at the far end of a serial line.
+// The cutter at the far end of a serial line, listening from the start.
 class CutterLine : public PseudoTerminal {
 public:
     CutterLine() { StartReading(); }
-    // Waits until at least count bytes arrived, then a little longer for any stray extra.
-    std::string WaitFor(size_t count, int ms = 10000)
-    {
-        HandoffWorld::WaitUntil([&] { return ReceivedCount() >= count; }, ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return ReceivedSoFar();
-    }
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -109,7 +114,14 @@ TEST(Plotdesk, SendsHandedOverJobsToTheirPortsAndEndsOnClose)
     HandoffWorld::WriteText(lostInfo, InfoFile("lost", lost, "COM3"));
     EXPECT_TRUE(HandOff(lostInfo));
     EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(lost); }));
-    EXPECT_TRUE(cutter.WaitFor(expected.size() + 1, 200) == expected);
+    // Jobs go out in order: whatever the lost job sent would come before the next one.
+    const std::string next = world.Temp() + "OSDnext.tmp";
+    const std::string nextInfo = world.Temp() + "OSInext.tmp";
+    HandoffWorld::WriteText(next, "PU;");
+    HandoffWorld::WriteText(nextInfo, InfoFile("next", next, "COM2"));
+    EXPECT_TRUE(HandOff(nextInfo));
+    expected += "PU;";
+    EXPECT_TRUE(cutter.WaitFor(expected.size()) == expected);
 
     const std::string log = world.Log();
     EXPECT_NE(log.find("message 1025\nmessage 1027\nmessage 1026\n"), std::string::npos) << log;
@@ -118,7 +130,7 @@ TEST(Plotdesk, SendsHandedOverJobsToTheirPortsAndEndsOnClose)
         << log;
 
     EXPECT_TRUE(world.QuitManager());
-    EXPECT_FALSE(world.WaitForManager(300));
+    EXPECT_FALSE(world.WaitForManager(0));
 }
 
 TEST(Plotdesk, EndsByItselfWhenIdle)
@@ -128,5 +140,53 @@ TEST(Plotdesk, EndsByItselfWhenIdle)
     std::string error;
     ASSERT_TRUE(StartOutsideProgram(QVX_PLOTDESK, error)) << error;
     ASSERT_TRUE(world.WaitForManager());
-    EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(world.SocketPath()); }, 8000));
+    EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(world.SocketPath()); }));
+}
+
+// A port whose reader goes away mid-job (a FIFO here) fails that job; the manager lives on.
+TEST(Plotdesk, APortWhoseReaderGoesAwayFailsTheJobNotTheManager)
+{
+    HandoffWorld world;
+    CutterLine cutter;
+    ASSERT_TRUE(cutter.Ok());
+    const std::string fifo = world.Root() + "lp0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Open before the manager opens its end, which it does only while a reader is there.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    HandoffWorld::WriteText(world.Home() + "Port.INI",
+        "[PortInfo]\nRTSCTS=0\nWriteTimeout=60000\n[PortMap]\nLPT1=" + fifo + "\nCOM2=" + cutter.Path()
+            + "\n");
+    std::string error;
+    ASSERT_TRUE(StartOutsideProgram(QVX_PLOTDESK, error)) << error;
+    ASSERT_TRUE(world.WaitForManager());
+
+    // Far more than the FIFO holds: the manager is still writing when the reader leaves.
+    const std::string command = world.Temp() + "OSDpipe.tmp";
+    const std::string info = world.Temp() + "OSIpipe.tmp";
+    HandoffWorld::WriteText(command, std::string(4 * 1024 * 1024, 'P'));
+    HandoffWorld::WriteText(info, InfoFile("pipe", command, "LPT1"));
+    EXPECT_TRUE(HandOff(info));
+    pollfd p { reader, POLLIN, 0 };
+    ASSERT_EQ(::poll(&p, 1, HandoffWorld::kGuardMs), 1);
+    char some[4096];
+    EXPECT_GT(::read(reader, some, sizeof some), 0);
+    ::close(reader);
+    // The job ends one way or the other: its files go, or the manager does.
+    ASSERT_TRUE(HandoffWorld::WaitUntil(
+        [&] { return !std::filesystem::exists(command) || !world.WaitForManager(0); }));
+    ASSERT_TRUE(world.WaitForManager(0)) << "the manager ended";
+    EXPECT_FALSE(std::filesystem::exists(command));
+    EXPECT_NE(world.Log().find("job \"pipe\" failed: Writing to LPT1 (" + fifo + ") failed: Broken pipe"),
+        std::string::npos)
+        << world.Log();
+
+    // The next job goes out as usual.
+    const std::string next = world.Temp() + "OSDnext.tmp";
+    const std::string nextInfo = world.Temp() + "OSInext.tmp";
+    HandoffWorld::WriteText(next, "IN;PU;");
+    HandoffWorld::WriteText(nextInfo, InfoFile("next", next, "COM2"));
+    EXPECT_TRUE(HandOff(nextInfo));
+    EXPECT_EQ(cutter.WaitFor(6), "IN;PU;");
+    EXPECT_TRUE(world.QuitManager());
 }

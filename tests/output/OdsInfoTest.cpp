@@ -254,6 +254,8 @@ TEST(OdsInfo, JobReachesTheCutterThroughTheManagerTheProgramStarts)
     commands += std::string("\x1b.(\r\n\x00\xff", 7);
     COdsInfo job;
     MakeJob(job, world, commands);
+    // However long the machine takes to start the manager: the wait ends when it listens.
+    job.StartWaitMs = HandoffWorld::kGuardMs;
     ASSERT_TRUE(job.Send()) << job.ErrorText();
     EXPECT_TRUE(cutter.WaitFor(commands.size()) == commands);
     EXPECT_TRUE(HandoffWorld::WaitUntil([&] { return !std::filesystem::exists(job.CommandFile); }));

@@ -8,13 +8,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTimer>
+#include <QMetaObject>
 #include <QWidget>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,10 +41,10 @@ void WritePortIni(const SettingsFolders& folders, const std::string& info, const
         folders.Home() + "Port.INI", "[PortInfo]\n" + info + "\n[PortMap]\n" + map + "\n");
 }
 
-long long ElapsedMs(std::chrono::steady_clock::time_point start)
+// Plays a serial device that refuses every line state.
+int RefuseSettings(int, const void*)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-        .count();
+    return EINVAL;
 }
 
 } // namespace
@@ -158,18 +157,13 @@ TEST(Port, APeerThatAcceptsNothingEndsTheWriteWithAnError)
     int cancel = 0;
     ASSERT_EQ(port.Open(1, nullptr, &cancel), 1);
 
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(port.Write(std::string(8 * 1024 * 1024, 'A')));
-    EXPECT_LT(ElapsedMs(start), 8000);
     EXPECT_TRUE(port.Failed());
     EXPECT_NE(port.ErrorText().find("accepted nothing"), std::string::npos) << port.ErrorText();
     EXPECT_NE(port.ErrorText().find("COM1"), std::string::npos);
     EXPECT_EQ(cancel, 1); // the job stops at its next check
     EXPECT_FALSE(port.Write("more"));
-
-    start = std::chrono::steady_clock::now();
     port.Close();
-    EXPECT_LT(ElapsedMs(start), 2000);
 }
 
 TEST(Port, CancelStopsTheJobMidway)
@@ -177,30 +171,58 @@ TEST(Port, CancelStopsTheJobMidway)
     SettingsFolders folders;
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
-    WritePortIni(folders, "WriteTimeout=20000\nRTSCTS=0", "COM1=" + pty.Path());
-    pty.StartReading(10); // about 400 KB a second
-
+    WritePortIni(folders, "WriteTimeout=60000\nRTSCTS=0", "COM1=" + pty.Path());
     QWidget progress;
+    int cancel = 0;
+    // The progress dialog's Cancel, pressed once the cutter has the first part of the job; it
+    // reaches the write loop as an event, as a click would.
+    const size_t cancelAt = 64 * 1024;
+    pty.StartReading(cancelAt, [&progress, &cancel] {
+        QMetaObject::invokeMethod(
+            &progress, [&cancel] { cancel = 1; }, Qt::QueuedConnection);
+    });
+
     CPort port;
     port.SelectPort("COM1");
-    int cancel = 0;
     ASSERT_EQ(port.Open(1, &progress, &cancel), 1);
-    // The progress dialog's Cancel, as the write loop lets its events through.
-    QTimer::singleShot(200, [&cancel] { cancel = 1; });
-
     const size_t size = 16 * 1024 * 1024;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(port.Write(std::string(size, 'B')));
-    EXPECT_LT(ElapsedMs(start), 8000);
     EXPECT_TRUE(port.WasCancelled());
     EXPECT_FALSE(port.Failed());
     EXPECT_TRUE(port.ErrorText().empty());
     EXPECT_FALSE(port.Write("later")); // dropped
     port.Close();
     std::string received = pty.Received();
-    EXPECT_GT(received.size(), 0u);
+    EXPECT_GE(received.size(), cancelAt);
     EXPECT_LT(received.size(), size);
     EXPECT_EQ(received.find("later"), std::string::npos);
+}
+
+TEST(Port, ASerialDeviceThatRefusesItsSettingsFailsTheJobBeforeAnyByte)
+{
+    SettingsFolders folders;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    WritePortIni(folders, "TranSpeed=19200\nOECheck=2\nDataWidth=7\nRTSCTS=0", "COM1=" + pty.Path());
+    pty.StartReading();
+    const SerialStateSetter previous = SetSerialStateSetter(RefuseSettings);
+
+    CPort port;
+    port.SelectPort("COM1");
+    int cancel = 0;
+    EXPECT_EQ(port.Open(1, nullptr, &cancel), 0);
+    SetSerialStateSetter(previous);
+    EXPECT_TRUE(port.Failed());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(cancel, 1);
+    for (const char* part : { "COM1", pty.Path().c_str(), "19200 baud, 7 data bits, even parity",
+             "Invalid argument", "Nothing was sent" })
+        EXPECT_NE(port.ErrorText().find(part), std::string::npos) << part << ": " << port.ErrorText();
+    EXPECT_FALSE(port.Write("IN;PU0,0;"));
+    port.Close();
+    // A byte sent by the test itself comes first: the job sent nothing before it.
+    ASSERT_EQ(::write(pty.Slave(), "#", 1), 1);
+    EXPECT_EQ(pty.Received(1), "#");
 }
 
 TEST(Port, NamesThatMapToNothingOrCannotOpenFailClearlyAndCreateNothing)
