@@ -727,11 +727,11 @@ TEST_F(TtfDamagedFonts, ListPlacesGlyphsInTheCell)
     ASSERT_NE(glyph, nullptr);
     glyph->ApplyMatrix();
     const OutlinePoint* p = glyph->Points();
-    EXPECT_EQ(p[0].x, -50.0f); // x = 0 comes to xMin x 0.5
+    EXPECT_EQ(p[0].x, 0.0f); // x = 0 stays at the cell's left edge
     EXPECT_EQ(p[0].y, 1024.0f); // yMin comes to 1024
-    EXPECT_EQ(p[1].x, 150.0f);
+    EXPECT_EQ(p[1].x, 200.0f);
     EXPECT_EQ(p[1].y, 1024.0f - 400.0f);
-    EXPECT_EQ(p[2].x, 350.0f);
+    EXPECT_EQ(p[2].x, 400.0f);
     EXPECT_EQ(list.GetGlyphOutline(0, 1, 'A'), nullptr);
     EXPECT_EQ(list.GetGlyphOutline(1, 0, 'A'), nullptr);
 }
