@@ -522,8 +522,8 @@ CTtfReader::GlyphResult CTtfReader::LoadGlyphAt(
             size_t child = base + static_cast<size_t>(arg2);
             if (parent >= base || child >= out.x.size())
                 return GlyphResult::Damaged;
-            dx = int64_t { out.x[parent] } - out.x[child];
-            dy = int64_t { out.y[parent] } - out.y[child];
+            dx = static_cast<int64_t>(out.x[parent]) - out.x[child];
+            dy = static_cast<int64_t>(out.y[parent]) - out.y[child];
         }
         for (size_t i = base; i < out.x.size(); ++i) {
             if (!StoreCoordinate(out.x[i] + dx, out.x[i]) || !StoreCoordinate(out.y[i] + dy, out.y[i]))
