@@ -8,6 +8,7 @@
 #include "model/Seg.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
+#include "platform/CodePage.h"
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
 
@@ -254,7 +255,8 @@ int CSegArray::CopySelectedToClipboard() const
         FinishBuffer(buffer);
         items.emplace_back(g_ClipboardFormats.segMulti, std::move(buffer));
     }
-    return SetClipboardData(items) ? 1 : 0;
+    // Block texts carry no character set of their own here, so they go out in the western page.
+    return SetClipboardData(items, CP_ACP) ? 1 : 0;
 }
 
 bool CSegArray::GetBoundingBox(CFloatRect* out, bool skipOffPage)

@@ -6,6 +6,9 @@
 #include <QMimeData>
 #include <QString>
 #include <cstdio>
+#include <string_view>
+
+#include "platform/CodePage.h"
 
 ClipboardFormats g_ClipboardFormats;
 
@@ -25,19 +28,23 @@ QClipboard* Board()
 }
 
 // Plain text crosses to other programs as Unicode; the program's side is multi-byte text in
-// the locale's encoding until the code page converters take over this boundary.
-QString DecodeText(const std::vector<uint8_t>& bytes, int /*codePage*/)
+// the given code page, up to its first zero byte.
+QString DecodeText(const std::vector<uint8_t>& bytes, int codePage)
 {
     size_t n = 0;
     while (n < bytes.size() && bytes[n])
         ++n;
-    return QString::fromLocal8Bit(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(n));
+    const std::string utf8 = MultiByteToUtf8(
+        static_cast<unsigned>(codePage), std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::vector<uint8_t> EncodeText(const QString& text, int /*codePage*/)
+std::vector<uint8_t> EncodeText(const QString& text, int codePage)
 {
-    QByteArray b = text.toLocal8Bit();
-    std::vector<uint8_t> bytes(b.begin(), b.end());
+    const QByteArray utf8 = text.toUtf8();
+    const std::string multiByte = Utf8ToMultiByte(static_cast<unsigned>(codePage),
+        std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    std::vector<uint8_t> bytes(multiByte.begin(), multiByte.end());
     bytes.push_back(0);
     return bytes;
 }

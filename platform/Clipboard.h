@@ -25,7 +25,8 @@ std::string ClipboardMimeType(ClipboardFormat format);
 bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items,
                       int textCodePage = 0);
 bool IsClipboardFormatAvailable(ClipboardFormat format);
-// The data of a format; empty when absent. Plain text comes back in the code page.
+// The data of a format; empty when absent. Plain text comes back in the code page, a character
+// the page lacks as '?'.
 std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage = 0);
 
 // The program's seven private formats, registered once at start-up.

@@ -100,10 +100,12 @@ int CCftFontList::MountFonts()
             for (const std::string& name : ListCftFiles(folder)) {
                 DiskFile file;
                 CftHeader header;
-                if (!file.Open(folder + name, DiskFile::ReadOnly) || !ReadUsableHeader(file, header))
-                    continue;
-                const std::string& fontName
-                    = g_SystemLangId == 0x804 ? header.chineseName : header.englishName;
+                // Documents store fonts by their position in the folder, so a file that cannot
+                // be used still holds its place, under its file name; it gives no glyphs, as
+                // GetGlyphOffset checks the header again.
+                std::string fontName = name;
+                if (file.Open(folder + name, DiskFile::ReadOnly) && ReadUsableHeader(file, header))
+                    fontName = g_SystemLangId == 0x804 ? header.chineseName : header.englishName;
                 m_Catalog.AddFont(slot, mount, std::make_unique<CFontEntry>(folder + name, fontName));
             }
         }

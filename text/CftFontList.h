@@ -27,8 +27,8 @@ public:
     // Clears the catalogue and mounts the fonts of every language: for slot i and mount j the
     // folder "MountPath%d" of section "Language%d" (an empty path ends the slot's mounts); its
     // *.CFT files in name order, each under its Chinese name when the system language is 0x804
-    // and its English name otherwise. Files whose header or index does not fit are left out.
-    // Returns 1.
+    // and its English name otherwise. A file whose header or index does not fit keeps its place
+    // under its file name and gives no glyphs, so the ids of the files after it stay. Returns 1.
     int MountFonts();
 
     // Reads the header at the start of the file (see ParseCftHeader); 1, or 0 when the file is

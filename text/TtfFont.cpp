@@ -79,11 +79,22 @@ constexpr uint16_t kHaveTwoByTwo = 0x0080;
 constexpr uint16_t kScaledComponentOffset = 0x0800;
 constexpr uint16_t kUnscaledComponentOffset = 0x1000;
 
-// 16.16 product rounded half away from zero, as the font's own scaler computes it.
-int32_t MulFix(int64_t a, int64_t b)
+// 16.16 product rounded half away from zero, as the font's own scaler computes it. The
+// factors are a coordinate and a 2.14 value widened to 16.16, so the product fits 64 bits.
+int64_t MulFix(int64_t a, int64_t b)
 {
     int64_t ab = a * b;
-    return static_cast<int32_t>((ab + 0x8000 - (ab < 0 ? 1 : 0)) >> 16);
+    return (ab + 0x8000 - (ab < 0 ? 1 : 0)) >> 16;
+}
+
+// Stores a coordinate worked out in 64 bits; false when it does not fit a point's 32 bits, as
+// a chain of scaled components can make it grow past any real glyph.
+bool StoreCoordinate(int64_t value, int32_t& out)
+{
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
 }
 
 FloatPoint Mid(const FloatPoint& a, const FloatPoint& b)
@@ -491,18 +502,19 @@ CTtfReader::GlyphResult CTtfReader::LoadGlyphAt(
             continue;
         if (scaled) {
             for (size_t i = base; i < out.x.size(); ++i) {
-                int32_t x = out.x[i], y = out.y[i];
-                out.x[i] = MulFix(x, xx) + MulFix(y, xy);
-                out.y[i] = MulFix(x, yx) + MulFix(y, yy);
+                const int64_t x = out.x[i], y = out.y[i];
+                if (!StoreCoordinate(MulFix(x, xx) + MulFix(y, xy), out.x[i])
+                    || !StoreCoordinate(MulFix(x, yx) + MulFix(y, yy), out.y[i]))
+                    return GlyphResult::Damaged;
             }
         }
-        int32_t dx, dy;
+        int64_t dx, dy;
         if (flags & kArgsAreXYValues) {
             dx = arg1;
             dy = arg2;
             if (scaled && (flags & kScaledComponentOffset) && !(flags & kUnscaledComponentOffset)) {
-                dx = MulFix(dx, static_cast<int32_t>(std::lround(std::hypot(double(xx), double(xy)))));
-                dy = MulFix(dy, static_cast<int32_t>(std::lround(std::hypot(double(yy), double(yx)))));
+                dx = MulFix(dx, std::lround(std::hypot(double(xx), double(xy))));
+                dy = MulFix(dy, std::lround(std::hypot(double(yy), double(yx))));
             }
         } else {
             // Point matching: the component's point arg2 goes onto the glyph's point arg1.
@@ -510,12 +522,12 @@ CTtfReader::GlyphResult CTtfReader::LoadGlyphAt(
             size_t child = base + static_cast<size_t>(arg2);
             if (parent >= base || child >= out.x.size())
                 return GlyphResult::Damaged;
-            dx = out.x[parent] - out.x[child];
-            dy = out.y[parent] - out.y[child];
+            dx = static_cast<int64_t>(out.x[parent]) - out.x[child];
+            dy = static_cast<int64_t>(out.y[parent]) - out.y[child];
         }
         for (size_t i = base; i < out.x.size(); ++i) {
-            out.x[i] += dx;
-            out.y[i] += dy;
+            if (!StoreCoordinate(out.x[i] + dx, out.x[i]) || !StoreCoordinate(out.y[i] + dy, out.y[i]))
+                return GlyphResult::Damaged;
         }
     } while (flags & kMoreComponents);
     return out.x.size() > compositeStart ? GlyphResult::Loaded : GlyphResult::Empty;

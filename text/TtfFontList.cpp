@@ -30,9 +30,11 @@ std::unique_ptr<COutlinePath> CTtfFontList::GetGlyphOutline(int slot, int fontId
         = reader.GetGlyphOutline(file, code, g_Language.GetCharset(slot), &metrics);
     if (!path)
         return nullptr;
-    // Font units to the glyph cell: the font's em becomes 1024 units and y turns downward.
+    // Font units to the glyph cell: the font's em becomes 1024 units and y turns downward. The
+    // outline's x is already measured from the glyph's origin, which is the cell's left edge, as
+    // for the system fonts; only the font's lowest point moves to the cell's bottom.
     float s = 1024.0f / static_cast<float>(metrics.unitsPerEm);
-    CMatrix cell(s, 0.0f, 0.0f, -s, metrics.xMin * s, metrics.yMin * s + 1024.0f);
+    CMatrix cell(s, 0.0f, 0.0f, -s, 0.0f, metrics.yMin * s + 1024.0f);
     path->Transform(&cell);
     return path;
 }

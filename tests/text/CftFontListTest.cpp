@@ -221,9 +221,9 @@ TEST_F(CftFontListTest, MountsTheFontsOfEachMountInNameOrder)
     CCftFontList list;
     ASSERT_EQ(list.MountFonts(), 1);
     const CFontCatalog& catalog = list.GetCatalog();
-    // Mount 1 has no path, so mount 2 is never searched; damaged files are left out.
+    // Mount 1 has no path, so mount 2 is never searched; damaged files keep their places.
     EXPECT_EQ(catalog.GetGroupCount(1), 1);
-    ASSERT_EQ(catalog.GetFontCount(1, 0), 2);
+    ASSERT_EQ(catalog.GetFontCount(1, 0), 4);
     std::string name;
     EXPECT_TRUE(catalog.GetFontName(1, 0, 0, name));
     EXPECT_EQ(name, "Kai A en");
@@ -231,6 +231,8 @@ TEST_F(CftFontListTest, MountsTheFontsOfEachMountInNameOrder)
     EXPECT_EQ(name, m_gb + "A.cft");
     EXPECT_TRUE(catalog.GetFontName(1, 0, 1, name));
     EXPECT_EQ(name, "Song B en");
+    EXPECT_TRUE(catalog.GetFontName(1, 0, 3, name));
+    EXPECT_EQ(name, "short.cft");
     EXPECT_TRUE(catalog.GetFontName(2, 0, 0, name));
     EXPECT_EQ(name, "Old one");
 
@@ -313,4 +315,36 @@ TEST_F(CftFontListTest, DamagedGlyphEntriesAndRecordsGiveNoOutline)
     StoreU32(bytes.data() + offset, 0xFFFFFFF0u);
     WriteFile(file, bytes);
     ExpectPoints(list.GetGlyphOutline(1, 0, 1, 0xB0A1, nullptr).get(), kBox, "long length");
+}
+
+TEST_F(CftFontListTest, DamagedFileKeepsTheIdsOfTheFilesAfterIt)
+{
+    // Three fonts in one folder; the middle one is good, then damaged in each way.
+    const std::string folder = m_folders.Home() + "MOUNT/THREE/";
+    m_folders.WriteIni("[Language1]\nMounts=1\nMountPath0=" + folder + "\n");
+    WriteFile(folder + "1.cft", GbFont("One", "One"));
+    WriteFile(folder + "3.cft", GbFont("Three", "Three", 10));
+    std::vector<uint8_t> cut = GbFont("Two", "Two");
+    cut.resize(144 + 100);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> second;
+        bool delivers;
+    };
+    const Case cases[] = {
+        { "good", GbFont("Two", "Two"), true },
+        { "index past the end", cut, false },
+        { "shorter than a header", std::vector<uint8_t>(100, 0), false },
+        { "empty", {}, false },
+    };
+    SystemLangId english(0x409);
+    for (const Case& c : cases) {
+        WriteFile(folder + "2.cft", c.second);
+        CCftFontList list;
+        list.MountFonts();
+        ASSERT_EQ(list.GetCatalog().GetFontCount(1, 0), 3) << c.what;
+        EXPECT_EQ(list.GetCatalog().FindFont(1, 0, "Three"), 2) << c.what;
+        ExpectPoints(list.GetGlyphOutline(1, 0, 2, 0xB0A1, nullptr).get(), Moved(kBox, 10, 0), c.what);
+        EXPECT_EQ(list.GetGlyphOutline(1, 0, 1, 0xB0A1, nullptr) != nullptr, c.delivers) << c.what;
+    }
 }

@@ -3,6 +3,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "platform/SystemFonts.h"
 #include "text/CftFontList.h"
 #include "text/GlyphCodec.h"
+#include "text/TtfFontList.h"
 #include "text/WinFontList.h"
 
 namespace {
@@ -189,6 +192,57 @@ TEST_F(CharBoxSystemFontTest, SingleByteAdvanceComesFromTheFontsMetrics)
     EXPECT_NEAR(along, 10 * advance / 1024, 0.01);
     EXPECT_NEAR(w.m_InkWidth, 10 * inkWidth / 1024, 0.02);
     EXPECT_EQ(w.GetAdvance(2), along) << "single-byte characters advance by their width down the page too";
+}
+
+// The box of the points, control points included: left, top, right, bottom.
+std::array<float, 4> BoxOf(const Points& points)
+{
+    std::array<float, 4> box = { points.at(0).x, points.at(0).y, points.at(0).x, points.at(0).y };
+    for (const OutlinePoint& p : points) {
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::min(box[1], p.y);
+        box[2] = std::max(box[2], p.x);
+        box[3] = std::max(box[3], p.y);
+    }
+    return box;
+}
+
+// The same font file read by our own TrueType reader (font type 1) puts its glyphs where the
+// system font does (font type 0) along the line. Upright, the two cells differ: the reader puts
+// the font's lowest point at the cell's bottom, the system font puts the baseline at a set height.
+TEST_F(CharBoxSystemFontTest, TrueTypeFileGlyphSitsWhereTheSystemFontsGlyphSits)
+{
+    REQUIRE_FONTS();
+    std::string file;
+    int faceIndex = 0;
+    ASSERT_TRUE(FindSystemFontFile(ANSI_CHARSET, "DejaVu Sans", file, faceIndex));
+    ASSERT_EQ(faceIndex, 0);
+    CFontCatalog& files = g_TtfFontList.GetCatalog();
+    files.Clear();
+    files.AddFont(0, 0, std::make_unique<CFontEntry>(file, "DejaVu Sans"));
+
+    CTextAttr attr;
+    attr.m_Width = 20;
+    attr.m_Height = 20;
+    attr.m_FontId[0] = static_cast<uint16_t>(m_dejaVu);
+    // 'j' reaches left of its origin, 'W' nearly fills its advance.
+    for (const uint16_t code : { 'A', 'j', 'W', 'g' }) {
+        attr.m_FontType[0] = FONT_TYPE_WIN;
+        CCharBox system(0, code, attr);
+        attr.m_FontType[0] = FONT_TYPE_TTF;
+        attr.m_FontId[0] = 0;
+        CCharBox ownReader(0, code, attr);
+        attr.m_FontId[0] = static_cast<uint16_t>(m_dejaVu);
+        std::unique_ptr<COutlinePath> a = system.BuildOutline(nullptr, 0);
+        std::unique_ptr<COutlinePath> b = ownReader.BuildOutline(nullptr, 0);
+        ASSERT_TRUE(a && b) << char(code);
+        const std::array<float, 4> expected = BoxOf(PlacedPoints(*a));
+        const std::array<float, 4> actual = BoxOf(PlacedPoints(*b));
+        EXPECT_NEAR(actual[0], expected[0], 0.01f) << char(code) << " left";
+        EXPECT_NEAR(actual[2], expected[2], 0.01f) << char(code) << " right";
+        EXPECT_NEAR(actual[3] - actual[1], expected[3] - expected[1], 0.01f) << char(code) << " height";
+    }
+    files.Clear();
 }
 
 // ---- Mounted outline fonts and the font types ----

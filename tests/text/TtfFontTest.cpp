@@ -467,6 +467,29 @@ TEST_F(TtfDamagedFonts, ComponentsNamingEmptyGlyphsEndSoon)
     EXPECT_EQ(m_reader.GetGlyphOutline(path, 'A', ANSI_CHARSET, nullptr), nullptr);
 }
 
+// Each level of the chain maps (x, y) to about (2x + 2y, 2x + 2y): the corner at (100, 100)
+// grows four times a level, past 32 bits after 13 levels, which is refused.
+TEST_F(TtfDamagedFonts, ScaledComponentChainBeyondThirtyTwoBitsGivesNoOutline)
+{
+    constexpr int kNearTwo = 0x7FFF;
+    std::vector<std::vector<uint8_t>> glyphs { {},
+        SimpleGlyph({ 3 }, { { 0, 0, true }, { 0, 100, true }, { 100, 100, true }, { 100, 0, true } }) };
+    for (int level = 1; level <= 14; ++level)
+        glyphs.push_back(
+            TwoByTwoComposite(level, { kNearTwo, kNearTwo, kNearTwo, kNearTwo }, level == 1 ? 5 : 0));
+    std::string path = Write(BuildFont(glyphs).bytes);
+
+    std::unique_ptr<COutlinePath> one = Glyph(path, 2);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Points()[2].x, 405.0f);
+    EXPECT_EQ(one->Points()[2].y, 400.0f);
+    std::unique_ptr<COutlinePath> twelve = Glyph(path, 13);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_GT(twelve->Points()[2].x, 1.6e9f);
+    EXPECT_EQ(Glyph(path, 14), nullptr);
+    EXPECT_EQ(Glyph(path, 15), nullptr);
+}
+
 TEST_F(TtfDamagedFonts, CollectionsAndTheirBadOffsets)
 {
     TestFont font = BuildFont(Glyphs());
@@ -727,11 +750,11 @@ TEST_F(TtfDamagedFonts, ListPlacesGlyphsInTheCell)
     ASSERT_NE(glyph, nullptr);
     glyph->ApplyMatrix();
     const OutlinePoint* p = glyph->Points();
-    EXPECT_EQ(p[0].x, -50.0f); // x = 0 comes to xMin x 0.5
+    EXPECT_EQ(p[0].x, 0.0f); // x = 0 stays at the cell's left edge
     EXPECT_EQ(p[0].y, 1024.0f); // yMin comes to 1024
-    EXPECT_EQ(p[1].x, 150.0f);
+    EXPECT_EQ(p[1].x, 200.0f);
     EXPECT_EQ(p[1].y, 1024.0f - 400.0f);
-    EXPECT_EQ(p[2].x, 350.0f);
+    EXPECT_EQ(p[2].x, 400.0f);
     EXPECT_EQ(list.GetGlyphOutline(0, 1, 'A'), nullptr);
     EXPECT_EQ(list.GetGlyphOutline(1, 0, 'A'), nullptr);
 }

@@ -97,6 +97,24 @@ inline std::vector<uint8_t> CompositeGlyph(const std::vector<std::array<int, 3>>
     return w.bytes;
 }
 
+// A composite of one component under a 2 x 2 matrix of 2.14 values (xx, yx, xy, yy), moved by
+// (dx, dy) given as words.
+inline std::vector<uint8_t> TwoByTwoComposite(
+    int component, std::array<int, 4> matrix, int dx = 0, int dy = 0)
+{
+    BeWriter w;
+    w.I16(-1);
+    for (int i = 0; i < 4; ++i)
+        w.I16(0);
+    w.U16(0x0001 | 0x0002 | 0x0080);
+    w.U16(component);
+    w.I16(dx);
+    w.I16(dy);
+    for (int value : matrix)
+        w.I16(value);
+    return w.bytes;
+}
+
 // A format 4 cmap with one segment per (first code, last code, first glyph) and the end segment.
 inline std::vector<uint8_t> Format4Cmap(const std::vector<std::array<int, 3>>& segments)
 {
