@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include <cstdio>
+#include <string>
+
+#include "platform/ProgramFolder.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -9,6 +13,13 @@ int main(int argc, char** argv)
     FixNumericLocale();
     IgnoreBrokenPipes();
     QApplication::setApplicationName("QUORVINX");
+
+    // The default settings files sit in share/quorvinx beside the program's own folder, in the
+    // build as in an installation. Without them the program still runs on built-in defaults.
+    const std::string defaults = QCoreApplication::applicationDirPath().toStdString() + "/../share/quorvinx/";
+    std::string error;
+    if (!SeedProgramFolder(defaults, error))
+        std::fprintf(stderr, "quorvinx: %s\n", error.c_str());
 
     QMainWindow frame;
     frame.setWindowTitle("QUORVINX");

@@ -9,8 +9,8 @@
 
 class MovableMemory {
 public:
-    // A new block of size bytes; zero-filled when asked (growth never zero-fills new bytes
-    // in the original, but a defined value is cheaper to reason about than garbage).
+    // A new block of size bytes. New bytes, here and on growth, are always zero: callers that
+    // do not ask for it must not count on that, but a defined value is cheaper to reason about.
     static std::unique_ptr<MovableMemory> Allocate(size_t size, bool zeroFill = true);
 
     size_t Size() const { return m_bytes.size(); }

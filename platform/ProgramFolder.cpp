@@ -65,3 +65,54 @@ std::string TempFolder()
 {
     return WithSlash(EnvOr("TMPDIR", "/tmp"));
 }
+
+bool SeedProgramFolder(const std::string& defaultsFolder, std::string& error)
+{
+    namespace fs = std::filesystem;
+    error.clear();
+    std::error_code ec;
+    const fs::path source(defaultsFolder);
+    if (!fs::is_directory(source, ec)) {
+        error = "The program's default files are missing: " + defaultsFolder + " is not a folder.";
+        return false;
+    }
+    const std::string folder = ProgramFolder();
+    if (!fs::is_directory(folder, ec)) {
+        error = "The program's folder " + folder + " cannot be created.";
+        return false;
+    }
+
+    auto fail = [&error](const std::string& message) {
+        if (error.empty())
+            error = message;
+    };
+    fs::recursive_directory_iterator it(source, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError))
+            continue;
+        const fs::path target = fs::path(folder) / it->path().lexically_relative(source);
+        if (fs::symlink_status(target, fileError).type() != fs::file_type::not_found)
+            continue;
+        // Copied under a temporary name and renamed, so an interrupted start never leaves a
+        // half file that later starts would take for the user's own.
+        const fs::path temporary = target.string() + ".seeding";
+        fs::create_directories(target.parent_path(), fileError);
+        if (!fileError)
+            fs::copy_file(it->path(), temporary, fs::copy_options::overwrite_existing, fileError);
+        // An installed default may be read-only; the user's copy must stay writable.
+        if (!fileError)
+            fs::permissions(
+                temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, fileError);
+        if (!fileError)
+            fs::rename(temporary, target, fileError);
+        if (fileError) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            fail("The default file " + target.string() + " cannot be created: " + fileError.message() + ".");
+        }
+    }
+    if (ec)
+        fail("The program's default files in " + defaultsFolder + " cannot be read: " + ec.message() + ".");
+    return error.empty();
+}

@@ -16,3 +16,9 @@ std::string ConfigFolder();
 std::string TempFolder();
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
+
+// Gives the program's folder each default file of defaultsFolder (and of its subfolders) that
+// it lacks. Whatever already stands at a file's name is the user's and is never touched. False,
+// with the reason in error, when the defaults are missing, the program's folder cannot be made
+// or a file cannot be copied; the other files are still copied.
+bool SeedProgramFolder(const std::string& defaultsFolder, std::string& error);

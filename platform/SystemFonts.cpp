@@ -19,7 +19,7 @@ namespace {
 constexpr int SYMBOL_CHARSET = 2;
 
 // Which fontconfig languages a font must cover to be reported for a character set; the order is
-// the one in which the original platform reports a face's sets (by code-page bit).
+// the one in which Windows reports a face's sets (by code-page bit).
 struct CharsetCoverage {
     int charset;
     std::vector<const char*> langs;
@@ -105,8 +105,8 @@ bool IsListedFormat(FcPattern* pattern)
     return format && (std::strcmp(format, "TrueType") == 0 || std::strcmp(format, "CFF") == 0);
 }
 
-// The family name the face is listed under: the last English family name (the original
-// platform's family name; fontconfig puts the typographic family first), else the first.
+// The family name the face is listed under: the last English family name (the one Windows
+// lists; fontconfig puts the typographic family first), else the first.
 std::string FamilyName(FcPattern* pattern)
 {
     std::string english;

@@ -1,7 +1,7 @@
 #pragma once
 // The system's scalable fonts: TrueType and OpenType faces found through fontconfig, listed by
 // family with the character sets their language coverage gives, and their glyphs through
-// FreeType. This is what stands in for the installed TrueType fonts of the original platform:
+// FreeType. This is what stands in for the installed TrueType fonts of Windows:
 // a font is made for one request at an em height in pixels, and a glyph comes back in the
 // records of the native outline form (a polygon header per contour, then runs of lines and of
 // quadratic or cubic spline points) with 16.16 fixed coordinates, y growing upward.
@@ -71,7 +71,7 @@ using NativeOutline = std::vector<NativePolygon>;
 
 // Metrics of one glyph in whole pixels of the font's em, y growing upward: the ink box's
 // size and upper-left corner relative to the origin, and the advance to the next origin.
-// A glyph without ink (a space) has a 1 by 1 box, as the original platform reports it.
+// A glyph without ink (a space) has a 1 by 1 box, as Windows reports it.
 struct GlyphMetrics {
     uint32_t gmBlackBoxX = 0;
     uint32_t gmBlackBoxY = 0;

@@ -574,8 +574,10 @@ TEST_F(DocumentFileTest, AFailedSaveKeepsThePreviousFileAndTheModifiedMark)
 
 TEST_F(DocumentFileTest, AReadOnlyFolderRefusesTheSaveAndKeepsTheFile)
 {
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
+        RecordProperty("skip_expected", "superuser");
         GTEST_SKIP() << "permissions do not bind the superuser";
+    }
     const std::vector<uint8_t> previous = FullFileBytes();
     std::filesystem::permissions(
         m_folders.Home(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts the program on a real (virtual) X server and checks that its main window, titled
-# "QUORVINX", appears; then ends it. Usage: startup-under-x.sh PROGRAM
+# "QUORVINX", appears, and that the fresh program folder got the default files; then ends it.
+# Usage: startup-under-x.sh PROGRAM
 set -u
 program="$1"
 if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
     echo "xvfb-run and xwininfo are needed"
+    # The test command forbids skips: a missing tool is a failure there.
+    if [ -n "${QVX_STRICT_SKIPS:-}" ] && [ "$QVX_STRICT_SKIPS" != 0 ]; then exit 1; fi
     exit 77
 fi
 home=$(mktemp -d)
@@ -18,6 +21,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         if xwininfo -root -tree 2>/dev/null | grep -q "\"QUORVINX\""; then
             echo "main window shown"
             kill $pid; wait $pid 2>/dev/null
+            for f in Cutters.INI Port.INI PALETTE.INI; do
+                if [ ! -s "$QUORVINX_HOME/$f" ]; then
+                    echo "the program folder did not get the default $f"
+                    exit 1
+                fi
+            done
             exit 0
         fi
         if ! kill -0 $pid 2>/dev/null; then

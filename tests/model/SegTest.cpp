@@ -145,7 +145,7 @@ TEST_F(SegTest, ConstructorState)
     EXPECT_TRUE(seg.m_box.IsZero());
     EXPECT_TRUE(seg.m_matrix.IsIdentity());
     EXPECT_EQ(seg.m_editMode, 0u);
-    // Left open by the original; we start with no handle and no cursor to restore.
+    // Nothing sets these before the first edit; a new block has no handle and no cursor to restore.
     EXPECT_EQ(seg.m_handleIndex, -1);
     EXPECT_EQ(seg.m_cursorMode, 0u);
 }

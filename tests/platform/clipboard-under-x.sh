@@ -5,6 +5,8 @@ set -u
 program="$1"
 if ! command -v xvfb-run >/dev/null || ! command -v xclip >/dev/null; then
     echo "xvfb-run and xclip are needed"
+    # Under the test command a missing tool is a failure, not a skip.
+    if [ -n "${QVX_STRICT_SKIPS:-}" ] && [ "${QVX_STRICT_SKIPS}" != 0 ]; then exit 1; fi
     exit 77
 fi
 home=$(mktemp -d)
