@@ -179,6 +179,42 @@ TEST_F(DocUndoTest, AnEmptyBlockRemovedWhileRecordingComesBackOnUndo)
     EXPECT_EQ(empty->m_selected, 1u);
 }
 
+// A matrix that flattens the blocks has no inverse; undo still gives every block, and each
+// child of the group, its matrix and box back.
+TEST_F(DocUndoTest, UndoOfAFlatteningTransformRestoresMatricesAndBoxes)
+{
+    struct State {
+        CSeg* seg;
+        CMatrix matrix;
+        CFloatRect box;
+    };
+    std::vector<State> before;
+    std::function<void(CSeg*)> keep = [&](CSeg* seg) {
+        before.push_back({ seg, seg->m_matrix, seg->m_box });
+        if (seg->m_kind == SEG_GROUP)
+            for (CSeg* child : static_cast<CGroupSeg*>(seg)->m_children)
+                keep(child);
+    };
+    for (CSeg* seg : Segs())
+        keep(seg);
+    ASSERT_EQ(before.size(), 6u);
+
+    ExpectUndoRestores([&](CUndoStack& stack) {
+        const CMatrix flat(0, 0, 0, 1, 5, 0); // scaled to zero width
+        for (CSeg* seg : Segs()) {
+            stack.AppendUndoItem(new CUndoTransformSeg(seg, flat));
+            seg->ApplyMatrix(flat);
+        }
+    });
+    for (const State& state : before) {
+        EXPECT_EQ(state.seg->m_matrix, state.matrix);
+        EXPECT_EQ(state.seg->m_box.left, state.box.left);
+        EXPECT_EQ(state.seg->m_box.top, state.box.top);
+        EXPECT_EQ(state.seg->m_box.right, state.box.right);
+        EXPECT_EQ(state.seg->m_box.bottom, state.box.bottom);
+    }
+}
+
 TEST_F(DocUndoTest, UndoOfAddDeleteMoveTransformAndOrderRestoresTheBytes)
 {
     ExpectUndoRestores([&](CUndoStack& stack) {
