@@ -158,12 +158,17 @@ bool CQUORVINXDoc::RemoveEmptySegs(CSeg* seg)
     const int index = RemoveSeg(seg);
     if (index < 0)
         return false;
+    // Records of earlier steps may still name the block, recording or not: a delete record keeps
+    // it behind them and, undone first, puts it back for them. The record frees the block when
+    // the stack has no step that could name it.
     CQUORVINXView* view = GetActiveDesignView();
-    if (view && HasView(view) && view->IsUndoRecording()) {
-        view->GetUndoStack().AppendUndoItem(new CUndoDeleteSeg(seg, index));
-        return true;
-    }
-    delete seg;
+    if (!view || !HasView(view))
+        view = m_views.empty() ? nullptr : m_views.front().view;
+    auto* record = new CUndoDeleteSeg(seg, index);
+    if (view)
+        view->GetUndoStack().KeepUndoItem(record);
+    else
+        delete record;
     return true;
 }
 

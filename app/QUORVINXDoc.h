@@ -84,9 +84,10 @@ public:
     CSeg* RemoveSegAt(int index);
     // Takes out every block of the list that the document holds; the list is left alone.
     void RemoveSegs(const CSegArray& list);
-    // When the block is empty it is taken out and given up: to a delete record of the active
-    // design view's open undo step when that view (of this document) records, so that older
-    // records naming it stay valid, otherwise deleted. Returns whether it went.
+    // When the block is empty it is taken out and given to a delete record in the undo stack of
+    // the active design view (or else the first view) of this document: in the open step, else
+    // in the newest one, so that older records naming it stay valid. Without a step (or a view)
+    // it is deleted. Returns whether it went.
     bool RemoveEmptySegs(CSeg* seg);
     // The union of all blocks' boxes; false (out untouched) without blocks.
     bool GetSegsRect(CFloatRect* out) const;

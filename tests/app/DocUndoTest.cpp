@@ -179,6 +179,49 @@ TEST_F(DocUndoTest, AnEmptyBlockRemovedWhileRecordingComesBackOnUndo)
     EXPECT_EQ(empty->m_selected, 1u);
 }
 
+// An older add record names a block that empties itself after its step: the block must live
+// on for that record, whether the removal comes between steps or while another step is undone.
+TEST_F(DocUndoTest, AnEmptyBlockRemovedOutsideAStepStaysAliveForOlderRecords)
+{
+    // A record that empties the block's document place while its own step is undone.
+    struct RemoveWhenUndone : CUndoItem {
+        RemoveWhenUndone(CQUORVINXDoc& document, CSeg* seg)
+            : document(document)
+            , seg(seg)
+        {
+        }
+        int Undo(CQUORVINXView*) override { return document.RemoveEmptySegs(seg) ? 1 : 0; }
+        CQUORVINXDoc& document;
+        CSeg* seg;
+    };
+    for (const bool duringUndo : { false, true }) {
+        SCOPED_TRACE(duringUndo ? "removed while a later step is undone" : "removed between steps");
+        const std::vector<uint8_t> before = BufferOf(Segs());
+        bool deleted = false;
+        auto* block = new EmptySeg(true, &deleted);
+        CUndoStack& stack = view.GetUndoStack();
+        stack.BeginUndoStep(false);
+        document.AddSeg(block);
+        stack.AppendUndoItem(new CUndoAddSeg(block));
+        stack.EndUndoStep();
+        if (duringUndo) {
+            stack.BeginUndoStep(false);
+            stack.AppendUndoItem(new RemoveWhenUndone(document, block));
+            stack.EndUndoStep();
+            EXPECT_TRUE(stack.UndoLastStep(&view));
+        } else {
+            EXPECT_TRUE(document.RemoveEmptySegs(block));
+        }
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(document.IndexOfSeg(block), -1);
+        ASSERT_EQ(stack.GetSize(), 1);
+        EXPECT_TRUE(stack.UndoLastStep(&view));
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(BufferOf(Segs()), before);
+        EXPECT_EQ(stack.GetSize(), 0);
+    }
+}
+
 // A matrix that flattens the blocks has no inverse; undo still gives every block, and each
 // child of the group, its matrix and box back.
 TEST_F(DocUndoTest, UndoOfAFlatteningTransformRestoresMatricesAndBoxes)
