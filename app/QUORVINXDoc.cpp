@@ -56,6 +56,14 @@ DocumentParts CQUORVINXDoc::Parts()
     parts.segs = &m_segs;
     parts.textEditor = GetTextEditorPane();
     parts.textKey = this;
+    parts.text = &m_text;
+    // Text read while there was no pane goes to the pane that came since, after what it holds.
+    if (parts.textEditor && !m_text.empty()) {
+        std::string text = parts.textEditor->GetText(this);
+        CTextEditorDlg::AppendSection(text, m_text);
+        parts.textEditor->SetText(this, text);
+        m_text.clear();
+    }
     return parts;
 }
 
@@ -90,6 +98,8 @@ bool CQUORVINXDoc::OnOpenDocument(const std::string& path)
             ShowMessageBox(kDocumentErrorCaption, message);
         return false;
     }
+    if (report.guidesDamaged)
+        ShowMessageBox(kDocumentWarningCaption, kDocumentGuidesDamaged, MB_ICON_WARNING);
     if (report.fontTable)
         RunFontChangeCheck(*report.fontTable, m_segs);
     SendDocumentStatus(IDS_OPEN_COMPLETED);

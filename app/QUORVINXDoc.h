@@ -55,7 +55,8 @@ public:
     bool OnSaveDocument(const std::string& path);
     // Reads the document file and appends what it holds to this document (page information
     // replaced). A file that cannot be opened, is not a version 6.0 document or is damaged
-    // anywhere is refused with its message, and the document is left exactly as it was.
+    // anywhere is refused with its message, and the document is left exactly as it was; only
+    // damaged guide lines are left out, with a warning, and the rest opens.
     bool OnOpenDocument(const std::string& path);
     // Tells the main window that a document closed (command 49003, parameter 0); the owner
     // destroys the document.
@@ -117,6 +118,8 @@ private:
     CAuxObjArray m_outAreas;
     CAuxObjArray m_guides;
     CPageInfo m_pageInfo;
+    // The text section while no text editor pane exists; the pane takes it over once there.
+    std::string m_text;
     std::vector<ViewEntry> m_views;
     bool m_modified = false;
 };
