@@ -141,13 +141,10 @@ bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
     // The text section's four zero bytes stand even when the directory does not name them.
     directory[DOC_SECTION_TEXT] = FilePosition(file);
     int wroteText = 0;
-    if (parts.textEditor) {
+    if (parts.textEditor)
         wroteText = parts.textEditor->WriteToFile(file, parts.textKey);
-    } else {
-        ByteWriter empty;
-        empty.U32(0);
-        file.Write(empty.Bytes());
-    }
+    else
+        wroteText = CTextEditorDlg::WriteSection(file, parts.text ? *parts.text : std::string());
     if (!wroteText)
         directory[DOC_SECTION_TEXT] = 0;
 
@@ -192,9 +189,14 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
     Directory directory {};
     for (size_t i = 0; i < directory.size(); ++i)
         directory[i] = LoadU32(directoryBytes + 4 * i);
+    bool guidesDamaged = false;
     for (int section = DOC_SECTION_PAGE_INFO; section <= DOC_SECTION_SEGS; ++section) {
-        if (directory[section] >= length)
+        if (directory[section] < length)
+            continue;
+        if (section != DOC_SECTION_GUIDES)
             return Failure(DocumentReadResult::Damaged, section);
+        guidesDamaged = true;
+        directory[section] = 0;
     }
 
     SendDocumentStatus(IDS_OPEN_NULL_DOCUMENT);
@@ -219,6 +221,7 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
 
     SendDocumentStatus(IDS_OPEN_NULL_TEXT);
     bool hasText = false;
+    std::string sectionText;
     if (directory[DOC_SECTION_TEXT] != 0) {
         SendDocumentStatus(IDS_OPEN_TEXT);
         // A trial read into a pane of its own checks the section; the real pane reads it again
@@ -230,6 +233,7 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
         hasText = trial.ReadFromFile(file, nullptr) == 1;
         if (!hasText && !trial.ErrorText().empty())
             return Failure(DocumentReadResult::Damaged, DOC_SECTION_TEXT);
+        sectionText = trial.GetText(nullptr);
     }
 
     SendDocumentStatus(IDS_OPEN_NULL_SEGS);
@@ -257,11 +261,10 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
         // A blob too short to hold a record yields no guide lines and the open goes on.
         switch (ReadLengthPrefixed(file, directory[DOC_SECTION_GUIDES], kAuxBlobEmptyLength + 1, bytes)) {
         case BlobRead::TooShort: break;
-        case BlobRead::Damaged: return Failure(DocumentReadResult::Damaged, DOC_SECTION_GUIDES);
+        case BlobRead::Damaged: guidesDamaged = true; break;
         case BlobRead::Ok:
             guides = CAuxObjArray::ReadFromMemory(bytes.data(), bytes.size());
-            if (!guides)
-                return Failure(DocumentReadResult::Damaged, DOC_SECTION_GUIDES);
+            guidesDamaged = !guides;
             break;
         }
     }
@@ -286,6 +289,8 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
         *parts.pageInfo = pageInfo;
     if (hasText && parts.textEditor && file.Seek(directory[DOC_SECTION_TEXT]))
         parts.textEditor->ReadFromFile(file, parts.textKey);
+    else if (hasText && !parts.textEditor && parts.text)
+        CTextEditorDlg::AppendSection(*parts.text, sectionText);
     if (segs && parts.segs) {
         parts.segs->Append(*segs);
         segs->RemoveAll();
@@ -295,6 +300,7 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
 
     DocumentReadReport report;
     report.fontTable = std::move(fontTable);
+    report.guidesDamaged = guidesDamaged;
     return report;
 }
 

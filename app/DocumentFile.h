@@ -13,7 +13,8 @@
 //
 // Reading takes exactly version 6.0. Every offset and length is checked against the file, and
 // the whole file is read and checked before anything of the document changes: a damaged file
-// is refused and the document stays as it was.
+// is refused and the document stays as it was. Damaged guide lines alone do not refuse it: the
+// blocks are what the user needs back, so it opens without guide lines and says so.
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ constexpr const char* kDocumentNotDurvenFile = "Not a Durven File or  File has E
 constexpr const char* kDocumentWrongVersion = " not a V6.x Durven File!";
 // Shown, with the number of blocks that could be read, when the block section is damaged.
 constexpr const char* kDocumentSegsDamaged = "Invalidate CSegArray Data Structure!";
+// Shown (caption "Warning") when a document opened without its damaged guide lines.
+constexpr const char* kDocumentWarningCaption = "Warning";
+constexpr const char* kDocumentGuidesDamaged
+    = "The guide lines of this document could not be read. The document was opened without them.";
 
 // The text of a status string id of opening (IDS_OPEN_*), empty for another id.
 const char* DocumentStatusText(int id);
@@ -67,13 +72,14 @@ const char* DocumentStatusText(int id);
 void SendDocumentStatus(int id);
 
 // What a document file holds, as saving and opening reach it. The text editor pane may be
-// missing: the text section is then written empty and read into nothing.
+// missing: the text section is then read into and written from the document's own text.
 struct DocumentParts {
     CPageInfo* pageInfo = nullptr;
     CAuxObjArray* guides = nullptr;
     CSegArray* segs = nullptr;
     CTextEditorDlg* textEditor = nullptr;
     CTextEditorDlg::DocumentKey textKey = nullptr;
+    std::string* text = nullptr;
 };
 
 // Writes the whole file at the stream's start; false when a write failed (the stream's error
@@ -101,13 +107,16 @@ struct DocumentReadReport {
     // The section that failed, 0 for the header and directory.
     int section = 0;
     size_t blocksBeforeDamage = 0;
+    // The guide-line section could not be read: the file was taken without guide lines.
+    bool guidesDamaged = false;
     // The font table read from section 2 (none when the table holds no entry); the caller runs
     // the font-change check with it and frees it.
     MemoryHandle fontTable;
 };
 
 // Reads the file and, only when all of it is sound, puts it into the parts: page information
-// replaced, text added after the pane's text for the key, blocks and guide lines appended.
+// replaced, text added after the pane's text for the key (or after the parts' own text without
+// a pane), blocks and guide lines appended; damaged guide lines are left out and reported.
 // Status string ids 109 to 121 are sent before their steps.
 DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts);
 

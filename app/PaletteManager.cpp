@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/IniDocument.h"
 #include "platform/IniFile.h"
@@ -69,6 +70,47 @@ std::string ColorText(ColorRef color)
     return text;
 }
 
+// Keys of a palette file by name: a palette holds tens of thousands of colours, and finding
+// each key in the file on its own made reading quadratic. Names are blank-trimmed and compared
+// without regard to case, and the first of repeated keys wins, as IniDocument::Find has it.
+class KeyTable {
+public:
+    void Add(std::string_view name, std::string_view value) { m_values.try_emplace(Folded(name), value); }
+    std::string Value(std::string_view name) const
+    {
+        auto it = m_values.find(Folded(name));
+        return it == m_values.end() ? std::string() : it->second;
+    }
+
+private:
+    static std::string Folded(std::string_view name)
+    {
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+        while (!name.empty() && blank(name.front()))
+            name.remove_prefix(1);
+        while (!name.empty() && blank(name.back()))
+            name.remove_suffix(1);
+        std::string folded(name);
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return folded;
+    }
+
+    std::unordered_map<std::string, std::string> m_values;
+};
+
+// The keys of one section, read in one pass.
+KeyTable SectionKeys(const IniDocument& doc, std::string_view section)
+{
+    KeyTable keys;
+    doc.ForEachKey([&](std::string_view name, std::string_view key, std::string_view value) {
+        if (IniDocument::NamesEqual(name, section))
+            keys.Add(key, value);
+    });
+    return keys;
+}
+
 // The palette file's name as it stands on disk (names may differ in case from what we ask).
 std::string ResolvedPath(const std::string& path)
 {
@@ -80,6 +122,7 @@ std::string ResolvedPath(const std::string& path)
 void CPaletteManager::Open(std::string_view fileName)
 {
     m_Colors.clear();
+    ColorsChanged();
     m_Names.clear();
     m_nCurPalette = -1;
     m_strPath = fileName.find('/') == std::string_view::npos ? GetPaletteFolder() + std::string(fileName)
@@ -92,11 +135,20 @@ void CPaletteManager::LoadIndex()
 {
     m_Names.clear();
     IniFileCache::Read(ResolvedPath(m_strPath), [&](const IniDocument& doc) {
-        std::string section = Cut(ValueOf(doc, IndexSection, IndexKey(0)), SectionTextLimit);
+        // The index and every section's name in one pass over the file.
+        KeyTable index;
+        KeyTable names;
+        doc.ForEachKey([&](std::string_view section, std::string_view key, std::string_view value) {
+            if (IniDocument::NamesEqual(section, IndexSection))
+                index.Add(key, value);
+            if (IniDocument::NamesEqual(key, NameKey))
+                names.Add(section, value);
+        });
+        std::string section = Cut(index.Value(IndexKey(0)), SectionTextLimit);
         for (int k = 0; !section.empty();) {
-            m_Names.push_back(Cut(ValueOf(doc, section, NameKey), NameLimit));
+            m_Names.push_back(Cut(names.Value(section), NameLimit));
             ++k;
-            section = Cut(ValueOf(doc, IndexSection, IndexKey(k)), SectionTextLimit);
+            section = Cut(index.Value(IndexKey(k)), SectionTextLimit);
         }
     });
 }
@@ -106,10 +158,12 @@ void CPaletteManager::LoadPalette(int i)
     if (i < 0 || i >= GetPaletteCount())
         return;
     m_Colors.assign(FixedColors, FixedColors + FixedColorCount);
+    ColorsChanged();
     std::string section = SectionOf(i);
     IniFileCache::Read(ResolvedPath(m_strPath), [&](const IniDocument& doc) {
+        const KeyTable keys = SectionKeys(doc, section);
         for (int n = FixedColorCount;; ++n) {
-            std::string text = Cut(ValueOf(doc, section, ColorKey(n)), ColorTextLimit);
+            std::string text = Cut(keys.Value(ColorKey(n)), ColorTextLimit);
             if (text.empty())
                 break;
             m_Colors.push_back(ParseColorText(text));
@@ -135,12 +189,17 @@ uint32_t CPaletteManager::GetColor(int i) const
 
 int CPaletteManager::FindColor(ColorRef color) const
 {
-    uint32_t stored = RGBToColor(color);
-    for (size_t i = 0; i < m_Colors.size(); ++i) {
-        if (m_Colors[i] == stored)
-            return static_cast<int>(i);
-    }
-    return -1;
+    // Adding colours one by one searches every time: the first index of each colour is kept.
+    if (m_colorIndex.empty())
+        for (size_t i = 0; i < m_Colors.size(); ++i)
+            m_colorIndex.try_emplace(m_Colors[i], static_cast<int>(i));
+    auto it = m_colorIndex.find(RGBToColor(color));
+    return it == m_colorIndex.end() ? -1 : it->second;
+}
+
+void CPaletteManager::ColorsChanged()
+{
+    m_colorIndex.clear();
 }
 
 bool CPaletteManager::SetColor(int i, ColorRef color)
@@ -148,6 +207,7 @@ bool CPaletteManager::SetColor(int i, ColorRef color)
     if (i < 0 || i >= GetColorCount())
         return false;
     m_Colors[static_cast<size_t>(i)] = RGBToColor(color);
+    ColorsChanged();
     return true;
 }
 
@@ -162,6 +222,7 @@ bool CPaletteManager::SetColorAndSave(int i, ColorRef color)
     if (WriteColor(i, color))
         return true;
     m_Colors[static_cast<size_t>(i)] = previous;
+    ColorsChanged();
     return false;
 }
 
@@ -181,8 +242,11 @@ int CPaletteManager::AddColor(ColorRef color)
         return found;
     m_Colors.push_back(RGBToColor(color));
     int index = GetColorCount() - 1;
+    // FindColor above built the index: the new colour joins it.
+    m_colorIndex.try_emplace(m_Colors.back(), index);
     if (!WriteColor(index, color)) {
         m_Colors.pop_back();
+        ColorsChanged();
         return -1;
     }
     return index;
@@ -199,6 +263,7 @@ bool CPaletteManager::DeleteColor(int i)
     int last = GetColorCount() - 1;
     std::vector<uint32_t> previous = m_Colors;
     m_Colors.erase(m_Colors.begin() + i);
+    ColorsChanged();
     file.BeginBatch();
     for (int n = i; n < last; ++n)
         file.WriteString(section, ColorKey(n), ColorText(ColorToRGB(m_Colors[static_cast<size_t>(n)])));
@@ -206,6 +271,7 @@ bool CPaletteManager::DeleteColor(int i)
     if (file.EndBatch())
         return true;
     m_Colors = std::move(previous);
+    ColorsChanged();
     return false;
 }
 
@@ -283,6 +349,7 @@ bool CPaletteManager::DeletePalette(int i)
         // The current palette is gone: the one now at its place (or the last) takes over.
         m_nCurPalette = -1;
         m_Colors.clear();
+        ColorsChanged();
         LoadPalette(i < GetPaletteCount() ? i : GetPaletteCount() - 1);
     }
     return true;

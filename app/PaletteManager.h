@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/DeviceContext.h"
@@ -95,10 +96,14 @@ public:
 
 private:
     std::string SectionOf(int palette) const;
+    // Drops the colour index after the colours changed; FindColor builds it again.
+    void ColorsChanged();
 
     std::string m_strPath;
     int m_nCurPalette = -1;
     std::vector<uint32_t> m_Colors;
+    // The first index of each stored colour; empty until FindColor needs it.
+    mutable std::unordered_map<uint32_t, int> m_colorIndex;
     std::vector<std::string> m_Names;
 };
 

@@ -56,6 +56,14 @@ DocumentParts CQUORVINXDoc::Parts()
     parts.segs = &m_segs;
     parts.textEditor = GetTextEditorPane();
     parts.textKey = this;
+    parts.text = &m_text;
+    // Text read while there was no pane goes to the pane that came since, after what it holds.
+    if (parts.textEditor && !m_text.empty()) {
+        std::string text = parts.textEditor->GetText(this);
+        CTextEditorDlg::AppendSection(text, m_text);
+        parts.textEditor->SetText(this, text);
+        m_text.clear();
+    }
     return parts;
 }
 
@@ -90,6 +98,8 @@ bool CQUORVINXDoc::OnOpenDocument(const std::string& path)
             ShowMessageBox(kDocumentErrorCaption, message);
         return false;
     }
+    if (report.guidesDamaged)
+        ShowMessageBox(kDocumentWarningCaption, kDocumentGuidesDamaged, MB_ICON_WARNING);
     if (report.fontTable)
         RunFontChangeCheck(*report.fontTable, m_segs);
     SendDocumentStatus(IDS_OPEN_COMPLETED);
@@ -158,12 +168,17 @@ bool CQUORVINXDoc::RemoveEmptySegs(CSeg* seg)
     const int index = RemoveSeg(seg);
     if (index < 0)
         return false;
+    // Records of earlier steps may still name the block, recording or not: a delete record keeps
+    // it behind them and, undone first, puts it back for them. The record frees the block when
+    // the stack has no step that could name it.
     CQUORVINXView* view = GetActiveDesignView();
-    if (view && HasView(view) && view->IsUndoRecording()) {
-        view->GetUndoStack().AppendUndoItem(new CUndoDeleteSeg(seg, index));
-        return true;
-    }
-    delete seg;
+    if (!view || !HasView(view))
+        view = m_views.empty() ? nullptr : m_views.front().view;
+    auto* record = new CUndoDeleteSeg(seg, index);
+    if (view)
+        view->GetUndoStack().KeepUndoItem(record);
+    else
+        delete record;
     return true;
 }
 

@@ -55,7 +55,8 @@ public:
     bool OnSaveDocument(const std::string& path);
     // Reads the document file and appends what it holds to this document (page information
     // replaced). A file that cannot be opened, is not a version 6.0 document or is damaged
-    // anywhere is refused with its message, and the document is left exactly as it was.
+    // anywhere is refused with its message, and the document is left exactly as it was; only
+    // damaged guide lines are left out, with a warning, and the rest opens.
     bool OnOpenDocument(const std::string& path);
     // Tells the main window that a document closed (command 49003, parameter 0); the owner
     // destroys the document.
@@ -84,9 +85,10 @@ public:
     CSeg* RemoveSegAt(int index);
     // Takes out every block of the list that the document holds; the list is left alone.
     void RemoveSegs(const CSegArray& list);
-    // When the block is empty it is taken out and given up: to a delete record of the active
-    // design view's open undo step when that view (of this document) records, so that older
-    // records naming it stay valid, otherwise deleted. Returns whether it went.
+    // When the block is empty it is taken out and given to a delete record in the undo stack of
+    // the active design view (or else the first view) of this document: in the open step, else
+    // in the newest one, so that older records naming it stay valid. Without a step (or a view)
+    // it is deleted. Returns whether it went.
     bool RemoveEmptySegs(CSeg* seg);
     // The union of all blocks' boxes; false (out untouched) without blocks.
     bool GetSegsRect(CFloatRect* out) const;
@@ -116,6 +118,8 @@ private:
     CAuxObjArray m_outAreas;
     CAuxObjArray m_guides;
     CPageInfo m_pageInfo;
+    // The text section while no text editor pane exists; the pane takes it over once there.
+    std::string m_text;
     std::vector<ViewEntry> m_views;
     bool m_modified = false;
 };

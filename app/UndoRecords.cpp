@@ -71,16 +71,22 @@ int CUndoMoveSeg::Undo(CQUORVINXView* view)
     return 1;
 }
 
-CUndoTransformSeg::CUndoTransformSeg(CSeg* seg, const CMatrix& matrix)
+CUndoTransformSeg::CUndoTransformSeg(CSeg* seg)
     : m_seg(seg)
-    , m_box(seg ? seg->m_box : CFloatRect())
-    , m_inverse(matrix.Inverse())
 {
+    Keep(seg);
 }
 
-CUndoTransformSeg::~CUndoTransformSeg()
+void CUndoTransformSeg::Keep(CSeg* seg)
 {
-    delete m_inverse;
+    if (!seg)
+        return;
+    const bool glyph = seg->m_kind == SEG_GLYPH;
+    m_kept.push_back(
+        KeptState { seg, seg->m_matrix, seg->m_box, glyph && static_cast<const CGlyphSeg*>(seg)->m_hasBox });
+    if (seg->m_kind == SEG_GROUP)
+        for (CSeg* child : static_cast<CGroupSeg*>(seg)->m_children)
+            Keep(child);
 }
 
 int CUndoTransformSeg::Undo(CQUORVINXView* view)
@@ -88,8 +94,12 @@ int CUndoTransformSeg::Undo(CQUORVINXView* view)
     if (!m_seg)
         return 0;
     m_seg->InvalidateOnView(view, true);
-    m_seg->ApplyMatrix(*m_inverse);
-    m_seg->m_box = m_box;
+    for (const KeptState& kept : m_kept) {
+        kept.seg->m_matrix = kept.matrix;
+        kept.seg->m_box = kept.box;
+        if (kept.seg->m_kind == SEG_GLYPH)
+            static_cast<CGlyphSeg*>(kept.seg)->m_hasBox = kept.hasBox;
+    }
     m_seg->InvalidateOnView(view, true);
     return 1;
 }

@@ -3,6 +3,7 @@
 // beside the blocks.
 
 #include <cstdint>
+#include <vector>
 
 #include "model/Geometry.h"
 #include "model/SegUndoRecords.h"
@@ -64,17 +65,30 @@ private:
     float m_dy;
 };
 
-// A block is about to get the matrix applied; Undo applies the inverse and puts the box back.
+// A block is about to get a matrix applied; the record keeps the block's matrix and box, and
+// those of every block inside a group (a group hands the matrix on to its children), and Undo
+// writes them back. An inverse cannot undo a matrix that flattens the block.
 class CUndoTransformSeg : public CUndoItem {
 public:
-    CUndoTransformSeg(CSeg* seg, const CMatrix& matrix);
-    ~CUndoTransformSeg() override;
+    explicit CUndoTransformSeg(CSeg* seg);
+    // The matrix about to be applied is not needed: the state before it is kept.
+    CUndoTransformSeg(CSeg* seg, const CMatrix&)
+        : CUndoTransformSeg(seg)
+    {
+    }
     int Undo(CQUORVINXView* view) override;
 
 private:
+    struct KeptState {
+        CSeg* seg;
+        CMatrix matrix;
+        CFloatRect box;
+        bool hasBox; // Glyph blocks only
+    };
+    void Keep(CSeg* seg);
+
     CSeg* m_seg;
-    CFloatRect m_box;
-    CMatrix* m_inverse;
+    std::vector<KeptState> m_kept;
 };
 
 // Group: a selected block left the document at the index to become a child (index -1: the new

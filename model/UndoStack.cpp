@@ -130,6 +130,19 @@ int CUndoStack::AppendUndoItem(CUndoItem* item)
     return step->Append(item);
 }
 
+int CUndoStack::KeepUndoItem(CUndoItem* item)
+{
+    if (!item)
+        return -1;
+    if (IsRecording() != 0)
+        return AppendUndoItem(item);
+    if (m_steps.empty()) {
+        delete item;
+        return -1;
+    }
+    return m_steps.back()->Append(item);
+}
+
 void CUndoStack::AppendUndoRepaintItem()
 {
     m_repaint = true;
@@ -192,12 +205,15 @@ void CUndoStack::RemoveAll()
 
 bool CUndoStack::UndoLastStep(CQUORVINXView* view)
 {
-    CUndoStep* step = GetStep(-1);
-    if (!step)
+    if (m_steps.empty())
         return false;
+    // The step leaves the stack before its records run: a record kept while it is undone goes
+    // to the step before it, and the step's own list does not change under its loop.
+    std::unique_ptr<CUndoStep> step(m_steps.back());
+    m_steps.pop_back();
     DisableRecord();
     step->UndoAll(view);
-    RemoveLastStep();
+    step.reset();
     EnableRecord();
     return true;
 }

@@ -76,6 +76,11 @@ public:
     int IsRecording() const;
     // Takes ownership of the record; its index in the newest step, or -1 when it was dropped.
     int AppendUndoItem(CUndoItem* item);
+    // Takes ownership of a record that must be kept even while no step is being recorded: it
+    // goes to the open step, else to the newest one, so that it is undone before every older
+    // record. Without any step no record can need it and it is dropped. Its index in the step,
+    // or -1 when it was dropped.
+    int KeepUndoItem(CUndoItem* item);
     void AppendUndoRepaintItem();
     void DisableRecord() { m_recordingOff = true; }
     void EnableRecord() { m_recordingOff = false; }

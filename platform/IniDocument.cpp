@@ -294,6 +294,19 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(std::strin
     return entries;
 }
 
+void IniDocument::ForEachKey(
+    const std::function<void(std::string_view section, std::string_view key, std::string_view value)>& visit)
+    const
+{
+    const std::string* section = nullptr;
+    for (const Line& line : m_lines) {
+        if (line.kind == LineKind::Section)
+            section = &line.name;
+        else if (section && line.kind == LineKind::Key)
+            visit(*section, line.name, line.value);
+    }
+}
+
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const
 {
     std::vector<std::string> names;

@@ -42,6 +42,11 @@ public:
     std::vector<std::string> KeyNames(std::string_view section) const;
     // Key and value pairs of a section in file order (the first occurrence of a key wins).
     std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+    // Every key line that stands in a section, in file order, repeated ones included: one pass
+    // for readers of large files, which index what they need themselves.
+    void ForEachKey(
+        const std::function<void(std::string_view section, std::string_view key, std::string_view value)>&
+            visit) const;
 
     static bool NamesEqual(std::string_view a, std::string_view b);
     static bool IsValidSectionName(std::string_view name);

@@ -26,6 +26,17 @@ std::string_view UpToNul(std::string_view text)
 
 const std::string EmptyText;
 
+void AppendAfter(std::string& current, std::string_view text, std::string_view separator)
+{
+    if (text.empty())
+        return;
+    // A separator before the first text would grow the text by one line at every open and
+    // save.
+    if (!current.empty())
+        current.append(separator);
+    current.append(text);
+}
+
 } // namespace
 
 void CTextEditorDlg::CloseDocument(DocumentKey document)
@@ -52,7 +63,11 @@ void CTextEditorDlg::SetText(DocumentKey document, std::string_view text)
 
 int CTextEditorDlg::WriteToFile(FileStream& file, DocumentKey document) const
 {
-    const std::string& text = GetText(document);
+    return WriteSection(file, GetText(document));
+}
+
+int CTextEditorDlg::WriteSection(FileStream& file, const std::string& text)
+{
     ByteWriter out;
     if (text.empty() || text.size() >= std::numeric_limits<uint32_t>::max()) {
         out.U32(0);
@@ -62,6 +77,11 @@ int CTextEditorDlg::WriteToFile(FileStream& file, DocumentKey document) const
     out.U32(static_cast<uint32_t>(text.size() + 1));
     out.CString(text);
     return file.Write(out.Bytes()) ? 1 : 0;
+}
+
+void CTextEditorDlg::AppendSection(std::string& text, std::string_view section)
+{
+    AppendAfter(text, UpToNul(section), SectionSeparator);
 }
 
 int CTextEditorDlg::ReadFromFile(FileStream& file, DocumentKey document)
@@ -112,14 +132,8 @@ int CTextEditorDlg::AppendText(const MovableMemory* block)
 
 void CTextEditorDlg::Append(DocumentKey document, std::string_view text, std::string_view separator)
 {
-    if (text.empty())
-        return;
-    std::string& current = m_Texts[document];
-    // A separator before the first text would grow the text by one line at every open and
-    // save.
-    if (!current.empty())
-        current.append(separator);
-    current.append(text);
+    if (!text.empty())
+        AppendAfter(m_Texts[document], text, separator);
 }
 
 void CTextEditorDlg::ShowPane()

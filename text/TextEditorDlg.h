@@ -52,6 +52,11 @@ public:
 
     const std::string& ErrorText() const { return m_error; }
 
+    // The same section form for a text kept outside a pane (a document's text while there is
+    // no pane): writing it, and adding a section's text after it as a file read does.
+    static int WriteSection(FileStream& file, const std::string& text);
+    static void AppendSection(std::string& text, std::string_view section);
+
 private:
     // Adds text after the document's text, with the separator between two non-empty texts.
     void Append(DocumentKey document, std::string_view text, std::string_view separator);

@@ -179,6 +179,85 @@ TEST_F(DocUndoTest, AnEmptyBlockRemovedWhileRecordingComesBackOnUndo)
     EXPECT_EQ(empty->m_selected, 1u);
 }
 
+// An older add record names a block that empties itself after its step: the block must live
+// on for that record, whether the removal comes between steps or while another step is undone.
+TEST_F(DocUndoTest, AnEmptyBlockRemovedOutsideAStepStaysAliveForOlderRecords)
+{
+    // A record that empties the block's document place while its own step is undone.
+    struct RemoveWhenUndone : CUndoItem {
+        RemoveWhenUndone(CQUORVINXDoc& document, CSeg* seg)
+            : document(document)
+            , seg(seg)
+        {
+        }
+        int Undo(CQUORVINXView*) override { return document.RemoveEmptySegs(seg) ? 1 : 0; }
+        CQUORVINXDoc& document;
+        CSeg* seg;
+    };
+    for (const bool duringUndo : { false, true }) {
+        SCOPED_TRACE(duringUndo ? "removed while a later step is undone" : "removed between steps");
+        const std::vector<uint8_t> before = BufferOf(Segs());
+        bool deleted = false;
+        auto* block = new EmptySeg(true, &deleted);
+        CUndoStack& stack = view.GetUndoStack();
+        stack.BeginUndoStep(false);
+        document.AddSeg(block);
+        stack.AppendUndoItem(new CUndoAddSeg(block));
+        stack.EndUndoStep();
+        if (duringUndo) {
+            stack.BeginUndoStep(false);
+            stack.AppendUndoItem(new RemoveWhenUndone(document, block));
+            stack.EndUndoStep();
+            EXPECT_TRUE(stack.UndoLastStep(&view));
+        } else {
+            EXPECT_TRUE(document.RemoveEmptySegs(block));
+        }
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(document.IndexOfSeg(block), -1);
+        ASSERT_EQ(stack.GetSize(), 1);
+        EXPECT_TRUE(stack.UndoLastStep(&view));
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(BufferOf(Segs()), before);
+        EXPECT_EQ(stack.GetSize(), 0);
+    }
+}
+
+// A matrix that flattens the blocks has no inverse; undo still gives every block, and each
+// child of the group, its matrix and box back.
+TEST_F(DocUndoTest, UndoOfAFlatteningTransformRestoresMatricesAndBoxes)
+{
+    struct State {
+        CSeg* seg;
+        CMatrix matrix;
+        CFloatRect box;
+    };
+    std::vector<State> before;
+    std::function<void(CSeg*)> keep = [&](CSeg* seg) {
+        before.push_back({ seg, seg->m_matrix, seg->m_box });
+        if (seg->m_kind == SEG_GROUP)
+            for (CSeg* child : static_cast<CGroupSeg*>(seg)->m_children)
+                keep(child);
+    };
+    for (CSeg* seg : Segs())
+        keep(seg);
+    ASSERT_EQ(before.size(), 6u);
+
+    ExpectUndoRestores([&](CUndoStack& stack) {
+        const CMatrix flat(0, 0, 0, 1, 5, 0); // scaled to zero width
+        for (CSeg* seg : Segs()) {
+            stack.AppendUndoItem(new CUndoTransformSeg(seg, flat));
+            seg->ApplyMatrix(flat);
+        }
+    });
+    for (const State& state : before) {
+        EXPECT_EQ(state.seg->m_matrix, state.matrix);
+        EXPECT_EQ(state.seg->m_box.left, state.box.left);
+        EXPECT_EQ(state.seg->m_box.top, state.box.top);
+        EXPECT_EQ(state.seg->m_box.right, state.box.right);
+        EXPECT_EQ(state.seg->m_box.bottom, state.box.bottom);
+    }
+}
+
 TEST_F(DocUndoTest, UndoOfAddDeleteMoveTransformAndOrderRestoresTheBytes)
 {
     ExpectUndoRestores([&](CUndoStack& stack) {

@@ -387,16 +387,9 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 2) + 4 + 10, beyond(f)); }, bad },
         { "text length past the end",
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 3), beyond(f)); }, bad },
-        { "guide blob length past the end",
-            [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 4) + 1, beyond(f)); }, bad },
-        { "guide blob without its end byte",
-            [&](std::vector<uint8_t>& f) { f[Entry(f, 4) + LoadU32(f.data() + Entry(f, 4) + 1) - 1] = 0; },
-            bad },
         { "block buffer length past the end",
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 5) + 1, beyond(f) + 100); }, bad },
         // Lengths near 4 GB are refused before any memory is taken for them.
-        { "guide blob length near 4 GB",
-            [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 4) + 1, 0xFFFFFFF0u); }, bad },
         { "block buffer length near 4 GB",
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 5) + 1, 0xFFFFFFF0u); }, bad },
         { "text length near 4 GB",
@@ -412,7 +405,7 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
             },
             std::string(kDocumentSegsDamaged) + "\nBlocks read before the damage: 1." },
     };
-    for (int section = 1; section <= 5; ++section) {
+    for (int section : { 1, 2, 3, 5 }) {
         cases.push_back({ "entry " + std::to_string(section) + " past the end",
             [section](std::vector<uint8_t>& f) { SetEntry(f, section, static_cast<uint32_t>(f.size()) + 8); },
             bad });
@@ -462,6 +455,65 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].text, kDocumentOpenFailed);
     EXPECT_TRUE(DocumentSnapshot(doc, m_pane) == before);
+}
+
+// The blocks are what the user needs back: damaged guide lines alone are left out, with a
+// warning, and the rest of the document opens.
+TEST_F(DocumentFileTest, DamagedGuideLinesOpenTheDocumentWithoutThem)
+{
+    const std::vector<uint8_t> good = FullFileBytes();
+    std::vector<uint8_t> goodSegs;
+    {
+        CQUORVINXDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("full.qvx")));
+        goodSegs = SegBytes(doc.GetSegArray());
+    }
+    auto beyond = [](std::vector<uint8_t>& f) { return static_cast<uint32_t>(f.size()); };
+    const std::vector<std::pair<std::string, std::function<void(std::vector<uint8_t>&)>>> cases = {
+        { "guide blob length past the end",
+            [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 4) + 1, beyond(f)); } },
+        { "guide blob length near 4 GB",
+            [](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 4) + 1, 0xFFFFFFF0u); } },
+        { "guide blob without its end byte",
+            [](std::vector<uint8_t>& f) { f[Entry(f, 4) + LoadU32(f.data() + Entry(f, 4) + 1) - 1] = 0; } },
+        { "entry 4 past the end",
+            [](std::vector<uint8_t>& f) { SetEntry(f, 4, static_cast<uint32_t>(f.size()) + 8); } },
+        { "entry 4 at the end",
+            [](std::vector<uint8_t>& f) { SetEntry(f, 4, static_cast<uint32_t>(f.size())); } },
+    };
+    for (const auto& [name, apply] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = good;
+        apply(bytes);
+        WriteBytes(Path("damaged guides.qvx"), bytes);
+        MessageBoxCapture messages;
+        CQUORVINXDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("damaged guides.qvx")));
+        EXPECT_EQ(doc.GetGuideList().GetSize(), 0);
+        EXPECT_EQ(SegBytes(doc.GetSegArray()), goodSegs);
+        EXPECT_EQ(doc.GetPageInfo().m_gridSize, 25);
+        EXPECT_EQ(m_pane.GetText(&doc), "Notes on the sign\r\nsecond line");
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].title, kDocumentWarningCaption);
+        EXPECT_EQ(messages.Shown()[0].text, kDocumentGuidesDamaged);
+    }
+}
+
+// Without a text editor pane the document keeps the notes it read and writes them back; a pane
+// that comes later takes them over.
+TEST_F(DocumentFileTest, NotesSurviveOpeningAndSavingWithoutAPane)
+{
+    const std::vector<uint8_t> first = FullFileBytes();
+    SetTextEditorPane(nullptr);
+    CQUORVINXDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("full.qvx")));
+    ASSERT_TRUE(doc.OnSaveDocument(Path("no pane.qvx")));
+    EXPECT_EQ(ReadBytes(Path("no pane.qvx")), first);
+
+    SetTextEditorPane(&m_pane);
+    ASSERT_TRUE(doc.OnSaveDocument(Path("pane later.qvx")));
+    EXPECT_EQ(ReadBytes(Path("pane later.qvx")), first);
+    EXPECT_EQ(m_pane.GetText(&doc), "Notes on the sign\r\nsecond line");
 }
 
 TEST_F(DocumentFileTest, AShortGuideBlobYieldsNoGuidesAndTheOpenGoesOn)

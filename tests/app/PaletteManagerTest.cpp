@@ -389,3 +389,42 @@ TEST_F(PaletteManagerTest, ShippedPaletteFileLoads)
 }
 
 } // namespace
+
+// A palette of 60,000 colours (read in one pass over the file), a second palette behind it
+// that repeats a key (the first one counts), and colours added to the large one are found.
+TEST_F(PaletteManagerTest, LargePaletteReadsEveryColourInOrder)
+{
+    constexpr int kColors = 60000;
+    std::string text = "[PALETTE]\nPAL0=PAL0\nPAL1=PAL1\n[PAL0]\nPalName=Large\n";
+    for (int n = 0; n < kColors; ++n)
+        text += "Color" + std::to_string(16 + n) + "=" + std::to_string(n & 0xFF) + ","
+            + std::to_string((n >> 8) & 0xFF) + ",7\n";
+    text += "[PAL1]\nPalName=Small\nColor16=1,2,3\nCOLOR16=4,5,6\nColor17=7,8,9\n";
+    WritePalettes(text);
+
+    CPaletteManager manager("PALETTE.INI");
+    ASSERT_EQ(manager.GetPaletteCount(), 2);
+    std::string name;
+    ASSERT_TRUE(manager.GetPaletteName(1, name));
+    EXPECT_EQ(name, "Small");
+    ASSERT_EQ(manager.GetColorCount(), CPaletteManager::FixedColorCount + kColors);
+    for (int n : { 0, 1, 255, 256, 30000, kColors - 1 }) {
+        SCOPED_TRACE(n);
+        const ColorRef color = Ref(n & 0xFF, (n >> 8) & 0xFF, 7);
+        EXPECT_EQ(manager.GetColorRGB(CPaletteManager::FixedColorCount + n), color);
+        EXPECT_EQ(manager.FindColor(color), CPaletteManager::FixedColorCount + n);
+    }
+    EXPECT_EQ(manager.FindColor(Ref(0, 0, 0)), 0); // a fixed colour comes first
+    const int added = manager.AddColor(Ref(1, 2, 3));
+    EXPECT_EQ(added, CPaletteManager::FixedColorCount + kColors);
+    EXPECT_EQ(manager.AddColor(Ref(1, 2, 3)), added);
+    EXPECT_EQ(manager.FindColor(Ref(1, 2, 3)), added);
+    ASSERT_TRUE(manager.SetColor(added, Ref(9, 9, 9)));
+    EXPECT_EQ(manager.FindColor(Ref(1, 2, 3)), -1);
+    EXPECT_EQ(manager.FindColor(Ref(9, 9, 9)), added);
+
+    manager.LoadPalette(1);
+    ASSERT_EQ(manager.GetColorCount(), CPaletteManager::FixedColorCount + 2);
+    EXPECT_EQ(manager.GetColorRGB(16), Ref(1, 2, 3));
+    EXPECT_EQ(manager.GetColorRGB(17), Ref(7, 8, 9));
+}
