@@ -95,6 +95,20 @@ public:
     }
 };
 
+// A block whose record states more bytes than its memory holds.
+class OverstatedSeg : public CSeg {
+public:
+    uint32_t WriteRecord(MemoryHandle& out) override
+    {
+        out = MovableMemory::Allocate(20, true);
+        uint8_t* p = out->MutableData();
+        p[0] = '$';
+        StoreU32(p + 1, 49);
+        p[5] = SEG_LINE;
+        return 49;
+    }
+};
+
 } // namespace
 
 TEST(SegArray, EmptyListWritesNothing)
@@ -412,4 +426,21 @@ TEST(SegArray, AppendLeavesBothListsNamingTheBlocks)
     a.GetAt(0)->SetColor(nullptr, 255, false);
     a.RegisterColors(colors);
     EXPECT_EQ(colors, (std::vector<std::string> { "255", "0" }));
+}
+
+TEST(SegArray, ARecordLongerThanItsMemoryIsLeftOutWhole)
+{
+    CSegArray list;
+    list.Add(NewLine(0, 0, 10, 10));
+    list.Add(new OverstatedSeg);
+    list.Add(NewLine(5, 5, 20, 20));
+    const std::vector<uint8_t> bytes = BufferOf(list);
+    EXPECT_EQ(bytes.size(), 5u + 2 * 49 + 1);
+    MessageBoxCapture capture;
+    SegBufferStatus status;
+    std::unique_ptr<CSegArray> back = ReadExact(bytes, &status);
+    EXPECT_TRUE(status.complete);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetSize(), 2);
+    EXPECT_TRUE(capture.Shown().empty());
 }
