@@ -1,7 +1,9 @@
 #include "model/GlyphSeg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/QUORVINXView.h"
@@ -527,6 +529,8 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
         return nullptr;
     if (n > static_cast<uint32_t>(INT32_MAX / static_cast<int32_t>(kPointSize)) - 2)
         return nullptr;
+    if (!std::all_of(std::begin(fields), std::end(fields), [](float v) { return std::isfinite(v); }))
+        return nullptr;
 
     auto seg = std::make_unique<CGlyphSeg>();
     seg->m_stateFlags = flags;
@@ -546,12 +550,11 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
         pts[i].flag = r.U8();
         geometry = geometry || IsOnCurve(pts[i].flag);
     }
-    // A list ends with its end record, and every curve has its start point before it.
-    if (!r.Ok() || pts[n - 1].flag != OF_END)
+    // A list ends with its end record, every curve has its two control points after a point of
+    // its own subpath, and every coordinate is a finite number.
+    if (!r.Ok() || pts[n - 1].flag != OF_END || !CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
+        || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
         return nullptr;
-    for (int32_t i = 0; i < static_cast<int32_t>(n) - 1; ++i)
-        if (ClassifyRecord(pts, i) == OutlineStep::BrokenCurve)
-            return nullptr;
     seg->m_hasBox = geometry || !seg->m_box.IsZero();
     return seg;
 }

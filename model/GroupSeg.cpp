@@ -6,6 +6,7 @@
 
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
+#include "model/OutlineWalk.h"
 #include "model/TransformDll.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
@@ -379,6 +380,9 @@ std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)
     const float left = r.F32(), top = r.F32(), right = r.F32(), bottom = r.F32();
     const CMatrix matrix = ReadMatrix(r);
     if (!r.Ok() || length < kSmallestRecord || length > size || record[length - 1] != kRecordEnd)
+        return nullptr;
+    if (!AllFinite({ left, top, right, bottom, matrix.m11, matrix.m12, matrix.m13, matrix.m21, matrix.m22,
+            matrix.m23, matrix.m31, matrix.m32, matrix.m33 }))
         return nullptr;
     // The children's buffer fills the record up to its end byte, and says so itself.
     const uint32_t n = length - static_cast<uint32_t>(kGroupRecordHead) - 1;

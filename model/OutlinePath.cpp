@@ -319,6 +319,9 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
     const uint32_t n = r.U32();
     if (!r.Ok() || n == 0)
         return nullptr;
+    if (!AllFinite({ box.left, box.top, box.right, box.bottom, m.m11, m.m12, m.m13, m.m21, m.m22, m.m23,
+            m.m31, m.m32, m.m33 }))
+        return nullptr;
     // The count must agree with the length and with the bytes at hand.
     const uint64_t pointBytes = static_cast<uint64_t>(n) * kOutlinePointRecordSize;
     if (length != kOutlineRecordHeader + 1 + pointBytes
@@ -343,9 +346,9 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
         const uint8_t last = r.U8();
         if (!r.Ok() || close != 0xF1 || last != 0xFF || pts[n - 1].flag != OF_END)
             return nullptr;
-        for (uint32_t i = 0; i < n && pts[i].flag != OF_END; ++i)
-            if (ClassifyRecord(pts, static_cast<int32_t>(i)) == OutlineStep::BrokenCurve)
-                return nullptr;
+        if (!CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
+            || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
+            return nullptr;
         path->m_hasBox = geometry || !box.IsZero();
     }
     path->m_count = path->m_capacity = static_cast<int32_t>(n);

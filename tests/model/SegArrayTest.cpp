@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -443,4 +444,37 @@ TEST(SegArray, ARecordLongerThanItsMemoryIsLeftOutWhole)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetSize(), 2);
     EXPECT_TRUE(capture.Shown().empty());
+}
+
+TEST(SegArray, RecordsWithNumbersThatAreNotFiniteAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    std::vector<uint8_t> glyph = Written(*std::unique_ptr<CGlyphSeg>(NewSquare(0, 0, 1)));
+    StoreF32(glyph.data() + 68 + 9, nan); // the second point's x
+    LineSpec line;
+    line.end.y = inf;
+    LineSpec lineBox;
+    lineBox.box.left = -inf;
+    GroupSpec group;
+    group.matrix[7] = nan;
+    GroupSpec groupBox;
+    groupBox.box.bottom = inf;
+    const std::vector<uint8_t> children = Buffer({ LineRecord(), LineRecord() });
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        { "glyph point", glyph },
+        { "line end", LineRecord(line) },
+        { "line box", LineRecord(lineBox) },
+        { "group matrix", GroupRecord(children, group) },
+        { "group box", GroupRecord(children, groupBox) },
+    };
+    for (const auto& [name, record] : cases) {
+        SCOPED_TRACE(name);
+        MessageBoxCapture capture;
+        SegBufferStatus status;
+        std::unique_ptr<CSegArray> list = ReadExact(Buffer({ LineRecord(), record }), &status);
+        EXPECT_FALSE(status.complete);
+        EXPECT_EQ(status.blocksRead, 1u);
+        EXPECT_EQ(capture.Shown().size(), 1u);
+    }
 }
