@@ -134,9 +134,6 @@ private:
     // Appends at the count, growing as the policy says; no box, no end-record handling.
     void StoreAtCount(const OutlinePoint& record);
     int32_t Append(const OutlinePoint& record, bool widenBox);
-    void WidenBox(float x, float y);
-    // Widens the box by an on-curve record just stored at index i.
-    void WidenBoxByRecord(const OutlinePoint* points, int32_t i);
     // Index of the last geometry record below the limit, or -1.
     int32_t LastGeometryIndex(int32_t limit) const;
     // The box of the points under the matrix, grown as AddPoint grows it.
