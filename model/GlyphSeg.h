@@ -33,7 +33,8 @@ public:
 
     // The '#' record reader: null for another character or a damaged record (a count that does
     // not agree with the length, a record longer than the data, no 0xF1 at its end, a curve
-    // without its start point).
+    // whose two control points do not follow an on-curve point of its own subpath, a box,
+    // matrix or coordinate that is not a finite number).
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     // Building the point list.

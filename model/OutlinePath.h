@@ -91,7 +91,8 @@ public:
     uint32_t WriteRecord(MemoryHandle& out) const;
     // A new path from a '#' record of size bytes, or null when the record is damaged: wrong
     // tag, short, a count that does not fit its length or the data, no end record, a curve
-    // without its start, or a missing trailer.
+    // whose two control points do not follow an on-curve point of its own subpath, a number
+    // that is not finite, or a missing trailer.
     static std::unique_ptr<COutlinePath> FromRecord(const uint8_t* record, size_t size);
     // A copy with the points duplicated; its pending matrix is multiplied by the given one
     // (this first). Null when the path has no points.
