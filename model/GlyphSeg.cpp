@@ -1,7 +1,9 @@
 #include "model/GlyphSeg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "model/DesignView.h"
@@ -14,18 +16,11 @@
 
 namespace {
 
-constexpr int32_t kFirstCapacity = 100;
-constexpr int32_t kGrowth = 50;
 constexpr size_t kPointSize = sizeof(OutlinePoint);
 constexpr uint8_t kRecordChar = '#';
 // Bytes of the '#' record before its points, and after them the 0xF1 that ends the count.
 constexpr size_t kRecordHead = 68;
 constexpr int32_t kPathLengthSteps = 20;
-
-size_t BufferBytes(int32_t capacity)
-{
-    return (static_cast<size_t>(capacity) + 2) * kPointSize;
-}
 
 bool SamePoint(const OutlinePoint& a, const OutlinePoint& b)
 {
@@ -63,56 +58,15 @@ OutlinePoint* CGlyphSeg::MutablePoints()
 
 void CGlyphSeg::SetCapacity(int32_t capacity)
 {
-    m_capacity = capacity;
-    if (!m_points)
-        m_points = MovableMemory::Allocate(BufferBytes(capacity), true);
-    else
-        m_points->Reallocate(BufferBytes(capacity));
+    ResizePointBuffer(m_points, m_capacity, capacity);
 }
 
 void CGlyphSeg::StoreAtCount(const OutlinePoint& record)
 {
-    if (!m_points)
-        SetCapacity(kFirstCapacity);
-    else if (m_count >= m_capacity)
-        SetCapacity(m_capacity + kGrowth);
+    ReservePointAt(m_points, m_capacity, m_count);
     MemoryLock lock(m_points.get());
     PointsOf(lock.Data())[m_count] = record;
     ++m_count;
-}
-
-void CGlyphSeg::WidenBox(float x, float y)
-{
-    m_box.left = std::min(m_box.left, x);
-    m_box.right = std::max(m_box.right, x);
-    m_box.top = std::min(m_box.top, y);
-    m_box.bottom = std::max(m_box.bottom, y);
-}
-
-void CGlyphSeg::WidenBoxByRecord(const OutlinePoint* points, int32_t i)
-{
-    const OutlinePoint& r = points[i];
-    if (!IsOnCurve(r.flag))
-        return;
-    if (!m_hasBox) {
-        m_box = CFloatRect(r.x, r.y, r.x, r.y);
-        m_hasBox = true;
-        return;
-    }
-    WidenBox(r.x, r.y);
-    if ((r.flag & OF_START) || i < 3 || !IsControl(points[i - 1].flag))
-        return;
-    const CBezier curve(At(points[i - 3]), At(points[i - 2]), At(points[i - 1]), At(r));
-    bool inside = true;
-    for (const FloatPoint& p : curve.P)
-        inside = inside && PointInFloatRect(p.x, p.y, m_box.left, m_box.top, m_box.right, m_box.bottom);
-    if (inside)
-        return;
-    // A control point sticks out: the box follows the curve, never the control point.
-    for (float t = 0.1f; t < 0.9f; t += 0.01f) {
-        const FloatPoint p = curve.PointAt(t);
-        WidenBox(p.x, p.y);
-    }
 }
 
 int32_t CGlyphSeg::Append(const OutlinePoint& record, bool widenBox)
@@ -130,7 +84,7 @@ int32_t CGlyphSeg::Append(const OutlinePoint& record, bool widenBox)
     StoreAtCount(record);
     if (widenBox) {
         MemoryLock lock(m_points.get());
-        WidenBoxByRecord(PointsOf(lock.Data()), m_count - 1);
+        WidenBoxByRecord(m_box, m_hasBox, PointsOf(lock.Data()), m_count - 1);
     }
     if (record.flag == OF_END)
         SetCapacity(widenBox ? m_count : m_count + 1);
@@ -329,7 +283,7 @@ void CGlyphSeg::RecalcBox(const CMatrix& matrix)
         std::memmove(window, window + 1, 3 * sizeof(OutlinePoint));
         window[3] = r;
         seen = std::min(seen + 1, 4);
-        WidenBoxByRecord(window + 4 - seen, seen - 1);
+        WidenBoxByRecord(m_box, m_hasBox, window + 4 - seen, seen - 1);
     }
 }
 
@@ -444,7 +398,7 @@ std::unique_ptr<COutlinePath> CGlyphSeg::GetOutline(const CMatrix* matrix, CFloa
     OutlineBuffer buffer;
     buffer.count = used + 1;
     buffer.capacity = buffer.count;
-    buffer.points = MovableMemory::Allocate(BufferBytes(buffer.capacity), true);
+    buffer.points = MovableMemory::Allocate(PointBufferBytes(buffer.capacity), true);
     OutlinePoint* out = PointsOf(buffer.points->MutableData());
     std::memcpy(out, pts, static_cast<size_t>(used) * kPointSize);
     if (!m_matrix.IsIdentity())
@@ -527,6 +481,8 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
         return nullptr;
     if (n > static_cast<uint32_t>(INT32_MAX / static_cast<int32_t>(kPointSize)) - 2)
         return nullptr;
+    if (!std::all_of(std::begin(fields), std::end(fields), [](float v) { return std::isfinite(v); }))
+        return nullptr;
 
     auto seg = std::make_unique<CGlyphSeg>();
     seg->m_stateFlags = flags;
@@ -546,12 +502,11 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
         pts[i].flag = r.U8();
         geometry = geometry || IsOnCurve(pts[i].flag);
     }
-    // A list ends with its end record, and every curve has its start point before it.
-    if (!r.Ok() || pts[n - 1].flag != OF_END)
+    // A list ends with its end record, every curve has its two control points after a point of
+    // its own subpath, and every coordinate is a finite number.
+    if (!r.Ok() || pts[n - 1].flag != OF_END || !CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
+        || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
         return nullptr;
-    for (int32_t i = 0; i < static_cast<int32_t>(n) - 1; ++i)
-        if (ClassifyRecord(pts, i) == OutlineStep::BrokenCurve)
-            return nullptr;
     seg->m_hasBox = geometry || !seg->m_box.IsZero();
     return seg;
 }
@@ -735,8 +690,8 @@ void CGlyphSeg::AppendOutline(CGlyphSeg& other)
     }
     if (other.m_hasBox) {
         if (m_hasBox) {
-            WidenBox(other.m_box.left, other.m_box.top);
-            WidenBox(other.m_box.right, other.m_box.bottom);
+            WidenBox(m_box, other.m_box.left, other.m_box.top);
+            WidenBox(m_box, other.m_box.right, other.m_box.bottom);
         } else {
             m_box = other.m_box;
             m_hasBox = true;

@@ -33,7 +33,8 @@ public:
 
     // The '#' record reader: null for another character or a damaged record (a count that does
     // not agree with the length, a record longer than the data, no 0xF1 at its end, a curve
-    // without its start point).
+    // whose two control points do not follow an on-curve point of its own subpath, a box,
+    // matrix or coordinate that is not a finite number).
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     // Building the point list.
@@ -134,9 +135,6 @@ private:
     // Appends at the count, growing as the policy says; no box, no end-record handling.
     void StoreAtCount(const OutlinePoint& record);
     int32_t Append(const OutlinePoint& record, bool widenBox);
-    void WidenBox(float x, float y);
-    // Widens the box by an on-curve record just stored at index i.
-    void WidenBoxByRecord(const OutlinePoint* points, int32_t i);
     // Index of the last geometry record below the limit, or -1.
     int32_t LastGeometryIndex(int32_t limit) const;
     // The box of the points under the matrix, grown as AddPoint grows it.

@@ -6,6 +6,7 @@
 
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
+#include "model/OutlineWalk.h"
 #include "model/TransformDll.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
@@ -17,6 +18,24 @@ constexpr uint8_t kRecordChar = ')';
 constexpr uint8_t kRecordEnd = 0xF1;
 // Header, box and matrix before the children's buffer, and the end byte after it.
 constexpr size_t kSmallestRecord = kGroupRecordHead + kSegBufferEmptyLength + 1;
+
+// How many group records the reader of this thread is inside.
+thread_local int t_groupNesting = 0;
+// A chain of groups of one child each hands its matrices up to the group at its top, which
+// applies them to the child once: applied level by level, they would walk the child's whole
+// tree once per level. The flag tells the group reader that its caller takes the matrix; the
+// reader leaves the matrix pending when it gives its only child alone.
+thread_local bool t_callerTakesMatrix = false;
+thread_local bool t_hasPendingMatrix = false;
+thread_local CMatrix t_pendingMatrix;
+
+class GroupNesting {
+public:
+    GroupNesting() { ++t_groupNesting; }
+    ~GroupNesting() { --t_groupNesting; }
+    GroupNesting(const GroupNesting&) = delete;
+    GroupNesting& operator=(const GroupNesting&) = delete;
+};
 
 void StoreMatrix(uint8_t* p, const CMatrix& m)
 {
@@ -369,6 +388,7 @@ uint32_t CGroupSeg::WriteRecord(MemoryHandle& out)
 
 std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)
 {
+    const bool handUp = std::exchange(t_callerTakesMatrix, false);
     if (!record || size < kSmallestRecord || record[0] != kRecordChar)
         return nullptr;
     ByteReader r(record, size);
@@ -380,13 +400,31 @@ std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)
     const CMatrix matrix = ReadMatrix(r);
     if (!r.Ok() || length < kSmallestRecord || length > size || record[length - 1] != kRecordEnd)
         return nullptr;
+    if (!AllFinite({ left, top, right, bottom, matrix.m11, matrix.m12, matrix.m13, matrix.m21, matrix.m22,
+            matrix.m23, matrix.m31, matrix.m32, matrix.m33 }))
+        return nullptr;
     // The children's buffer fills the record up to its end byte, and says so itself.
     const uint32_t n = length - static_cast<uint32_t>(kGroupRecordHead) - 1;
     const uint8_t* buffer = record + kGroupRecordHead;
     if (LoadU32(buffer + 1) != n)
         return nullptr;
+    if (t_groupNesting >= kMaxGroupNesting)
+        return nullptr;
+    // A buffer of one group record: that group's matrix comes up here when it unwraps.
+    const bool oneGroup = n >= kSegBufferEmptyLength + kSegRecordHeader && buffer[5] == kRecordChar
+        && LoadU32(buffer + 6) == n - kSegBufferEmptyLength;
     SegBufferStatus status;
-    std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(buffer, n, &status, true);
+    std::unique_ptr<CSegArray> list;
+    CMatrix pending;
+    {
+        const GroupNesting nesting;
+        t_callerTakesMatrix = oneGroup;
+        t_hasPendingMatrix = false;
+        list = CSegArray::ReadFromMemory(buffer, n, &status, true);
+        t_callerTakesMatrix = false;
+        if (std::exchange(t_hasPendingMatrix, false))
+            pending = t_pendingMatrix;
+    }
     // A group that lost children is no group to hand on as read.
     if (!list || !status.complete)
         return nullptr;
@@ -401,8 +439,14 @@ std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)
         // One child stands for the group, where the group put it.
         std::unique_ptr<CSeg> child(group->m_children.GetAt(0));
         group->m_children.RemoveAll();
-        if (!matrix.IsIdentity())
-            child->ApplyMatrix(matrix);
+        // The matrices of the groups below first, then this one.
+        pending *= matrix;
+        if (handUp) {
+            t_pendingMatrix = pending;
+            t_hasPendingMatrix = true;
+        } else if (!pending.IsIdentity()) {
+            child->ApplyMatrix(pending);
+        }
         return child;
     }
     return group;

@@ -17,6 +17,10 @@ class CGlyphSeg;
 
 // Bytes of the ')' record before the children's buffer.
 constexpr size_t kGroupRecordHead = 60;
+// Groups read inside groups at most this deep; deeper data is refused as damaged. Reading,
+// writing, drawing and deleting a group all recurse once per level, so the bound keeps damaged
+// data from exhausting the stack. Grouping by hand never comes near it.
+constexpr int kMaxGroupNesting = 64;
 
 class CGroupSeg : public CSeg {
 public:
@@ -25,8 +29,9 @@ public:
     ~CGroupSeg() override;
 
     // The ')' record reader: none for another character, a damaged record (a children's
-    // buffer whose length disagrees with the record's, or that cannot be read whole) or a
-    // group without children. A group of one child gives that child alone, carrying the
+    // buffer whose length disagrees with the record's, or that cannot be read whole, a box or
+    // matrix that is not finite, groups nested deeper than kMaxGroupNesting) or a group
+    // without children. A group of one child gives that child alone, carrying the
     // group's matrix. The children's damage is not shown: the list reader that meets the
     // refused group reports it once.
     static std::unique_ptr<CSeg> FromRecord(const uint8_t* record, size_t size);

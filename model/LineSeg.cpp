@@ -9,6 +9,7 @@
 #include "platform/SharedPens.h"
 #include "model/Bezier.h"
 #include "model/OutlinePath.h"
+#include "model/OutlineWalk.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
 
@@ -81,7 +82,9 @@ std::unique_ptr<CSeg> CLineSeg::CreateFromRecord(const uint8_t* record, size_t s
     seg->m_box = CFloatRect(left, top, right, bottom);
     seg->m_color = r.U32();
     seg->m_reserved = r.U32();
-    if (!r.Ok())
+    if (!r.Ok()
+        || !AllFinite(
+            { seg->m_start.x, seg->m_start.y, seg->m_end.x, seg->m_end.y, left, top, right, bottom }))
         return nullptr;
     return seg;
 }

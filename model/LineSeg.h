@@ -21,7 +21,8 @@ public:
     CLineSeg();
     ~CLineSeg() override;
 
-    // The '$' record reader: none for another character or a record that is not 49 bytes.
+    // The '$' record reader: none for another character, a record that is not 49 bytes, or
+    // end points or a box that are not finite numbers.
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     // The end points mapped by the block matrix.

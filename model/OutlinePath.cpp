@@ -15,11 +15,6 @@ constexpr int32_t kFirstCapacity = 100;
 constexpr int32_t kGrowth = 50;
 constexpr size_t kPointSize = sizeof(OutlinePoint);
 
-size_t BlockBytes(int32_t records)
-{
-    return (static_cast<size_t>(records) + 2) * kPointSize;
-}
-
 DevicePoint ToDevice(const OutlinePoint& record, const CMatrix& matrix, bool identity)
 {
     if (identity)
@@ -161,65 +156,76 @@ OutlinePoint MakePenColorPoint(ColorValue color)
     return p;
 }
 
-void COutlinePath::Reserve()
+size_t PointBufferBytes(int32_t capacity)
 {
-    if (!m_points) {
-        m_capacity = kFirstCapacity;
-        m_points = MovableMemory::Allocate(BlockBytes(m_capacity), true);
-    } else if (m_count >= m_capacity) {
-        m_capacity += kGrowth;
-        m_points->Reallocate(BlockBytes(m_capacity));
+    return (static_cast<size_t>(capacity) + 2) * kPointSize;
+}
+
+void ResizePointBuffer(MemoryHandle& points, int32_t& capacity, int32_t newCapacity)
+{
+    capacity = newCapacity;
+    if (!points)
+        points = MovableMemory::Allocate(PointBufferBytes(capacity), true);
+    else
+        points->Reallocate(PointBufferBytes(capacity));
+}
+
+void ReservePointAt(MemoryHandle& points, int32_t& capacity, int32_t count)
+{
+    if (!points)
+        ResizePointBuffer(points, capacity, kFirstCapacity);
+    else if (count >= capacity)
+        ResizePointBuffer(points, capacity, capacity + kGrowth);
+}
+
+void WidenBox(CFloatRect& box, float x, float y)
+{
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y);
+}
+
+void WidenBoxByRecord(CFloatRect& box, bool& hasBox, const OutlinePoint* points, int32_t i)
+{
+    const OutlinePoint& r = points[i];
+    if (!IsOnCurve(r.flag))
+        return;
+    if (!hasBox) {
+        box = CFloatRect(r.x, r.y, r.x, r.y);
+        hasBox = true;
+        return;
     }
-}
-
-void COutlinePath::ShrinkToFit()
-{
-    m_points->Reallocate(BlockBytes(m_count));
-    m_capacity = m_count;
-}
-
-void COutlinePath::WidenBox(float x, float y)
-{
-    m_box.left = std::min(m_box.left, x);
-    m_box.right = std::max(m_box.right, x);
-    m_box.top = std::min(m_box.top, y);
-    m_box.bottom = std::max(m_box.bottom, y);
+    WidenBox(box, r.x, r.y);
+    if ((r.flag & OF_START) || i < 3 || !IsControl(points[i - 1].flag))
+        return;
+    const CBezier curve({ points[i - 3].x, points[i - 3].y }, { points[i - 2].x, points[i - 2].y },
+        { points[i - 1].x, points[i - 1].y }, { r.x, r.y });
+    bool inside = true;
+    for (const FloatPoint& p : curve.P)
+        inside = inside && PointInFloatRect(p.x, p.y, box.left, box.top, box.right, box.bottom);
+    if (inside)
+        return;
+    // A control point sticks out: the box follows the curve, never the control point.
+    for (float t = 0.1f; t < 0.9f; t += 0.01f) {
+        const FloatPoint p = curve.PointAt(t);
+        WidenBox(box, p.x, p.y);
+    }
 }
 
 int32_t COutlinePath::Append(const OutlinePoint& r, bool keepBox)
 {
-    Reserve();
+    ReservePointAt(m_points, m_capacity, m_count);
     {
         MemoryLock lock(m_points.get());
         OutlinePoint* pts = PointsOf(lock.Data());
         pts[m_count] = r;
-        if (keepBox && IsOnCurve(r.flag)) {
-            if (!m_hasBox) {
-                m_box = CFloatRect(r.x, r.y, r.x, r.y);
-                m_hasBox = true;
-            } else {
-                WidenBox(r.x, r.y);
-                if (!(r.flag & OF_START) && m_count >= 3 && IsControl(pts[m_count - 1].flag)) {
-                    const CBezier seg({ pts[m_count - 3].x, pts[m_count - 3].y },
-                        { pts[m_count - 2].x, pts[m_count - 2].y },
-                        { pts[m_count - 1].x, pts[m_count - 1].y }, { r.x, r.y });
-                    bool outside = false;
-                    for (const FloatPoint& q : seg.P)
-                        outside = outside
-                            || !PointInFloatRect(q.x, q.y, m_box.left, m_box.top, m_box.right, m_box.bottom);
-                    // A control point outside the box: widen by sampled curve points only.
-                    if (outside)
-                        for (float t = 0.10f; t < 0.9f; t += 0.01f) {
-                            const FloatPoint q = seg.PointAt(t);
-                            WidenBox(q.x, q.y);
-                        }
-                }
-            }
-        }
+        if (keepBox)
+            WidenBoxByRecord(m_box, m_hasBox, pts, m_count);
     }
     ++m_count;
     if (r.flag == OF_END)
-        ShrinkToFit();
+        ResizePointBuffer(m_points, m_capacity, m_count);
     return m_count;
 }
 
@@ -319,6 +325,9 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
     const uint32_t n = r.U32();
     if (!r.Ok() || n == 0)
         return nullptr;
+    if (!AllFinite({ box.left, box.top, box.right, box.bottom, m.m11, m.m12, m.m13, m.m21, m.m22, m.m23,
+            m.m31, m.m32, m.m33 }))
+        return nullptr;
     // The count must agree with the length and with the bytes at hand.
     const uint64_t pointBytes = static_cast<uint64_t>(n) * kOutlinePointRecordSize;
     if (length != kOutlineRecordHeader + 1 + pointBytes
@@ -328,7 +337,7 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
         return nullptr;
 
     auto path = std::make_unique<COutlinePath>();
-    path->m_points = MovableMemory::Allocate(BlockBytes(static_cast<int32_t>(n)), true);
+    path->m_points = MovableMemory::Allocate(PointBufferBytes(static_cast<int32_t>(n)), true);
     {
         MemoryLock lock(path->m_points.get());
         OutlinePoint* pts = PointsOf(lock.Data());
@@ -343,9 +352,9 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
         const uint8_t last = r.U8();
         if (!r.Ok() || close != 0xF1 || last != 0xFF || pts[n - 1].flag != OF_END)
             return nullptr;
-        for (uint32_t i = 0; i < n && pts[i].flag != OF_END; ++i)
-            if (ClassifyRecord(pts, static_cast<int32_t>(i)) == OutlineStep::BrokenCurve)
-                return nullptr;
+        if (!CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
+            || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
+            return nullptr;
         path->m_hasBox = geometry || !box.IsZero();
     }
     path->m_count = path->m_capacity = static_cast<int32_t>(n);
@@ -476,8 +485,8 @@ bool COutlinePath::Merge(COutlinePath* other)
     ApplyMatrix();
     if (other->m_hasBox) {
         if (m_hasBox) {
-            WidenBox(other->m_box.left, other->m_box.top);
-            WidenBox(other->m_box.right, other->m_box.bottom);
+            WidenBox(m_box, other->m_box.left, other->m_box.top);
+            WidenBox(m_box, other->m_box.right, other->m_box.bottom);
         } else {
             m_box = other->m_box;
             m_hasBox = true;
@@ -493,7 +502,7 @@ bool COutlinePath::Merge(COutlinePath* other)
         std::memcpy(PointsOf(mine.Data()) + i, src, (static_cast<size_t>(j) + 1) * kPointSize);
     }
     m_count = i + j + 1;
-    ShrinkToFit();
+    ResizePointBuffer(m_points, m_capacity, m_count);
     return true;
 }
 

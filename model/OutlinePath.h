@@ -35,6 +35,20 @@ struct OutlineBuffer {
     bool hasBox = false;
 };
 
+// The point buffer both point lists (outline paths and Glyph blocks) keep: room for capacity + 2
+// zero-filled records; the first record makes room for 100, a full buffer grows by 50.
+size_t PointBufferBytes(int32_t capacity);
+// Sets the capacity and allocates the buffer, or resizes it, to match.
+void ResizePointBuffer(MemoryHandle& points, int32_t& capacity, int32_t newCapacity);
+// Makes room for a record at the count, growing as the policy says.
+void ReservePointAt(MemoryHandle& points, int32_t& capacity, int32_t count);
+// Widens the box to hold the point.
+void WidenBox(CFloatRect& box, float x, float y);
+// Widens an outline's box by the record just stored at index i, when it is on the curve: the
+// first such point sets the box; a curve whose control points stick out widens it by sampled
+// points of the curve, never by the control points.
+void WidenBoxByRecord(CFloatRect& box, bool& hasBox, const OutlinePoint* points, int32_t i);
+
 // Records of a locked or read-only point block.
 inline OutlinePoint* PointsOf(uint8_t* block)
 {
@@ -77,7 +91,8 @@ public:
     uint32_t WriteRecord(MemoryHandle& out) const;
     // A new path from a '#' record of size bytes, or null when the record is damaged: wrong
     // tag, short, a count that does not fit its length or the data, no end record, a curve
-    // without its start, or a missing trailer.
+    // whose two control points do not follow an on-curve point of its own subpath, a number
+    // that is not finite, or a missing trailer.
     static std::unique_ptr<COutlinePath> FromRecord(const uint8_t* record, size_t size);
     // A copy with the points duplicated; its pending matrix is multiplied by the given one
     // (this first). Null when the path has no points.
@@ -139,9 +154,6 @@ public:
 
 private:
     int32_t Append(const OutlinePoint& record, bool keepBox);
-    void Reserve();
-    void ShrinkToFit();
-    void WidenBox(float x, float y);
 
     CMatrix m_matrix;
     MemoryHandle m_points;

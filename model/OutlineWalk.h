@@ -3,7 +3,9 @@
 // the first end record, control points read with the on-curve point that ends their curve.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "model/OutlinePoint.h"
 
@@ -37,4 +39,41 @@ inline OutlineStep ClassifyRecord(const OutlinePoint* points, int32_t i)
     if (i == 0 || (points[i - 1].flag & OF_ONCURVE))
         return OutlineStep::Line;
     return i >= 3 ? OutlineStep::Curve : OutlineStep::BrokenCurve;
+}
+
+// What a record reader asks of a curve: the on-curve point that ends it follows exactly two
+// control points, and they follow an on-curve point of the same subpath (not one that ended
+// the subpath before). Anything else would make the cutter and the writers start the curve at
+// a point of another contour. n bounds the records looked at (the first end record stops).
+inline bool CurvesHaveTheirStarts(const OutlinePoint* points, int32_t n)
+{
+    for (int32_t i = 0; i < n && points[i].flag != OF_END; ++i) {
+        const OutlineStep step = ClassifyRecord(points, i);
+        if (step == OutlineStep::BrokenCurve)
+            return false;
+        if (step != OutlineStep::Curve)
+            continue;
+        const uint8_t start = points[i - 3].flag;
+        if (!IsControl(points[i - 1].flag) || !IsControl(points[i - 2].flag) || !IsOnCurve(start)
+            || (start & (OF_OPEN_END | OF_CLOSE)))
+            return false;
+    }
+    return true;
+}
+
+// Stored boxes, matrices and coordinates must be finite numbers: one NaN or infinity makes
+// every later computation on the block meaningless, and the cutter's flattening endless.
+inline bool AllFinite(std::initializer_list<float> values)
+{
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// True when every geometry record below n has finite coordinates (other records keep bytes,
+// not numbers, in their coordinates).
+inline bool GeometryIsFinite(const OutlinePoint* points, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (IsGeometry(points[i].flag) && !AllFinite({ points[i].x, points[i].y }))
+            return false;
+    return true;
 }

@@ -22,15 +22,17 @@ bool OffPage(const CSeg* seg)
     return seg->m_box.right < 0 || seg->m_box.bottom < 0;
 }
 
-// Appends one block's record to a buffer being built; false when the block writes none.
+// Appends one block's record to a buffer being built; false when the block writes none. A
+// record whose stated length is not the length written, or reaches past its memory, is left
+// out whole: a part of it would make the rest of the buffer unreadable.
 bool AppendRecord(CSeg& seg, std::vector<uint8_t>& buffer)
 {
     MemoryHandle record;
     const uint32_t length = seg.WriteRecord(record);
-    if (length == 0 || !record)
+    if (length < kSegRecordHeader || !record || length > record->Size()
+        || LoadU32(record->Data() + 1) != length)
         return false;
-    const size_t n = std::min<size_t>(length, record->Size());
-    buffer.insert(buffer.end(), record->Data(), record->Data() + n);
+    buffer.insert(buffer.end(), record->Data(), record->Data() + length);
     return true;
 }
 

@@ -22,6 +22,24 @@ constexpr float kSwivelTurn = 1.45f;
 constexpr float kShortestOverCut = 0.8f;
 // Field widths of a formatted value: a profile cannot ask for huge output.
 constexpr int kMaxFieldWidth = 64;
+// The lines one curve may become: a line per device step of the curve's extent, never fewer
+// than a fine curve of any size needs and never more than a fixed number. A damaged curve (huge
+// or not-a-number coordinates) cannot flood the plotter or keep the driver busy for ever.
+constexpr int32_t kFewestCurvePieces = 64;
+constexpr int32_t kMostCurvePieces = 4096;
+
+int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3)
+{
+    const float xs[4] = { p0.x, p1.x, p2.x, p3.x };
+    const float ys[4] = { p0.y, p1.y, p2.y, p3.y };
+    const auto [left, right] = std::minmax_element(xs, xs + 4);
+    const auto [top, bottom] = std::minmax_element(ys, ys + 4);
+    const float extent = (*right - *left) + (*bottom - *top);
+    // Not-a-number extents fail the comparison and get the fixed maximum.
+    if (!(extent < static_cast<float>(kMostCurvePieces)))
+        return kMostCurvePieces;
+    return std::max(kFewestCurvePieces, static_cast<int32_t>(std::ceil(extent)));
+}
 
 bool IsFlag(char c)
 {
@@ -449,18 +467,33 @@ void CCutterDevice::EndPath()
 
 void CCutterDevice::CurveTo(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, int reset)
 {
+    FlattenCurve(p0, p1, p2, p3, nullptr, reset);
+}
+
+void CCutterDevice::FlattenCurve(
+    FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset)
+{
+    if (reset)
+        m_flattenBudget = CurvePieceBudget(p0, p1, p2, p3);
     m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
     const float d1 = PointLineDistance(p0.x, p0.y, p3.x, p3.y, p1.x, p1.y);
     const float d2 = PointLineDistance(p0.x, p0.y, p3.x, p3.y, p2.x, p2.y);
-    if (m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
-        && (d2 < m_curveTolerance || m_flattenDepth > 30)) {
-        LineTo(p3.x, p3.y);
+    const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
+        && (d2 < m_curveTolerance || m_flattenDepth > 30);
+    // Once the curve has used up its lines, the pieces still pending are cut straight.
+    if (flat || m_flattenBudget <= 0) {
+        --m_flattenBudget;
+        if (remaining)
+            OverCutLineTo(p3.x, p3.y, *remaining);
+        else
+            LineTo(p3.x, p3.y);
     } else {
         const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
         CBezier first, second;
         CBezier(p0, p1, p2, p3).Split(t, first, second);
-        CurveTo(first.P[0], first.P[1], first.P[2], first.P[3], 0);
-        CurveTo(second.P[0], second.P[1], second.P[2], second.P[3], 0);
+        FlattenCurve(first.P[0], first.P[1], first.P[2], first.P[3], remaining, 0);
+        if (!remaining || *remaining > 0)
+            FlattenCurve(second.P[0], second.P[1], second.P[2], second.P[3], remaining, 0);
     }
     --m_flattenDepth;
 }
@@ -536,19 +569,5 @@ void CCutterDevice::OverCutOffsetLineTo(float x, float y, float& remaining)
 void CCutterDevice::OverCutCurveTo(
     FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float& remaining, int reset)
 {
-    m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
-    const float d1 = PointLineDistance(p0.x, p0.y, p3.x, p3.y, p1.x, p1.y);
-    const float d2 = PointLineDistance(p0.x, p0.y, p3.x, p3.y, p2.x, p2.y);
-    if (m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
-        && (d2 < m_curveTolerance || m_flattenDepth > 30)) {
-        OverCutLineTo(p3.x, p3.y, remaining);
-    } else {
-        const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
-        CBezier first, second;
-        CBezier(p0, p1, p2, p3).Split(t, first, second);
-        OverCutCurveTo(first.P[0], first.P[1], first.P[2], first.P[3], remaining, 0);
-        if (remaining > 0)
-            OverCutCurveTo(second.P[0], second.P[1], second.P[2], second.P[3], remaining, 0);
-    }
-    --m_flattenDepth;
+    FlattenCurve(p0, p1, p2, p3, &remaining, reset);
 }

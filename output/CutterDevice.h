@@ -110,6 +110,8 @@ public:
     float m_curveTolerance = 2.0f;
     CutterCommands m_commands;
     int32_t m_flattenDepth = 0;
+    // Lines the curve being flattened may still become.
+    int32_t m_flattenBudget = 0;
     FloatPoint m_offsetVector { 0, 0 };
     FloatPoint m_currentPoint { 0, 0 };
     float m_heading = 0;
@@ -152,6 +154,11 @@ private:
         std::string m_pending;
     };
 
+    // Splits a cubic until its pieces are straight within the tolerance and cuts them: with
+    // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
+    // starts a new curve and its allowance of lines.
+    void FlattenCurve(
+        FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset);
     // Writes the two-integer command for the point (y first).
     void SendPoint(const std::string& format, float x, float y);
     // The turn from the stored heading to a, folded into 0..pi.

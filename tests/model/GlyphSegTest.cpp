@@ -245,6 +245,77 @@ TEST(GlyphSeg, DamagedRecordsAreRefused)
     EXPECT_TRUE(CSeg::CreateFromRecord(good.data(), good.size()));
 }
 
+TEST(GlyphSeg, CurvesMustFollowAPointOfTheirOwnContour)
+{
+    // Both readers of the '#' record (the Glyph block and the outline path) see the same rules.
+    struct Case {
+        const char* name;
+        std::vector<OutlinePoint> points;
+        bool accepted;
+    };
+    const OutlinePoint end { 0, 0, OF_END };
+    const std::vector<Case> cases = {
+        { "curve in the second contour",
+            { { 0, 0, 0x11 }, { 10, 0, 0x01 }, { 10, 10, 0x41 }, { 50, 50, 0x11 }, { 60, 50, 0x00 },
+                { 60, 60, 0x00 }, { 50, 60, 0x21 }, end },
+            true },
+        { "move, control, on-curve after another contour",
+            { { 0, 0, 0x11 }, { 10, 0, 0x01 }, { 10, 10, 0x41 }, { 50, 50, 0x11 }, { 60, 50, 0x00 },
+                { 60, 60, 0x21 }, end },
+            false },
+        { "two controls straight after a closed contour",
+            { { 0, 0, 0x11 }, { 10, 0, 0x01 }, { 10, 10, 0x41 }, { 60, 50, 0x00 }, { 60, 60, 0x00 },
+                { 50, 60, 0x21 }, end },
+            false },
+        { "two controls straight after an open contour",
+            { { 0, 0, 0x11 }, { 10, 0, 0x21 }, { 60, 50, 0x00 }, { 60, 60, 0x00 }, { 50, 60, 0x21 }, end },
+            false },
+        { "three controls",
+            { { 0, 0, 0x11 }, { 5, 0, 0x00 }, { 6, 0, 0x00 }, { 7, 0, 0x00 }, { 9, 9, 0x21 }, end }, false },
+        { "another record in place of a control",
+            { { 0, 0, 0x11 }, { 5, 0, 0x00 }, { 0, 0, 0x80 }, { 9, 9, 0x21 }, end }, false },
+    };
+    for (const Case& c : cases) {
+        RecordSpec spec = SampleSpec();
+        spec.points = c.points;
+        const std::vector<uint8_t> bytes = MakeRecord(spec);
+        EXPECT_EQ(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()) != nullptr, c.accepted) << c.name;
+        EXPECT_EQ(COutlinePath::FromRecord(bytes.data(), bytes.size()) != nullptr, c.accepted) << c.name;
+    }
+}
+
+TEST(GlyphSeg, NumbersThatAreNotFiniteAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        void (*change)(RecordSpec&, float);
+        float value;
+    };
+    const std::vector<Case> cases = {
+        { "point x", [](RecordSpec& s, float v) { s.points[1].x = v; }, nan },
+        { "point y", [](RecordSpec& s, float v) { s.points[4].y = v; }, inf },
+        { "control point", [](RecordSpec& s, float v) { s.points[2].x = v; }, nan },
+        { "control point", [](RecordSpec& s, float v) { s.points[3].y = v; }, -inf },
+        { "box", [](RecordSpec& s, float v) { s.box.right = v; }, inf },
+        { "matrix", [](RecordSpec& s, float v) { s.matrix[6] = v; }, nan },
+        { "matrix", [](RecordSpec& s, float v) { s.matrix[0] = v; }, inf },
+    };
+    for (const Case& c : cases) {
+        RecordSpec spec = SampleSpec();
+        c.change(spec, c.value);
+        const std::vector<uint8_t> bytes = MakeRecord(spec);
+        EXPECT_EQ(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()), nullptr) << c.name;
+        EXPECT_EQ(COutlinePath::FromRecord(bytes.data(), bytes.size()), nullptr) << c.name;
+    }
+    // Huge but finite numbers are numbers.
+    RecordSpec huge = SampleSpec();
+    huge.points[2].x = 3e38f;
+    const std::vector<uint8_t> bytes = MakeRecord(huge);
+    EXPECT_NE(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()), nullptr);
+}
+
 TEST(GlyphSeg, NoRecordWithoutASegment)
 {
     CGlyphSeg empty;

@@ -160,6 +160,95 @@ TEST(GroupSeg, DamagedRecordsAreRefusedQuietly)
     EXPECT_TRUE(capture.Shown().empty());
 }
 
+// A block list holding groups nested depth deep around the core buffer, written from the outside
+// in; every group has the spec's matrix.
+std::vector<uint8_t> NestedGroups(int depth,
+    const std::vector<uint8_t>& core = Buffer({ LineRecord(), LineRecord() }), const GroupSpec& spec = {})
+{
+    ByteWriter w;
+    for (int k = depth; k >= 1; --k) {
+        const auto buffer = static_cast<uint32_t>(core.size() + 67 * static_cast<size_t>(k));
+        w.U8(2);
+        w.U32(buffer);
+        w.U8(')');
+        w.U32(buffer - 6);
+        w.U8(129);
+        w.U16(0);
+        for (int i = 0; i < 4; ++i)
+            w.F32(0);
+        for (float v : spec.matrix)
+            w.F32(v);
+    }
+    w.Append(core);
+    for (int k = 1; k <= depth; ++k) {
+        w.U8(0xF1);
+        w.U8(0xFE);
+    }
+    return w.Take();
+}
+
+TEST(GroupSeg, NestingDeeperThanTheBoundIsDamage)
+{
+    for (int depth : { 1, kMaxGroupNesting, kMaxGroupNesting + 1, 8000 }) {
+        SCOPED_TRACE(depth);
+        const std::vector<uint8_t> bytes = NestedGroups(depth);
+        MessageBoxCapture capture;
+        SegBufferStatus status;
+        std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(bytes.data(), bytes.size(), &status);
+        const bool allowed = depth <= kMaxGroupNesting;
+        EXPECT_EQ(status.complete, allowed);
+        EXPECT_EQ(list != nullptr, allowed);
+        ASSERT_EQ(capture.Shown().size(), allowed ? 0u : 1u);
+        if (!allowed)
+            EXPECT_EQ(capture.Shown()[0].text, kSegBufferDamagedText);
+    }
+}
+
+// A block of a test kind ('~', 8 bytes) that counts the matrices applied to it.
+class MatrixCountingSeg : public CSeg {
+public:
+    static std::unique_ptr<CSeg> FromRecord(const uint8_t*, size_t)
+    {
+        return std::make_unique<MatrixCountingSeg>();
+    }
+    void ApplyMatrix(const CMatrix& matrix) override
+    {
+        ++applied;
+        m_matrix *= matrix;
+    }
+    int applied = 0;
+};
+
+TEST(GroupSeg, AChainOfOneChildGroupsMovesItsChildOnce)
+{
+    CSeg::RegisterRecordReader('~', &MatrixCountingSeg::FromRecord);
+    const std::vector<uint8_t> core = Buffer({ { '~', 8, 0, 0, 0, 0, 0, 0 } });
+    GroupSpec shift;
+    shift.matrix[6] = 1;
+    shift.matrix[7] = 2;
+    const std::vector<uint8_t> bytes = NestedGroups(kMaxGroupNesting, core, shift);
+    std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(bytes.data(), bytes.size());
+    CSeg::RegisterRecordReader('~', nullptr);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetSize(), 1);
+    const auto* seg = dynamic_cast<const MatrixCountingSeg*>(list->GetAt(0));
+    ASSERT_TRUE(seg);
+    // Every level's shift, applied in one pass rather than one pass per level.
+    EXPECT_EQ(seg->applied, 1);
+    EXPECT_EQ(seg->m_matrix.m31, kMaxGroupNesting * 1.0f);
+    EXPECT_EQ(seg->m_matrix.m32, kMaxGroupNesting * 2.0f);
+
+    // Groups of two children on the way take their matrices as they always did.
+    const std::vector<uint8_t> twoLines
+        = NestedGroups(3, Buffer({ GroupRecord(Buffer({ LineRecord(), LineRecord() }), shift) }), shift);
+    std::unique_ptr<CSegArray> plain = CSegArray::ReadFromMemory(twoLines.data(), twoLines.size());
+    ASSERT_TRUE(plain);
+    const auto* line = dynamic_cast<const CLineSeg*>(static_cast<CGroupSeg*>(plain->GetAt(0))->GetChild(0));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->MappedStart().x, 10 + 4.0f);
+    EXPECT_EQ(line->MappedStart().y, 20 + 8.0f);
+}
+
 TEST(GroupSeg, GroupWithoutRecordsWritesNone)
 {
     CGroupSeg empty;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -92,6 +93,20 @@ public:
         p[9] = 0xF1;
         p[10] = 0xFF;
         return 10;
+    }
+};
+
+// A block whose record states more bytes than its memory holds.
+class OverstatedSeg : public CSeg {
+public:
+    uint32_t WriteRecord(MemoryHandle& out) override
+    {
+        out = MovableMemory::Allocate(20, true);
+        uint8_t* p = out->MutableData();
+        p[0] = '$';
+        StoreU32(p + 1, 49);
+        p[5] = SEG_LINE;
+        return 49;
     }
 };
 
@@ -412,4 +427,54 @@ TEST(SegArray, AppendLeavesBothListsNamingTheBlocks)
     a.GetAt(0)->SetColor(nullptr, 255, false);
     a.RegisterColors(colors);
     EXPECT_EQ(colors, (std::vector<std::string> { "255", "0" }));
+}
+
+TEST(SegArray, ARecordLongerThanItsMemoryIsLeftOutWhole)
+{
+    CSegArray list;
+    list.Add(NewLine(0, 0, 10, 10));
+    list.Add(new OverstatedSeg);
+    list.Add(NewLine(5, 5, 20, 20));
+    const std::vector<uint8_t> bytes = BufferOf(list);
+    EXPECT_EQ(bytes.size(), 5u + 2 * 49 + 1);
+    MessageBoxCapture capture;
+    SegBufferStatus status;
+    std::unique_ptr<CSegArray> back = ReadExact(bytes, &status);
+    EXPECT_TRUE(status.complete);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetSize(), 2);
+    EXPECT_TRUE(capture.Shown().empty());
+}
+
+TEST(SegArray, RecordsWithNumbersThatAreNotFiniteAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    std::vector<uint8_t> glyph = Written(*std::unique_ptr<CGlyphSeg>(NewSquare(0, 0, 1)));
+    StoreF32(glyph.data() + 68 + 9, nan); // the second point's x
+    LineSpec line;
+    line.end.y = inf;
+    LineSpec lineBox;
+    lineBox.box.left = -inf;
+    GroupSpec group;
+    group.matrix[7] = nan;
+    GroupSpec groupBox;
+    groupBox.box.bottom = inf;
+    const std::vector<uint8_t> children = Buffer({ LineRecord(), LineRecord() });
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        { "glyph point", glyph },
+        { "line end", LineRecord(line) },
+        { "line box", LineRecord(lineBox) },
+        { "group matrix", GroupRecord(children, group) },
+        { "group box", GroupRecord(children, groupBox) },
+    };
+    for (const auto& [name, record] : cases) {
+        SCOPED_TRACE(name);
+        MessageBoxCapture capture;
+        SegBufferStatus status;
+        std::unique_ptr<CSegArray> list = ReadExact(Buffer({ LineRecord(), record }), &status);
+        EXPECT_FALSE(status.complete);
+        EXPECT_EQ(status.blocksRead, 1u);
+        EXPECT_EQ(capture.Shown().size(), 1u);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,49 @@ TEST_F(CutterDeviceTest, FlatCurveGivesEightLines)
     device.CurveTo({ 0, 0 }, { 0, 1000 }, { 1000, 1000 }, { 1000, 0 }, 1);
     EXPECT_GT(port.Count('X'), 8);
     EXPECT_EQ(port.writes.back(), "X0,1000;");
+}
+
+TEST_F(CutterDeviceTest, DamagedCurvesStayWithinTheirLines)
+{
+    // A port that gives up far beyond what any curve may send: a runaway flattening fails here
+    // instead of running for ever.
+    class GivingUpPort : public RecordingPort {
+    public:
+        bool Write(std::string_view text) override
+        {
+            if (writes.size() > 100000)
+                throw std::length_error("runaway curve");
+            return RecordingPort::Write(text);
+        }
+    } limited;
+    device.SetPortWriter(&limited);
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const std::vector<std::vector<FloatPoint>> curves = {
+        { { 0, 0 }, { nan, 10 }, { 20, 20 }, { 30, 0 } },
+        { { 0, 0 }, { 10, 10 }, { 20, inf }, { 30, 0 } },
+        { { 0, 0 }, { 10, 10 }, { 20, 20 }, { nan, nan } },
+        { { -1e30f, 0 }, { 0, 1e30f }, { 1e30f, 1e30f }, { 1e30f, -1e30f } },
+        { { 0, 0 }, { 0, 3e6f }, { 3e6f, 3e6f }, { 3e6f, 0 } },
+    };
+    for (const std::vector<FloatPoint>& c : curves) {
+        limited.writes.clear();
+        device.EndPath();
+        device.MoveTo(0, 0);
+        device.CurveTo(c[0], c[1], c[2], c[3], 1);
+        // Each curve may become 4096 lines, and one more for each split still pending.
+        EXPECT_LE(limited.Count('L') + limited.Count('X'), 4096 + 31);
+    }
+
+    // A curve is never cut into more lines than it is device steps long (once past the
+    // few lines that every curve gets).
+    limited.writes.clear();
+    device.EndPath();
+    device.MoveTo(0, 0);
+    device.m_curveTolerance = 0;
+    device.CurveTo({ 0, 0 }, { 0, 100 }, { 100, 100 }, { 100, 0 }, 1);
+    EXPECT_LE(limited.Count('L') + limited.Count('X'), 200 + 31);
+    EXPECT_EQ(limited.writes.back(), "X0,100;");
 }
 
 TEST_F(CutterDeviceTest, OverCutAlongTheFirstSide)
