@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 struct DeviceContext::State {
     Pen pen;
@@ -92,6 +94,20 @@ QBrush ToQBrush(const Brush& brush, int rop)
     return QBrush(c);
 }
 
+int32_t SaturateToInt(int64_t v)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Truncates toward zero like a cast, but a value beyond the int range (or NaN) never reaches one.
+int64_t TruncateToInt64(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 QRectF ShapeRect(int left, int top, int right, int bottom)
 {
     // Shapes cover [left, right) x [top, bottom); a cosmetic pen outlines the pixel centres.
@@ -99,7 +115,23 @@ QRectF ShapeRect(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (bottom < top)
         std::swap(top, bottom);
-    return QRectF(left, top, std::max(0, right - left - 1), std::max(0, bottom - top - 1));
+    return QRectF(left, top, std::max<int64_t>(0, int64_t(right) - left - 1),
+        std::max<int64_t>(0, int64_t(bottom) - top - 1));
+}
+
+// The part of the rectangle [left, right) x [top, bottom) (logical coordinates) that can reach
+// the bitmap, as Qt's first and last pixel: nothing beyond the bitmap changes, and a QRect's
+// width must fit an int.
+QRect VisibleRect(
+    int64_t left, int64_t top, int64_t right, int64_t bottom, const DevicePoint& origin, const Bitmap& target)
+{
+    const int64_t minX = -int64_t(origin.x) - 1, maxX = int64_t(target.Width()) - origin.x + 1;
+    const int64_t minY = -int64_t(origin.y) - 1, maxY = int64_t(target.Height()) - origin.y + 1;
+    left = std::clamp(left, minX, maxX);
+    right = std::clamp(right, minX, maxX);
+    top = std::clamp(top, minY, maxY);
+    bottom = std::clamp(bottom, minY, maxY);
+    return QRect(QPoint(int(left), int(top)), QPoint(int(right - 1), int(bottom - 1)));
 }
 
 // Angle in Qt's sixteenths of a degree (counterclockwise on screen) of the radial through (x, y).
@@ -133,12 +165,13 @@ QPainter::CompositionMode BlitMode(BlitOp op)
 } // namespace
 
 // A painter for one drawing call: with the context's origin, clip and raster operation.
-#define DC_PAINTER(p)                                                                                            \
-    QPainter p(&m_target.Image());                                                                             \
-    p.setRenderHint(QPainter::Antialiasing, false);                                                            \
-    p.translate(m_origin.x, m_origin.y);                                                                       \
-    if (m_hasClip)                                                                                              \
-        p.setClipRect(QRect(m_clip.left, m_clip.top, m_clip.right - m_clip.left, m_clip.bottom - m_clip.top)); \
+#define DC_PAINTER(p)                                                                                        \
+    QPainter p(&m_target.Image());                                                                           \
+    p.setRenderHint(QPainter::Antialiasing, false);                                                          \
+    p.translate(m_origin.x, m_origin.y);                                                                     \
+    if (m_hasClip)                                                                                           \
+        p.setClipRect(                                                                                       \
+            VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));          \
     ApplyRop(p, m_rop)
 
 DeviceContext::DeviceContext(Bitmap& target) : m_target(target), m_path(std::make_unique<PathData>()) {}
@@ -154,12 +187,16 @@ DeviceContext::~DeviceContext()
         m_onRelease(m_dirtyRect);
 }
 
-void DeviceContext::Touch(int left, int top, int right, int bottom)
+void DeviceContext::Touch(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
-    // Device coordinates, widened by the pen.
-    int w = std::max(1, m_pen.width);
-    DeviceRect r{std::min(left, right) + m_origin.x - w, std::min(top, bottom) + m_origin.y - w,
-                 std::max(left, right) + m_origin.x + w + 1, std::max(top, bottom) + m_origin.y + w + 1};
+    // Device coordinates, widened by the pen, within the bitmap: nothing beyond it changed.
+    const int64_t w = std::max(1, m_pen.width);
+    auto within = [](int64_t v, int size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
+    const int width = m_target.Width(), height = m_target.Height();
+    DeviceRect r { within(std::min(left, right) + m_origin.x - w, width),
+        within(std::min(top, bottom) + m_origin.y - w, height),
+        within(std::max(left, right) + m_origin.x + w + 1, width),
+        within(std::max(top, bottom) + m_origin.y + w + 1, height) };
     if (!m_dirty) {
         m_dirtyRect = r;
         m_dirty = true;
@@ -255,7 +292,9 @@ bool DeviceContext::GetClipBox(DeviceRect& box) const
     if (m_hasClip)
         box = m_clip;
     else
-        box = {-m_origin.x, -m_origin.y, m_target.Width() - m_origin.x, m_target.Height() - m_origin.y};
+        box = { SaturateToInt(-int64_t(m_origin.x)), SaturateToInt(-int64_t(m_origin.y)),
+            SaturateToInt(int64_t(m_target.Width()) - m_origin.x),
+            SaturateToInt(int64_t(m_target.Height()) - m_origin.y) };
     return !box.IsEmpty();
 }
 
@@ -296,8 +335,8 @@ void DeviceContext::Stroke(const void* qpath)
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
     QRectF b = path.boundingRect();
-    Touch(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.right()) + 1,
-          static_cast<int>(b.bottom()) + 1);
+    Touch(TruncateToInt64(b.left()), TruncateToInt64(b.top()), TruncateToInt64(b.right()) + 1,
+        TruncateToInt64(b.bottom()) + 1);
 }
 
 void DeviceContext::Fill(const void* qpath)
@@ -311,8 +350,8 @@ void DeviceContext::Fill(const void* qpath)
     p.setBrush(ToQBrush(m_brush, m_rop));
     p.drawPath(path);
     QRectF b = path.boundingRect();
-    Touch(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.right()) + 1,
-          static_cast<int>(b.bottom()) + 1);
+    Touch(TruncateToInt64(b.left()), TruncateToInt64(b.top()), TruncateToInt64(b.right()) + 1,
+        TruncateToInt64(b.bottom()) + 1);
 }
 
 void DeviceContext::MoveTo(int x, int y)
@@ -509,22 +548,23 @@ void DeviceContext::FillRect(const DeviceRect& rect, const Brush& brush)
         return;
     DC_PAINTER(p);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQBrush(brush, R2_COPYPEN));
+    p.fillRect(VisibleRect(rect.left, rect.top, rect.right, rect.bottom, m_origin, m_target),
+        ToQBrush(brush, R2_COPYPEN));
     Touch(rect.left, rect.top, rect.right, rect.bottom);
 }
 
 void DeviceContext::SetPixel(int x, int y, ColorValue color)
 {
-    int dx = x + m_origin.x, dy = y + m_origin.y;
+    const int64_t dx = int64_t(x) + m_origin.x, dy = int64_t(y) + m_origin.y;
     if (m_hasClip && (x < m_clip.left || x >= m_clip.right || y < m_clip.top || y >= m_clip.bottom))
         return;
-    m_target.SetPixel(dx, dy, color);
+    m_target.SetPixel(SaturateToInt(dx), SaturateToInt(dy), color);
     Touch(x, y, x, y);
 }
 
 ColorValue DeviceContext::GetPixel(int x, int y) const
 {
-    return m_target.Pixel(x + m_origin.x, y + m_origin.y);
+    return m_target.Pixel(SaturateToInt(int64_t(x) + m_origin.x), SaturateToInt(int64_t(y) + m_origin.y));
 }
 
 static QFont ToQFont(const Font& font)
@@ -561,7 +601,7 @@ void DeviceContext::TextOut(int x, int y, const std::string& text)
     p.setPen(ToQColor(m_textColor));
     p.drawText(0, fm.ascent(), s);
     int extent = std::max(box.width(), box.height());
-    Touch(x - extent, y - extent, x + extent, y + extent);
+    Touch(int64_t(x) - extent, int64_t(y) - extent, int64_t(x) + extent, int64_t(y) + extent);
 }
 
 DevicePoint DeviceContext::GetTextExtent(const std::string& text) const
@@ -582,12 +622,12 @@ void DeviceContext::StretchBlt(int x, int y, int width, int height, const Bitmap
         return;
     DC_PAINTER(p);
     p.setCompositionMode(BlitMode(op));
-    QRect target(x, y, width, height);
+    const int64_t right = int64_t(x) + width, bottom = int64_t(y) + height;
     if (op == DSTINVERT)
-        p.fillRect(target, Qt::white);
+        p.fillRect(VisibleRect(x, y, right, bottom, m_origin, m_target), Qt::white);
     else
-        p.drawImage(target, source.Image(), QRect(sx, sy, sw, sh));
-    Touch(x, y, x + width, y + height);
+        p.drawImage(QRectF(x, y, width, height), source.Image(), QRectF(sx, sy, sw, sh));
+    Touch(x, y, right, bottom);
 }
 
 void DeviceContext::BeginPath()

@@ -161,7 +161,9 @@ private:
     struct PathData;
     void Stroke(const void* qpath);
     void Fill(const void* qpath);
-    void Touch(int left, int top, int right, int bottom);
+    // Coordinates in 64 bits: an extent near the ends of the int range plus the origin and
+    // the pen's width does not fit an int.
+    void Touch(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
     Bitmap& m_target;
     std::function<void(const DeviceRect&)> m_onRelease;

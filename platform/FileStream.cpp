@@ -1,8 +1,10 @@
 #include "platform/FileStream.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,20 @@ bool DiskFile::Open(const std::string& path, Mode mode)
     m_path = path;
     if (!m_file) {
         SetError(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool DiskFile::Adopt(int descriptor, const std::string& path)
+{
+    Close();
+    ClearError();
+    m_path = path;
+    m_file = fdopen(descriptor, "r+b");
+    if (!m_file) {
+        SetError(std::strerror(errno));
+        ::close(descriptor);
         return false;
     }
     return true;
@@ -140,6 +156,70 @@ bool MemoryFile::Seek(uint64_t offset)
     return true;
 }
 
+namespace {
+
+// The file a chain of symbolic links ends at (it need not exist yet), so that a save replaces
+// that file and the links stay links.
+bool ResolveLinks(const std::string& path, std::string& resolved, std::string& error)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st { };
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            resolved = current;
+            return true;
+        }
+        std::vector<char> buffer(PATH_MAX + 1);
+        ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) {
+            error = length < 0 ? std::strerror(errno) : "unusable symbolic link " + current;
+            return false;
+        }
+        std::string target(buffer.data(), static_cast<size_t>(length));
+        size_t slash = current.rfind('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target = current.substr(0, slash + 1) + target;
+        current = std::move(target);
+    }
+    error = std::strerror(ELOOP);
+    return false;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RandomSuffix()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator { std::random_device {}() };
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    std::string suffix(6, 'x');
+    for (char& c : suffix)
+        c = letters[pick(generator)];
+    return suffix;
+}
+
+// A rename lasts a crash only once the folder holding the name is on the disk too. A folder we
+// may not open, or a file system that cannot sync folders, is left as it is.
+bool SyncFolder(const std::string& folder, std::string& error)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok)
+        error = std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 AtomicFileWriter::~AtomicFileWriter()
 {
     Abandon();
@@ -149,20 +229,32 @@ bool AtomicFileWriter::Open(const std::string& path)
 {
     Abandon();
     ClearError();
-    m_target = path;
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
+    std::string error;
+    if (!ResolveLinks(path, m_target, error)) {
+        SetError(error);
+        return false;
+    }
+    struct stat existing { };
+    const bool replaces = ::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // open() applies the umask to a new file; a replaced file's mode is set once it is ours.
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::string name = m_target + "." + RandomSuffix();
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
+        if (fd >= 0)
+            m_temp = std::move(name);
+        else if (errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         SetError(std::strerror(errno));
         return false;
     }
-    close(fd);
-    m_temp = name.data();
-    if (!m_file.Open(m_temp, DiskFile::ReadWrite)) {
+    if (replaces)
+        ::fchmod(fd, existing.st_mode & 07777);
+    if (!m_file.Adopt(fd, m_temp)) {
         SetError(m_file.ErrorText());
-        unlink(m_temp.c_str());
+        ::unlink(m_temp.c_str());
         m_temp.clear();
         return false;
     }
@@ -189,16 +281,17 @@ bool AtomicFileWriter::Commit()
         Abandon();
         return false;
     }
-    // A new file gets the usual permissions rather than mkstemp's private ones.
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(m_temp.c_str(), 0666 & ~mask);
     if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         SetError(std::strerror(errno));
         Abandon();
         return false;
     }
     m_temp.clear();
+    std::string error;
+    if (!SyncFolder(FolderOf(m_target), error)) {
+        SetError(error);
+        return false;
+    }
     return true;
 }
 

@@ -54,6 +54,8 @@ public:
     DiskFile& operator=(const DiskFile&) = delete;
 
     bool Open(const std::string& path, Mode mode);
+    // Takes over a descriptor opened for reading and writing; it is closed with the file.
+    bool Adopt(int descriptor, const std::string& path);
     // Flushes and closes; false when data could not be written.
     bool Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -94,7 +96,9 @@ private:
 };
 
 // Writes a file beside its final name and renames it into place on Commit, so a failed or
-// abandoned save never destroys the previous file.
+// abandoned save never destroys the previous file. A symbolic link is written through: the file
+// it names is replaced and the link stays. The replaced file's permissions carry over; a new
+// file gets the usual ones under the process's umask.
 class AtomicFileWriter : public FileStream {
 public:
     AtomicFileWriter() = default;
@@ -103,7 +107,8 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     bool Open(const std::string& path);
-    // Syncs, closes and renames; false (and nothing replaced) when any write failed.
+    // Syncs, closes, renames and syncs the folder; false (and nothing replaced) when any write
+    // failed.
     bool Commit();
     // Drops the temporary file.
     void Abandon();

@@ -68,10 +68,46 @@ bool IniDocument::IsValidValue(std::string_view value)
     return !HasLineBreakOrNul(value);
 }
 
-bool IniDocument::Load(const std::string& path, std::string* error)
+size_t IniDocument::NameHash::operator()(std::string_view name) const
+{
+    // FNV-1a over the folded bytes.
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(FoldCase(c));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+IniDocument::IniDocument(const IniDocument& other)
+    : m_lines(other.m_lines)
+    , m_byteOrderMark(other.m_byteOrderMark)
+    , m_newline(other.m_newline)
+{
+    // The index refers to lines of its own list.
+    Reindex();
+}
+
+IniDocument& IniDocument::operator=(const IniDocument& other)
+{
+    if (this != &other) {
+        IniDocument copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void IniDocument::Clear()
 {
     m_lines.clear();
-    m_crlf = false;
+    m_sections.clear();
+    m_byteOrderMark = false;
+    m_newline = "\n";
+}
+
+bool IniDocument::Load(const std::string& path, std::string* error)
+{
+    Clear();
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, error))
         return false;
@@ -85,25 +121,66 @@ bool IniDocument::Save(const std::string& path, std::string* error) const
     return WriteWholeFileAtomically(path, text.data(), text.size(), error);
 }
 
+void IniDocument::IndexLine(LineRef line, SectionIndex*& current, bool& currentIsFirst)
+{
+    if (line->kind == LineKind::Section) {
+        auto [it, inserted] = m_sections.try_emplace(line->name);
+        it->second.headers.push_back(line);
+        if (inserted)
+            it->second.insertAfter = line;
+        current = &it->second;
+        currentIsFirst = inserted;
+    } else if (line->kind == LineKind::Key && current) {
+        auto [it, inserted] = current->keys.try_emplace(line->name, KeyIndex { line, 0 });
+        it->second.count++;
+        if (currentIsFirst)
+            current->insertAfter = line;
+    }
+}
+
+void IniDocument::Reindex()
+{
+    m_sections.clear();
+    SectionIndex* current = nullptr;
+    bool currentIsFirst = false;
+    for (LineRef line = m_lines.begin(); line != m_lines.end(); ++line)
+        IndexLine(line, current, currentIsFirst);
+}
+
 void IniDocument::Parse(std::string_view text)
 {
-    m_lines.clear();
-    m_crlf = false;
-    bool first = true;
+    Clear();
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+        m_byteOrderMark = true;
+        text.remove_prefix(ByteOrderMark.size());
+    }
+    size_t crlfLines = 0;
+    size_t lfLines = 0;
+    std::string firstEnding;
+    SectionIndex* current = nullptr;
+    bool currentIsFirst = false;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        size_t next = (end == std::string_view::npos) ? text.size() : end + 1;
-        std::string_view raw = text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.remove_suffix(1);
-            if (first)
-                m_crlf = true;
-        }
-        first = false;
-        pos = next;
-
         Line line;
+        std::string_view raw;
+        if (end == std::string_view::npos) {
+            raw = text.substr(pos);
+            pos = text.size();
+        } else {
+            raw = text.substr(pos, end - pos);
+            pos = end + 1;
+            line.eol = "\n";
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+                line.eol = "\r\n";
+            }
+            (line.eol.size() == 2 ? crlfLines : lfLines)++;
+            if (crlfLines + lfLines == 1)
+                firstEnding = line.eol;
+        }
+
         line.raw = std::string(raw);
         std::string_view t = Trim(raw);
         if (!t.empty() && t.front() == '[') {
@@ -122,60 +199,75 @@ void IniDocument::Parse(std::string_view text)
             }
         }
         m_lines.push_back(std::move(line));
+        IndexLine(std::prev(m_lines.end()), current, currentIsFirst);
     }
+    if (crlfLines != lfLines)
+        m_newline = crlfLines > lfLines ? "\r\n" : "\n";
+    else if (!firstEnding.empty())
+        m_newline = firstEnding;
 }
 
 std::string IniDocument::Text() const
 {
-    const char* eol = m_crlf ? "\r\n" : "\n";
+    size_t size = m_byteOrderMark ? 3 : 0;
+    for (const Line& line : m_lines)
+        size += line.raw.size() + 2;
     std::string text;
-    for (const Line& line : m_lines) {
-        text += line.raw;
-        text += eol;
+    text.reserve(size);
+    if (m_byteOrderMark)
+        text += "\xEF\xBB\xBF";
+    for (auto line = m_lines.begin(); line != m_lines.end(); ++line) {
+        text += line->raw;
+        // Only the last line may go without a break: one added after it needs one.
+        if (!line->eol.empty())
+            text += line->eol;
+        else if (std::next(line) != m_lines.end())
+            text += m_newline;
     }
     return text;
 }
 
-size_t IniDocument::SectionEnd(size_t header) const
+IniDocument::Line IniDocument::NewLine(
+    LineKind kind, std::string name, std::string raw, std::string value) const
 {
-    size_t i = header + 1;
-    while (i < m_lines.size() && m_lines[i].kind != LineKind::Section)
-        ++i;
-    return i;
+    Line line;
+    line.kind = kind;
+    line.raw = std::move(raw);
+    line.eol = m_newline;
+    line.name = std::move(name);
+    line.value = std::move(value);
+    return line;
 }
 
-size_t IniDocument::SectionInsertPoint(size_t header) const
+IniDocument::LineRef IniDocument::InsertPoint(SectionIndex& index)
 {
-    size_t point = header + 1;
-    for (size_t i = header + 1; i < m_lines.size() && m_lines[i].kind != LineKind::Section; ++i) {
-        if (m_lines[i].kind == LineKind::Key)
-            point = i + 1;
+    if (index.insertAfterStale) {
+        LineRef header = index.headers.front();
+        index.insertAfter = header;
+        for (LineRef line = std::next(header); line != m_lines.end() && line->kind != LineKind::Section;
+             ++line) {
+            if (line->kind == LineKind::Key)
+                index.insertAfter = line;
+        }
+        index.insertAfterStale = false;
     }
-    return point;
+    return index.insertAfter;
 }
 
 const std::string* IniDocument::Find(std::string_view section, std::string_view key) const
 {
-    section = Trim(section);
-    key = Trim(key);
-    bool inSection = false;
-    for (const Line& line : m_lines) {
-        if (line.kind == LineKind::Section)
-            inSection = NamesEqual(line.name, section);
-        else if (inSection && line.kind == LineKind::Key && NamesEqual(line.name, key))
-            return &line.value;
-    }
-    return nullptr;
+    auto s = m_sections.find(Trim(section));
+    if (s == m_sections.end())
+        return nullptr;
+    auto k = s->second.keys.find(Trim(key));
+    if (k == s->second.keys.end())
+        return nullptr;
+    return &k->second.first->value;
 }
 
 bool IniDocument::HasSection(std::string_view section) const
 {
-    section = Trim(section);
-    for (const Line& line : m_lines) {
-        if (line.kind == LineKind::Section && NamesEqual(line.name, section))
-            return true;
-    }
-    return false;
+    return m_sections.find(Trim(section)) != m_sections.end();
 }
 
 bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
@@ -185,111 +277,116 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     section = Trim(section);
     key = Trim(key);
 
-    size_t firstHeader = m_lines.size();
-    bool inSection = false;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        Line& line = m_lines[i];
-        if (line.kind == LineKind::Section) {
-            inSection = NamesEqual(line.name, section);
-            if (inSection && firstHeader == m_lines.size())
-                firstHeader = i;
-        } else if (inSection && line.kind == LineKind::Key && NamesEqual(line.name, key)) {
+    auto s = m_sections.find(section);
+    if (s != m_sections.end()) {
+        SectionIndex& index = s->second;
+        auto k = index.keys.find(key);
+        if (k != index.keys.end()) {
             // The key keeps the spelling it has in the file.
+            Line& line = *k->second.first;
             line.value = std::string(Trim(value));
             line.raw = line.name + "=" + std::string(value);
             return true;
         }
-    }
-
-    Line entry;
-    entry.kind = LineKind::Key;
-    entry.name = std::string(key);
-    entry.value = std::string(Trim(value));
-    entry.raw = entry.name + "=" + std::string(value);
-    if (firstHeader < m_lines.size()) {
-        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(SectionInsertPoint(firstHeader)), entry);
+        LineRef at = m_lines.insert(std::next(InsertPoint(index)),
+            NewLine(LineKind::Key, std::string(key), std::string(key) + "=" + std::string(value),
+                std::string(Trim(value))));
+        index.keys.try_emplace(at->name, KeyIndex { at, 1 });
+        index.insertAfter = at;
         return true;
     }
+
     if (!m_lines.empty() && !Trim(m_lines.back().raw).empty())
-        m_lines.push_back(Line {});
-    Line header;
-    header.kind = LineKind::Section;
-    header.name = std::string(section);
-    header.raw = "[" + header.name + "]";
-    m_lines.push_back(std::move(header));
-    m_lines.push_back(std::move(entry));
+        m_lines.push_back(NewLine(LineKind::Other, {}, {}));
+    m_lines.push_back(NewLine(LineKind::Section, std::string(section), "[" + std::string(section) + "]"));
+    LineRef header = std::prev(m_lines.end());
+    m_lines.push_back(NewLine(LineKind::Key, std::string(key), std::string(key) + "=" + std::string(value),
+        std::string(Trim(value))));
+    SectionIndex* current = nullptr;
+    bool currentIsFirst = false;
+    IndexLine(header, current, currentIsFirst);
+    IndexLine(std::next(header), current, currentIsFirst);
     return true;
 }
 
 bool IniDocument::DeleteKey(std::string_view section, std::string_view key)
 {
-    section = Trim(section);
-    key = Trim(key);
-    bool removed = false;
-    bool inSection = false;
-    for (size_t i = 0; i < m_lines.size();) {
-        const Line& line = m_lines[i];
-        if (line.kind == LineKind::Section)
-            inSection = NamesEqual(line.name, section);
-        if (inSection && line.kind == LineKind::Key && NamesEqual(line.name, key)) {
-            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-            continue;
+    auto s = m_sections.find(Trim(section));
+    if (s == m_sections.end())
+        return false;
+    SectionIndex& index = s->second;
+    auto k = index.keys.find(Trim(key));
+    if (k == index.keys.end())
+        return false;
+    if (k->second.count == 1) {
+        if (k->second.first == index.insertAfter)
+            index.insertAfterStale = true;
+        m_lines.erase(k->second.first);
+    } else {
+        // Repeated: every occurrence in every part goes.
+        for (LineRef header : index.headers) {
+            for (LineRef line = std::next(header);
+                 line != m_lines.end() && line->kind != LineKind::Section;) {
+                if (line->kind == LineKind::Key && NamesEqual(line->name, k->first))
+                    line = m_lines.erase(line);
+                else
+                    ++line;
+            }
         }
-        ++i;
+        index.insertAfterStale = true;
     }
-    return removed;
+    index.keys.erase(k);
+    return true;
 }
 
 bool IniDocument::DeleteSection(std::string_view section)
 {
-    section = Trim(section);
-    bool removed = false;
-    for (size_t i = 0; i < m_lines.size();) {
-        if (m_lines[i].kind == LineKind::Section && NamesEqual(m_lines[i].name, section)) {
-            size_t end = SectionEnd(i);
-            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i),
-                m_lines.begin() + static_cast<std::ptrdiff_t>(end));
-            removed = true;
-            continue;
-        }
-        ++i;
+    auto s = m_sections.find(Trim(section));
+    if (s == m_sections.end())
+        return false;
+    for (LineRef header : s->second.headers) {
+        LineRef end = std::next(header);
+        while (end != m_lines.end() && end->kind != LineKind::Section)
+            ++end;
+        m_lines.erase(header, end);
     }
-    return removed;
+    m_sections.erase(s);
+    return true;
 }
 
 std::vector<std::string> IniDocument::SectionNames() const
 {
     std::vector<std::string> names;
-    for (const Line& line : m_lines) {
-        if (line.kind != LineKind::Section)
+    names.reserve(m_sections.size());
+    for (auto line = m_lines.begin(); line != m_lines.end(); ++line) {
+        if (line->kind != LineKind::Section)
             continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || NamesEqual(n, line.name);
-        if (!seen)
-            names.push_back(line.name);
+        // Each name once, as its first header spells it.
+        auto s = m_sections.find(line->name);
+        if (s != m_sections.end() && &*s->second.headers.front() == &*line)
+            names.push_back(line->name);
     }
     return names;
 }
 
 std::vector<std::pair<std::string, std::string>> IniDocument::Entries(std::string_view section) const
 {
-    section = Trim(section);
     std::vector<std::pair<std::string, std::string>> entries;
-    bool inSection = false;
-    for (const Line& line : m_lines) {
-        if (line.kind == LineKind::Section) {
-            inSection = NamesEqual(line.name, section);
-            continue;
+    auto s = m_sections.find(Trim(section));
+    if (s == m_sections.end())
+        return entries;
+    const SectionIndex& index = s->second;
+    entries.reserve(index.keys.size());
+    for (LineRef header : index.headers) {
+        for (auto line = std::next(header); line != m_lines.end() && line->kind != LineKind::Section;
+             ++line) {
+            if (line->kind != LineKind::Key)
+                continue;
+            // The first occurrence of a key is the one that counts.
+            auto k = index.keys.find(line->name);
+            if (k != index.keys.end() && k->second.first == line)
+                entries.emplace_back(line->name, line->value);
         }
-        if (!inSection || line.kind != LineKind::Key)
-            continue;
-        bool seen = false;
-        for (const auto& e : entries)
-            seen = seen || NamesEqual(e.first, line.name);
-        if (!seen)
-            entries.emplace_back(line.name, line.value);
     }
     return entries;
 }
@@ -310,7 +407,9 @@ void IniDocument::ForEachKey(
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const
 {
     std::vector<std::string> names;
-    for (auto& entry : Entries(section))
+    auto entries = Entries(section);
+    names.reserve(entries.size());
+    for (auto& entry : entries)
         names.push_back(std::move(entry.first));
     return names;
 }
@@ -509,6 +608,17 @@ bool IniFileCache::Update(
 {
     std::lock_guard<std::recursive_mutex> lock(CacheMutex());
     CacheEntry& entry = FreshEntry(path);
+    if (entry.batchDepth > 0) {
+        // Nothing is written until the batch ends, so the shared copy changes in place; a copy
+        // for each of many writes in a row would cost as much as the whole file each time.
+        if (!change(entry.document)) {
+            if (error)
+                *error = "The setting cannot be stored in a line of the file.";
+            return false;
+        }
+        entry.dirty = true;
+        return true;
+    }
     IniDocument changed = entry.document;
     if (!change(changed)) {
         if (error)
@@ -517,10 +627,6 @@ bool IniFileCache::Update(
     }
     IniDocument previous = std::move(entry.document);
     entry.document = std::move(changed);
-    if (entry.batchDepth > 0) {
-        entry.dirty = true;
-        return true;
-    }
     if (!WriteEntry(path, entry, error)) {
         entry.document = std::move(previous);
         return false;

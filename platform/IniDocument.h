@@ -1,19 +1,29 @@
 #pragma once
 // An INI file held as its lines, so that a change touches only the line it concerns and
-// everything else (comments, odd lines, key spellings, line endings) is written back as read.
+// everything else (comments, odd lines, key spellings, each line's own ending, a UTF-8
+// byte-order mark) is written back as read; new lines take the ending most lines have.
+// Device files hold tens of thousands of keys, so sections and keys are also indexed by name:
+// look-ups and appends do not walk the file.
 // Section and key names compare without regard to (ASCII) letter case; values are bytes kept
 // as written (device command strings hold backslash escapes, names may be GBK), only the blanks
 // around them are dropped on reading, as the private-profile functions do.
 
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class IniDocument {
 public:
     IniDocument() = default;
+    IniDocument(const IniDocument& other);
+    IniDocument& operator=(const IniDocument& other);
+    IniDocument(IniDocument&&) = default;
+    IniDocument& operator=(IniDocument&&) = default;
 
     // Reads the file; false (and an empty document) when it cannot be read. A missing file is
     // not an error to callers that take defaults: check FileExists when it matters.
@@ -58,17 +68,44 @@ private:
     struct Line {
         LineKind kind = LineKind::Other;
         std::string raw; // the line as read or written, without its line break
+        std::string eol; // its line break as read; empty on a last line that had none
         std::string name; // section or key name, trimmed
         std::string value; // key value, trimmed
     };
+    using Lines = std::list<Line>;
+    using LineRef = Lines::iterator;
 
-    // Index of the line after the last key or section line of the section that starts at
-    // header (the end of the section before any trailing blank or comment lines).
-    size_t SectionInsertPoint(size_t header) const;
-    size_t SectionEnd(size_t header) const;
+    // Hashing and comparing names without regard to (ASCII) letter case.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
+    };
+    struct KeyIndex {
+        LineRef first; // the occurrence that counts
+        size_t count = 0; // occurrences in every part of the section
+    };
+    // A section name may head several parts of the file; its keys are those of all parts.
+    struct SectionIndex {
+        std::vector<LineRef> headers; // in file order
+        std::unordered_map<std::string, KeyIndex, NameHash, NameEqual> keys;
+        LineRef insertAfter; // the last key of the first part, or its header
+        bool insertAfterStale = false;
+    };
 
-    std::vector<Line> m_lines;
-    bool m_crlf = false;
+    void Clear();
+    void Reindex();
+    void IndexLine(LineRef line, SectionIndex*& current, bool& currentIsFirst);
+    LineRef InsertPoint(SectionIndex& index);
+    Line NewLine(LineKind kind, std::string name, std::string raw, std::string value = {}) const;
+
+    Lines m_lines;
+    std::unordered_map<std::string, SectionIndex, NameHash, NameEqual> m_sections;
+    bool m_byteOrderMark = false;
+    std::string m_newline = "\n"; // for new lines
 };
 
 // Number formats of settings, independent of the process locale.
@@ -94,7 +131,8 @@ public:
     static bool Read(const std::string& path, const std::function<void(const IniDocument&)>& reader);
     // Applies the change to a copy of the file's document and writes the file atomically (at
     // the end of the batch when one is open). False when the change refuses or the write
-    // fails; the file and the shared copy are then left as they were.
+    // fails; the file and the shared copy are then left as they were. A change that refuses
+    // must do so before it alters the document (within a batch it works on the shared copy).
     static bool Update(const std::string& path, const std::function<bool(IniDocument&)>& change,
         std::string* error = nullptr);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/DeviceContext.h"
 #include "platform/MovableMemory.h"
 
@@ -122,4 +124,63 @@ TEST(MovableMemory, GrowsKeepingContentsAndCountsLocks)
     auto copy = mem->Duplicate();
     EXPECT_EQ(copy->Data()[3], 7);
     EXPECT_NE(copy->Data(), mem->Data());
+}
+
+TEST(DeviceContext, ShapesFarOutsideTheIntegerRangeDrawWithoutOverflow)
+{
+    // The model hands over coordinates saturated to the int range (1e30 becomes INT_MAX, NaN
+    // 0); every call then works out its extents without overflowing (the sanitizer build
+    // reports it otherwise).
+    const int far[] = { INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1, 0, 25 };
+    Bitmap bmp(50, 50, kWhite);
+    Bitmap source(4, 4, kRed);
+    DeviceRect released;
+    {
+        DeviceContext dc(bmp, [&](const DeviceRect& r) { released = r; });
+        dc.SetViewportOrg(10, -10);
+        for (int width : { 1, 3 }) {
+            dc.SelectPen(Pen { PS_DOT, width, 0 });
+            dc.SelectBrush(Brush { BS_HATCHED, kRed, HS_CROSS });
+            for (int a : far) {
+                for (int b : far) {
+                    dc.MoveTo(a, b);
+                    dc.LineTo(b, a);
+                    dc.LineTo(25, 25);
+                    const DevicePoint points[] = { { a, b }, { b, a }, { 25, 25 }, { a, a } };
+                    dc.Polyline(points, 4);
+                    dc.PolyBezier(points, 4);
+                    dc.Polygon(points, 4);
+                    dc.Rectangle(a, b, 25, 25);
+                    dc.RoundRect(a, b, b, a, a, b);
+                    dc.Ellipse(a, b, b, a);
+                    dc.Arc(a, b, 25, 25, a, a, b, b);
+                    dc.Pie(a, b, b, a, 25, 0, 0, 25);
+                    dc.Chord(a, a, b, b, a, b, b, a);
+                    dc.FillRect(DeviceRect { a, b, 25, 25 }, Brush { BS_SOLID, kRed });
+                    dc.FillRect(DeviceRect { b, a, a, b }, Brush { BS_SOLID, kRed });
+                    dc.SetPixel(a, b, kRed);
+                    dc.GetPixel(a, b);
+                    dc.BitBlt(a, b, 4, 4, source, 0, 0, SRCCOPY);
+                    dc.StretchBlt(a, b, b, a, source, 0, 0, 4, 4, SRCINVERT);
+                    const int saved = dc.SaveDC();
+                    dc.IntersectClipRect(a, b, b, a);
+                    dc.LineTo(a, b);
+                    dc.RestoreDC(saved);
+                }
+            }
+        }
+        DeviceRect box;
+        dc.GetClipBox(box);
+    }
+    EXPECT_LE(released.left, released.right);
+    EXPECT_GE(released.Width(), 0);
+    EXPECT_GE(released.Height(), 0);
+
+    // A line from far left to far right still crosses the picture where it should.
+    Bitmap line(50, 50, kWhite);
+    DeviceContext dc(line);
+    dc.MoveTo(INT_MIN, 20);
+    dc.LineTo(INT_MAX, 20);
+    EXPECT_EQ(line.Pixel(25, 20), 0u);
+    EXPECT_EQ(line.Pixel(25, 30), kWhite);
 }

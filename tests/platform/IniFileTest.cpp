@@ -172,7 +172,8 @@ TEST(IniFile, DamagedAndOddFilesReadSensibly)
     ASSERT_TRUE(ini.WriteInt("Cutter", "Speed", 31));
     std::string text = SettingsFolders::ReadText(ini.GetPath());
     EXPECT_NE(text.find("Speed=31\r\njust some words\r\nSpeed=99\r\n=nokey\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Last=end\r\n"), std::string::npos);
+    // The last line had no line break and still has none.
+    EXPECT_EQ(text.substr(text.size() - 10), "\r\nLast=end");
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
 }
 
@@ -302,4 +303,107 @@ TEST(IniFile, BatchWritesTheFileOnce)
     ASSERT_TRUE(ini.EndBatch());
     EXPECT_TRUE(ini.Exists());
     EXPECT_EQ(ini.GetKeyNames("PAL0").size(), 384u);
+}
+
+TEST(IniDocument, ByteOrderMarkAndLineEndsSurviveAChange)
+{
+    // Each file gets Cutter's Speed set to 31 and a new key Added; untouched lines keep their
+    // bytes, new lines take the ending most lines have (the first line's on a tie).
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        { "byte-order mark", bom + "[Cutter]\r\nSpeed=30\r\n", bom + "[Cutter]\r\nSpeed=31\r\nAdded=1\r\n" },
+        { "most lines CRLF", "; note\n[Cutter]\r\nSpeed=30\r\nForce=2\r\n",
+            "; note\n[Cutter]\r\nSpeed=31\r\nForce=2\r\nAdded=1\r\n" },
+        { "most lines LF", "[Cutter]\r\nSpeed=30\nForce=2\n\n",
+            "[Cutter]\r\nSpeed=31\nForce=2\nAdded=1\n\n" },
+        { "a tie", "[Cutter]\r\nSpeed=30\n", "[Cutter]\r\nSpeed=31\nAdded=1\r\n" },
+        { "no final break", "[Cutter]\nSpeed=30", "[Cutter]\nSpeed=31\nAdded=1\n" },
+        { "new section", bom + "[Other]\n", bom + "[Other]\n\n[cutter]\nSPEED=31\nAdded=1\n" },
+    };
+    for (const Case& c : cases) {
+        IniDocument doc;
+        doc.Parse(c.before);
+        EXPECT_EQ(doc.Text(), c.before) << c.name;
+        const std::string first = c.name == std::string("new section") ? "Other" : "Cutter";
+        EXPECT_EQ(doc.SectionNames(), std::vector<std::string> { first }) << c.name;
+        ASSERT_TRUE(doc.SetValue("cutter", "SPEED", "31"));
+        ASSERT_TRUE(doc.SetValue("Cutter", "Added", "1"));
+        EXPECT_EQ(doc.Text(), c.after) << c.name;
+        ASSERT_NE(doc.Find("CUTTER", "speed"), nullptr);
+        EXPECT_EQ(*doc.Find("CUTTER", "speed"), "31") << c.name;
+    }
+
+    // Through the file as the program reads it.
+    SettingsFolders folders;
+    SettingsFolders::WriteText(folders.Home() + "Cutters.INI", bom + "[CutInfo]\r\nPort=COM1\r\n");
+    EXPECT_EQ(g_CuttersIni.ReadString("CutInfo", "Port"), "COM1");
+    ASSERT_TRUE(g_CuttersIni.WriteString("CutInfo", "Port", "COM2"));
+    EXPECT_EQ(SettingsFolders::ReadText(g_CuttersIni.GetPath()), bom + "[CutInfo]\r\nPort=COM2\r\n");
+}
+
+TEST(IniDocument, ManyKeysAndSectionsReadAndChangeCorrectly)
+{
+    // A device file: one section of 80,000 keys among many small ones, a section repeated.
+    constexpr int Keys = 80000;
+    constexpr int Sections = 2000;
+    std::string text = "[Head]\r\nName=x\r\n";
+    for (int s = 0; s < Sections; ++s)
+        text += "[Dev" + std::to_string(s) + "]\r\nA=" + std::to_string(s) + "\r\nB=b\r\n";
+    text += "[Keys]\r\n";
+    for (int i = 0; i < Keys; ++i)
+        text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    text += "; end of keys\r\n[dev7]\r\nC=dup\r\nA=second\r\n";
+
+    IniDocument doc;
+    doc.Parse(text);
+    EXPECT_EQ(doc.Text(), text);
+    for (int i = 0; i < Keys; ++i) {
+        const std::string* value = doc.Find("keys", "KEY" + std::to_string(i));
+        ASSERT_NE(value, nullptr) << i;
+        ASSERT_EQ(*value, std::to_string(i));
+    }
+    EXPECT_EQ(doc.Find("Keys", "Key80000"), nullptr);
+    EXPECT_EQ(doc.KeyNames("Keys").size(), size_t(Keys));
+    EXPECT_EQ(doc.SectionNames().size(), size_t(Sections + 2));
+    EXPECT_EQ(*doc.Find("DEV7", "a"), "7"); // the first of a repeated key
+    EXPECT_EQ(*doc.Find("DEV7", "c"), "dup");
+    EXPECT_EQ(doc.KeyNames("dev7"), (std::vector<std::string> { "A", "B", "C" }));
+
+    // New keys go after the last key of the first section of that name.
+    ASSERT_TRUE(doc.SetValue("keys", "Extra1", "e1"));
+    ASSERT_TRUE(doc.SetValue("Keys", "Extra2", "e2"));
+    ASSERT_TRUE(doc.SetValue("Dev7", "D", "d"));
+    ASSERT_TRUE(doc.DeleteKey("KEYS", "extra2"));
+    ASSERT_TRUE(doc.SetValue("Keys", "Extra3", "e3"));
+    ASSERT_TRUE(doc.SetValue("Dev7", "a", "changed"));
+    std::string changed = doc.Text();
+    EXPECT_NE(changed.find("[Dev7]\r\nA=changed\r\nB=b\r\nD=d\r\n[Dev8]"), std::string::npos);
+    EXPECT_NE(
+        changed.find("Key79999=79999\r\nExtra1=e1\r\nExtra3=e3\r\n; end of keys\r\n"), std::string::npos);
+    EXPECT_EQ(doc.KeyNames("Keys").size(), size_t(Keys + 2));
+
+    // A copy changes on its own.
+    IniDocument copy = doc;
+    ASSERT_TRUE(copy.SetValue("Keys", "Key0", "copy"));
+    ASSERT_TRUE(copy.SetValue("Keys", "Extra4", "e4"));
+    EXPECT_EQ(*doc.Find("Keys", "Key0"), "0");
+    EXPECT_EQ(doc.Find("Keys", "Extra4"), nullptr);
+    EXPECT_EQ(*copy.Find("Keys", "Key0"), "copy");
+    EXPECT_EQ(*copy.Find("Keys", "Extra4"), "e4");
+
+    // Removing a section removes every part of it; setting a key then starts it again at the end.
+    ASSERT_TRUE(doc.DeleteSection("DEV7"));
+    EXPECT_FALSE(doc.HasSection("dev7"));
+    EXPECT_EQ(doc.Find("Dev7", "C"), nullptr);
+    ASSERT_TRUE(doc.SetValue("Dev7", "A", "new"));
+    EXPECT_EQ(doc.KeyNames("Dev7"), (std::vector<std::string> { "A" }));
+    const std::string last = doc.Text();
+    const std::string end = "; end of keys\r\n\r\n[Dev7]\r\nA=new\r\n";
+    ASSERT_GE(last.size(), end.size());
+    EXPECT_EQ(last.substr(last.size() - end.size()), end);
 }
