@@ -20,7 +20,7 @@ constexpr size_t kGroupRecordHead = 60;
 // Groups read inside groups at most this deep; deeper data is refused as damaged. Reading,
 // writing, drawing and deleting a group all recurse once per level, so the bound keeps damaged
 // data from exhausting the stack. Grouping by hand never comes near it.
-constexpr int kMaxGroupNesting = 64;
+constexpr int kMaxGroupNesting = 256;
 
 class CGroupSeg : public CSeg {
 public:
