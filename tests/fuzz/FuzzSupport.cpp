@@ -1,0 +1,157 @@
+#include "FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "model/GlyphSeg.h"
+#include "model/OutlinePath.h"
+#include "model/Seg.h"
+#include "output/CutterDevice.h"
+#include "platform/Bitmap.h"
+#include "platform/Commands.h"
+#include "platform/DeviceContext.h"
+#include "platform/FileStream.h"
+#include "platform/MessageBox.h"
+#include "platform/Startup.h"
+
+namespace fuzz {
+
+namespace {
+
+// The cutter's commands go nowhere; only the driver's own arithmetic runs.
+class NullPort : public CutterPortWriter {
+public:
+    bool Write(std::string_view text) override
+    {
+        written += text.size();
+        return true;
+    }
+    size_t written = 0;
+};
+
+std::string MakeScratchFolder()
+{
+    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string templ = std::string(base) + "/qvx-fuzz-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        Fail("cannot make a scratch folder");
+    return templ + "/";
+}
+
+} // namespace
+
+const std::string& ScratchFolder()
+{
+    static const std::string folder = MakeScratchFolder();
+    return folder;
+}
+
+void Init()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const std::string& root = ScratchFolder();
+    std::filesystem::create_directories(root + "home");
+    std::filesystem::create_directories(root + "config");
+    setenv("QUORVINX_HOME", (root + "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "home").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "qvx-fuzz";
+    static char* argv[] = { name, nullptr };
+    static QApplication app(argc, argv);
+    FixNumericLocale();
+    SetMessageBoxPresenter([](const MessageBoxRequest&) { return static_cast<int>(ID_OK); });
+    SetMainWindowCommandSink([](int, const void*) {});
+    // The folders go with the process.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(ScratchFolder(), ec);
+    });
+}
+
+std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_t size)
+{
+    const std::string path = ScratchFolder() + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        Fail("cannot write a scratch file");
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        Fail("short write of a scratch file");
+    std::fclose(file);
+    return path;
+}
+
+void PlotGlyph(CGlyphSeg& glyph)
+{
+    glyph.CommitMatrix();
+    NullPort port;
+    CCutterDevice cutter;
+    cutter.SetPortWriter(&port);
+    cutter.m_commands.MoveTo = "PU%d,%d;";
+    cutter.m_commands.LineTo = "PD%d,%d;";
+    cutter.m_commands.LineToEx = "PD%d,%d;";
+    // A drag knife the driver compensates, with an overcut: the most arithmetic per point.
+    cutter.m_HardOffset = 0;
+    cutter.m_PenMode = 0;
+    cutter.m_Offset = 0.35f;
+    glyph.PlotOutline(cutter);
+    cutter.EndPath();
+}
+
+void PlotPath(const COutlinePath& path)
+{
+    std::unique_ptr<COutlinePath> copy = path.Clone(nullptr);
+    if (!copy)
+        return;
+    copy->ApplyMatrix();
+    MemoryFile hpgl;
+    copy->WriteHpglPath(hpgl);
+    Bitmap bitmap(48, 48);
+    DeviceContext dc(bitmap);
+    const CMatrix toDevice(0.05f, 0, 0, 0.05f, 2, 2);
+    copy->StrokeTransformed(dc, &toDevice);
+    CGlyphSeg glyph;
+    glyph.TakeOverPoints(*copy);
+    PlotGlyph(glyph);
+}
+
+void ExerciseSeg(CSeg& seg)
+{
+    Bitmap bitmap(48, 48);
+    {
+        DeviceContext dc(bitmap);
+        const CMatrix toDevice(0.1f, 0, 0, 0.1f, 4, 4);
+        const CFloatRect page { 0, 0, 400, 400 };
+        seg.Draw(dc, &toDevice, &page);
+        seg.Draw(dc, &toDevice, nullptr);
+        seg.DrawSelectionMarks(dc, &toDevice);
+    }
+    std::string text;
+    seg.GetTextLines(text);
+    std::vector<std::string> colors;
+    seg.RegisterColor(colors);
+    if (std::unique_ptr<COutlinePath> outline = seg.GetOutline(nullptr, nullptr))
+        (void)outline->HitTest(10, 10, 1);
+    if (std::unique_ptr<CSeg> glyph = seg.ConvertToGlyph(-1)) {
+        if (auto* g = dynamic_cast<CGlyphSeg*>(glyph.get()))
+            PlotGlyph(*g);
+    }
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz property failed: %s\n", what);
+    std::abort();
+}
+
+} // namespace fuzz
