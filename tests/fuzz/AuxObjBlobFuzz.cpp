@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CAuxObjArray> list = CAuxObjArray::ReadFromMemory(data, size);
     if (!list)
         return 0;
-    {
+    if (fuzz::Drawing()) {
         Bitmap bitmap(48, 48);
         DeviceContext dc(bitmap);
         const CMatrix toDevice(0.1f, 0, 0, 0.1f, 4, 4);

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)character->GetAdvance(0);
                 if (std::unique_ptr<COutlinePath> glyph = character->PlaceOutline(nullptr))
                     fuzz::PlotPath(*glyph);
-                character->Draw(dc, &toDevice);
+                if (fuzz::Drawing())
+                    character->Draw(dc, &toDevice);
             }
         }
     }

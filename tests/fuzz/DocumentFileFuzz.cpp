@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)doc.GetSegsRect(&box);
 
     CAuxObjArray& guides = doc.GetGuideList();
-    {
+    if (fuzz::Drawing()) {
         Bitmap bitmap(48, 48);
         DeviceContext dc(bitmap);
         const CMatrix toDevice(0.1f, 0, 0, 0.1f, 4, 4);

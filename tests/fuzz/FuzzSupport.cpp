@@ -91,6 +91,12 @@ std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_
     return path;
 }
 
+bool Drawing()
+{
+    static const bool drawing = std::getenv("QVX_FUZZ_NO_DRAW") == nullptr;
+    return drawing;
+}
+
 void PlotGlyph(CGlyphSeg& glyph)
 {
     glyph.CommitMatrix();
@@ -116,10 +122,12 @@ void PlotPath(const COutlinePath& path)
     copy->ApplyMatrix();
     MemoryFile hpgl;
     copy->WriteHpglPath(hpgl);
-    Bitmap bitmap(48, 48);
-    DeviceContext dc(bitmap);
-    const CMatrix toDevice(0.05f, 0, 0, 0.05f, 2, 2);
-    copy->StrokeTransformed(dc, &toDevice);
+    if (Drawing()) {
+        Bitmap bitmap(48, 48);
+        DeviceContext dc(bitmap);
+        const CMatrix toDevice(0.05f, 0, 0, 0.05f, 2, 2);
+        copy->StrokeTransformed(dc, &toDevice);
+    }
     CGlyphSeg glyph;
     glyph.TakeOverPoints(*copy);
     PlotGlyph(glyph);
@@ -127,8 +135,8 @@ void PlotPath(const COutlinePath& path)
 
 void ExerciseSeg(CSeg& seg)
 {
-    Bitmap bitmap(48, 48);
-    {
+    if (Drawing()) {
+        Bitmap bitmap(48, 48);
         DeviceContext dc(bitmap);
         const CMatrix toDevice(0.1f, 0, 0, 0.1f, 4, 4);
         const CFloatRect page { 0, 0, 400, 400 };

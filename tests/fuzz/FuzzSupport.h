@@ -29,6 +29,10 @@ void ExerciseSeg(CSeg& seg);
 void PlotPath(const COutlinePath& path);
 void PlotGlyph(CGlyphSeg& glyph);
 
+// False when QVX_FUZZ_NO_DRAW is set: the harnesses then skip drawing on a device context, so
+// that a fault of the drawing surface does not hide the readers' own while it is being mended.
+bool Drawing();
+
 // A fuzzer-visible failure of a property that must hold.
 [[noreturn]] void Fail(const char* what);
 
