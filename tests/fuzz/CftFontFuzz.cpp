@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t count = std::min(header.IndexCount(), kCodesFetched);
     CGlyphCodec codec;
     for (uint32_t i = 0; i < count && columns > 0; ++i) {
-        const auto code = static_cast<uint16_t>(((header.firstRow + i / columns) << 8) | (header.firstColumn + i % columns));
+        const auto code = static_cast<uint16_t>(
+            ((header.firstRow + i / columns) << 8) | (header.firstColumn + i % columns));
         std::unique_ptr<COutlinePath> glyph = fonts.GetGlyphOutline(0, 0, 0, code, nullptr);
         if (!glyph)
             continue;

@@ -214,7 +214,8 @@ void TtfFiles()
     using namespace ttftest;
     const std::vector<uint8_t> square
         = SimpleGlyph({ 3 }, { { 0, 0, true }, { 500, 0, true }, { 500, 500, true }, { 0, 500, true } });
-    const std::vector<uint8_t> curve = SimpleGlyph({ 2 }, { { 0, 0, true }, { 250, 600, false }, { 500, 0, true } });
+    const std::vector<uint8_t> curve
+        = SimpleGlyph({ 2 }, { { 0, 0, true }, { 250, 600, false }, { 500, 0, true } });
     const std::vector<uint8_t> composite = CompositeGlyph({ { 1, 0, 0 }, { 2, 100, 50 } });
     Put("ttf_font", "three-glyphs.ttf", BuildFont({ {}, square, curve, composite }).bytes);
     FontOptions options;
