@@ -1,9 +1,11 @@
 #include "FuzzSupport.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,13 +37,31 @@ public:
     size_t written = 0;
 };
 
+// Folders of harness processes that crashed or hung (their exit handler never ran) are removed
+// by the next process, so long runs do not fill the folder.
+void RemoveStaleScratchFolders(const std::string& base)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("qvx-fuzz-", 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(it->path(), ec);
+    }
+}
+
 std::string MakeScratchFolder()
 {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string templ = std::string(base) + "/qvx-fuzz-XXXXXX";
-    if (!mkdtemp(templ.data()))
+    const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    RemoveStaleScratchFolders(base);
+    const std::string folder = base + "/qvx-fuzz-" + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (!std::filesystem::create_directories(folder, ec))
         Fail("cannot make a scratch folder");
-    return templ + "/";
+    return folder + "/";
 }
 
 } // namespace
