@@ -298,7 +298,14 @@ float PointLineDistance(float x1, float y1, float x2, float y2, float px, float 
     if (y1 == y2)
         return std::fabs(py - y2);
     const float k = (y1 - y2) / (x1 - x2);
-    return std::fabs(k * px - py + (y1 - x1 * k)) / std::sqrt(k * k + 1);
+    const float d = std::fabs(k * px - py + (y1 - x1 * k)) / std::sqrt(k * k + 1);
+    if (std::isfinite(d))
+        return d;
+    // A line so nearly vertical that its slope overflows: the slope form gives NaN, which no
+    // flatness test ever accepts. The perpendicular distance in double precision holds.
+    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+    const double cross = dx * (static_cast<double>(py) - y1) - dy * (static_cast<double>(px) - x1);
+    return static_cast<float>(std::fabs(cross) / std::hypot(dx, dy));
 }
 
 float GetDistance(float x1, float y1, float x2, float y2)

@@ -167,6 +167,8 @@ TEST(Helpers, RectanglesAndLines)
 
     EXPECT_FLOAT_EQ(PointLineDistance(0, 0, 10, 10, 0, 10), std::sqrt(50.0f));
     EXPECT_FLOAT_EQ(PointLineDistance(3, 0, 3, 10, 0, 0), 3);
+    // A line whose x ends differ by a denormal: its slope overflows, yet the distance is plain.
+    EXPECT_NEAR(PointLineDistance(0, 0, 1e-40f, 10, 2, 5), 2, 1e-5);
     EXPECT_FLOAT_EQ(GetDistance(0, 0, 3, -4), 5);
 
     DeviceRect r;
