@@ -1,11 +1,25 @@
 #include "model/FeedbackDrawing.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "model/Geometry.h"
 #include "platform/DeviceContext.h"
 
+namespace {
+
+// A handle of a point at the edge of the device range stays at that edge.
+int32_t SaturatedSum(int32_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
 void DrawHandleSquare(DeviceContext& dc, int32_t x, int32_t y, int32_t h)
 {
-    dc.Rectangle(x - h, y - h, x + h, y + h);
+    dc.Rectangle(SaturatedSum(x, -int64_t { h }), SaturatedSum(y, -int64_t { h }), SaturatedSum(x, h),
+        SaturatedSum(y, h));
 }
 
 void DrawTransformedRect(DeviceContext& dc, const CFloatRect& rect, const CMatrix* matrix)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "model/FeedbackDrawing.h"
+#include <cstdint>
+
 #include "app/PaletteManager.h"
 #include "model/DesignView.h"
-#include "platform/SharedPens.h"
+#include "model/FeedbackDrawing.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "platform/SharedPens.h"
 #include "resources/Resource.h"
 
 TEST(ViewServices, SetToolRecordsTheOldToolAndSetsItsCursor)
@@ -66,4 +68,18 @@ TEST(ViewServices, HandlesFramesAndPalettePens)
     EXPECT_EQ(bitmap.Pixel(40, 25), 0xABCDEFu);
     EXPECT_EQ(g_PenBlueDot.style, PS_DOT);
     EXPECT_EQ(g_BrushRed.color, 0xFF0000u);
+}
+
+TEST(ViewServices, HandlesAtTheEdgesOfTheDeviceRangeDrawWithoutOverflow)
+{
+    // Blocks far off the page map to the ends of the int range; their handles stay there.
+    Bitmap bitmap(20, 20);
+    {
+        DeviceContext dc(bitmap);
+        dc.SelectBrush(CreateBrushFromColor(0x3366CC, BS_SOLID));
+        DrawHandleSquare(dc, INT32_MAX, INT32_MIN, 4);
+        DrawHandleSquare(dc, INT32_MIN, INT32_MAX, 4);
+        DrawHandleSquare(dc, 10, 10, INT32_MAX);
+    }
+    EXPECT_EQ(bitmap.Pixel(10, 10), 0x3366CCu);
 }
