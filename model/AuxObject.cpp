@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "model/DesignView.h"
-#include "platform/SharedPens.h"
 #include "model/GuideLine.h"
 #include "model/Seg.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
+#include "platform/SharedPens.h"
 #include "resources/Resource.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "model/DesignView.h"
-#include "platform/SharedPens.h"
 #include "model/Seg.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
+#include "platform/SharedPens.h"
 #include "resources/Resource.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/DesignView.h"
 #include "model/Bezier.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
 

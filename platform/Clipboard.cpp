@@ -85,7 +85,8 @@ std::string ClipboardMimeType(ClipboardFormat format)
     return mime;
 }
 
-bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items, int textCodePage)
+bool SetClipboardData(
+    const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items, int textCodePage)
 {
     QClipboard* board = Board();
     if (!board)
@@ -99,7 +100,8 @@ bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<u
             if (mime.empty())
                 continue;
             data->setData(QString::fromStdString(mime),
-                          QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+                QByteArray(
+                    reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
         }
     }
     board->setMimeData(data);
@@ -124,7 +126,7 @@ std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage)
     if (!data)
         return {};
     if (format == CF_TEXT)
-        return data->hasText() ? EncodeText(data->text(), textCodePage) : std::vector<uint8_t>{};
+        return data->hasText() ? EncodeText(data->text(), textCodePage) : std::vector<uint8_t> {};
     QByteArray b = data->data(QString::fromStdString(ClipboardMimeType(format)));
     return std::vector<uint8_t>(b.begin(), b.end());
 }

@@ -22,8 +22,8 @@ std::string ClipboardMimeType(ClipboardFormat format);
 // Replaces the clipboard's contents with the given formats at once. Plain text (CF_TEXT) is
 // the document's multi-byte text in the given code page (0: ANSI Latin) and is offered as
 // UTF-8 text to other programs.
-bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items,
-                      int textCodePage = 0);
+bool SetClipboardData(
+    const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items, int textCodePage = 0);
 bool IsClipboardFormatAvailable(ClipboardFormat format);
 // The data of a format; empty when absent. Plain text comes back in the code page, a character
 // the page lacks as '?'.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/QUORVINXDoc.h"
-#include "model/DesignView.h"
 #include "app/UndoRecords.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/QUORVINXDoc.h"
-#include "model/DesignView.h"
 #include "app/UndoRecords.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/LineSeg.h"
 #include "platform/SettingsFixture.h"

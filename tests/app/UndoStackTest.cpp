@@ -14,7 +14,11 @@ namespace {
 // Appends its name to a log when undone and when destroyed.
 class LogItem : public CUndoItem {
 public:
-    LogItem(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    LogItem(std::vector<std::string>& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
     ~LogItem() override { m_log.push_back("~" + m_name); }
     int Undo(CQUORVINXView*) override
     {
@@ -58,14 +62,14 @@ TEST(UndoStack, LimitTenKeepsElevenSteps)
     for (int i = 0; i < 12; ++i)
         RecordCommand(stack, log, "c" + std::to_string(i));
     EXPECT_EQ(stack.GetSize(), 11);
-    EXPECT_EQ(log, std::vector<std::string>{"~c0"});  // the first command was dropped
+    EXPECT_EQ(log, std::vector<std::string> { "~c0" }); // the first command was dropped
 
     CUndoStack none(0);
     RecordCommand(none, log, "a");
     RecordCommand(none, log, "b");
     EXPECT_EQ(none.GetSize(), 1);
 
-    CUndoStack negative(-1);  // a bad setting falls back to the default
+    CUndoStack negative(-1); // a bad setting falls back to the default
     EXPECT_EQ(negative.GetStepLimit(), 10);
 }
 
@@ -84,7 +88,7 @@ TEST(UndoStack, NestedStepsFormOneStepAndReportDeepNesting)
     stack.AppendUndoItem(new LogItem(log, "b"));
     for (int i = 0; i < 7; ++i)
         stack.EndUndoStep();
-    stack.EndUndoStep();  // one too many: the depth stays at 0
+    stack.EndUndoStep(); // one too many: the depth stays at 0
     SetMainWindowCommandSink(nullptr);
     EXPECT_EQ(stack.GetSize(), 1);
     EXPECT_EQ(stack.GetStep(-1)->GetSize(), 2);
@@ -102,7 +106,7 @@ TEST(UndoStack, RepaintRecordHeadsTheStepOnceAndRunsLast)
     CUndoStack& stack = view.GetUndoStack();
     stack.BeginUndoStep(false);
     stack.AppendUndoItem(new LogItem(log, "first"));
-    stack.BeginUndoStep(true);  // nested, asking for a repaint
+    stack.BeginUndoStep(true); // nested, asking for a repaint
     stack.AppendUndoItem(new LogItem(log, "second"));
     stack.AppendUndoRepaintItem();
     stack.EndUndoStep();
@@ -114,7 +118,7 @@ TEST(UndoStack, RepaintRecordHeadsTheStepOnceAndRunsLast)
 
     EXPECT_TRUE(stack.UndoLastStep(&view));
     EXPECT_EQ(view.invalidations, 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"second", "first", "~second", "~first"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "second", "first", "~second", "~first" }));
     EXPECT_EQ(stack.GetSize(), 0);
     EXPECT_FALSE(stack.UndoLastStep(&view));
 }
@@ -124,11 +128,11 @@ TEST(UndoStack, RecordsOutsideAStepAreDropped)
     std::vector<std::string> log;
     CUndoStack stack;
     EXPECT_EQ(stack.AppendUndoItem(new LogItem(log, "stray")), -1);
-    EXPECT_EQ(log, std::vector<std::string>{"~stray"});
+    EXPECT_EQ(log, std::vector<std::string> { "~stray" });
     EXPECT_EQ(stack.GetSize(), 0);
 
     MessageBoxCapture capture;
-    stack.AppendUndoRepaintItem();  // no step at all: the user is told
+    stack.AppendUndoRepaintItem(); // no step at all: the user is told
     ASSERT_EQ(capture.Shown().size(), 1u);
     EXPECT_EQ(capture.Shown()[0].title, "Error");
     EXPECT_EQ(capture.Shown()[0].text, "Cant't AppendUndo Repaint Item,Because can't find UndoStep!");
@@ -142,7 +146,11 @@ TEST(UndoStack, NothingRecordsWhileAStepIsUndone)
     struct Reentrant : CUndoItem {
         CUndoStack& stack;
         std::vector<std::string>& log;
-        Reentrant(CUndoStack& s, std::vector<std::string>& l) : stack(s), log(l) {}
+        Reentrant(CUndoStack& s, std::vector<std::string>& l)
+            : stack(s)
+            , log(l)
+        {
+        }
         int Undo(CQUORVINXView*) override
         {
             stack.BeginUndoStep(false);
@@ -155,6 +163,6 @@ TEST(UndoStack, NothingRecordsWhileAStepIsUndone)
     stack.AppendUndoItem(new Reentrant(stack, log));
     stack.EndUndoStep();
     stack.UndoLastStep(&view);
-    EXPECT_EQ(log, (std::vector<std::string>{"~inner", "-1"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "~inner", "-1" }));
     EXPECT_EQ(stack.GetSize(), 0);
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "model/DesignView.h"
 #include "model/AuxObjArray.h"
+#include "model/DesignView.h"
 #include "model/GuideLine.h"
 #include "platform/Bitmap.h"
 #include "platform/ByteIO.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/DesignView.h"
 #include "model/AuxObject.h"
+#include "model/DesignView.h"
 #include "model/GuideLine.h"
 #include "model/Seg.h"
 #include "platform/Bitmap.h"

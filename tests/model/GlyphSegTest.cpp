@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/DesignView.h"
 #include "model/Bezier.h"
+#include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
 #include "model/OutlinePlotter.h"

@@ -16,12 +16,12 @@ TEST(DeviceContext, FilledEvenOddPathCoversTheRingOnly)
 {
     Bitmap bmp(100, 100, kWhite);
     DeviceContext dc(bmp);
-    dc.SelectPen(Pen{PS_NULL, 1, 0});
-    dc.SelectBrush(Brush{BS_SOLID, kRed});
+    dc.SelectPen(Pen { PS_NULL, 1, 0 });
+    dc.SelectBrush(Brush { BS_SOLID, kRed });
     dc.SetPolyFillMode(ALTERNATE);
     dc.BeginPath();
-    const DevicePoint outer[] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}};
-    const DevicePoint inner[] = {{30, 30}, {70, 30}, {70, 70}, {30, 70}, {30, 30}};
+    const DevicePoint outer[] = { { 10, 10 }, { 90, 10 }, { 90, 90 }, { 10, 90 }, { 10, 10 } };
+    const DevicePoint inner[] = { { 30, 30 }, { 70, 30 }, { 70, 70 }, { 30, 70 }, { 30, 30 } };
     dc.Polyline(outer, 5);
     dc.CloseFigure();
     dc.Polyline(inner, 5);
@@ -29,7 +29,7 @@ TEST(DeviceContext, FilledEvenOddPathCoversTheRingOnly)
     dc.EndPath();
     dc.FillPath();
     EXPECT_EQ(bmp.Pixel(20, 20), kRed);
-    EXPECT_EQ(bmp.Pixel(50, 50), kWhite);  // the hole of the even-odd fill
+    EXPECT_EQ(bmp.Pixel(50, 50), kWhite); // the hole of the even-odd fill
     EXPECT_EQ(bmp.Pixel(5, 5), kWhite);
     // The ring's area, within a pixel row along each edge.
     long covered = bmp.CountPixelsNot(kWhite);
@@ -40,11 +40,11 @@ TEST(DeviceContext, StrokedBezierPassesThroughItsEnds)
 {
     Bitmap bmp(120, 60, kWhite);
     DeviceContext dc(bmp);
-    dc.SelectPen(Pen{PS_SOLID, 1, 0});
-    const DevicePoint pts[] = {{10, 50}, {40, 0}, {80, 0}, {110, 50}};
+    dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+    const DevicePoint pts[] = { { 10, 50 }, { 40, 0 }, { 80, 0 }, { 110, 50 } };
     dc.PolyBezier(pts, 4);
     EXPECT_EQ(bmp.Pixel(10, 50), 0u);
-    EXPECT_EQ(bmp.Pixel(60, 12), 0u);  // the curve's top at t = 1/2 is y = 12.5
+    EXPECT_EQ(bmp.Pixel(60, 12), 0u); // the curve's top at t = 1/2 is y = 12.5
     EXPECT_EQ(bmp.Pixel(60, 40), kWhite);
 }
 
@@ -53,7 +53,7 @@ TEST(DeviceContext, NotXorFeedbackDrawnTwiceRestoresThePicture)
     Bitmap bmp(200, 150, kWhite);
     {
         DeviceContext dc(bmp);
-        dc.SelectBrush(Brush{BS_SOLID, 0x3366CC});
+        dc.SelectBrush(Brush { BS_SOLID, 0x3366CC });
         dc.Ellipse(20, 20, 150, 120);
         dc.TextOut(30, 60, "QUORVINX");
     }
@@ -61,14 +61,14 @@ TEST(DeviceContext, NotXorFeedbackDrawnTwiceRestoresThePicture)
     for (int pass = 0; pass < 2; ++pass) {
         DeviceContext dc(bmp);
         dc.SetROP2(R2_NOTXORPEN);
-        dc.SelectPen(Pen{PS_DOT, 1, 0});
-        dc.SelectBrush(Brush{BS_NULL});
+        dc.SelectPen(Pen { PS_DOT, 1, 0 });
+        dc.SelectBrush(Brush { BS_NULL });
         dc.Rectangle(10, 10, 180, 130);
-        dc.SelectPen(Pen{PS_SOLID, 3, 0x00FF00});
+        dc.SelectPen(Pen { PS_SOLID, 3, 0x00FF00 });
         dc.MoveTo(0, 0);
         dc.LineTo(199, 149);
         dc.LineTo(0, 149);
-        const DevicePoint poly[] = {{50, 5}, {120, 140}, {190, 5}};
+        const DevicePoint poly[] = { { 50, 5 }, { 120, 140 }, { 190, 5 } };
         dc.Polygon(poly, 3);
         if (pass == 0) {
             EXPECT_FALSE(bmp.SamePixels(before));
@@ -96,7 +96,7 @@ TEST(DeviceContext, WindowContextReportsTheChangedArea)
     EXPECT_GE(reported.right, 40);
     EXPECT_LE(reported.top, 20);
     EXPECT_GE(reported.bottom, 40);
-    EXPECT_EQ(bmp.Pixel(25, 25), 0u);  // drawn shifted by the origin
+    EXPECT_EQ(bmp.Pixel(25, 25), 0u); // drawn shifted by the origin
 }
 
 TEST(DeviceContext, ClipRectangleLimitsDrawing)
@@ -104,7 +104,7 @@ TEST(DeviceContext, ClipRectangleLimitsDrawing)
     Bitmap bmp(50, 50, kWhite);
     DeviceContext dc(bmp);
     dc.IntersectClipRect(0, 0, 25, 50);
-    dc.FillRect(DeviceRect{0, 0, 50, 50}, Brush{BS_SOLID, kRed});
+    dc.FillRect(DeviceRect { 0, 0, 50, 50 }, Brush { BS_SOLID, kRed });
     EXPECT_EQ(bmp.Pixel(10, 10), kRed);
     EXPECT_EQ(bmp.Pixel(40, 10), kWhite);
 }

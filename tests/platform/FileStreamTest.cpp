@@ -203,8 +203,7 @@ TEST(FileStream, SaveSyncsTheFileBeforeAndTheFolderAfterTheRename)
     std::string log = dir + ".log";
     // The leak checker cannot run under a tracer.
     std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" QVX_TRACED_SAVE='" + dir
-        + "' strace -f -qq -o '" + log
-        + "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close '"
+        + "' strace -f -qq -o '" + log + "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close '"
         + fs::read_symlink("/proc/self/exe").string()
         + "' --gtest_filter=FileStream.SaveSyncsTheFileBeforeAndTheFolderAfterTheRename >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
