@@ -107,23 +107,31 @@ size_t ScanPiece(const std::string& format, size_t i, CommandTemplate::Piece& pi
     return j + 1;
 }
 
-// Appends the value as a conversion piece asks.
-void AppendValue(std::string& out, const CommandTemplate::Piece& piece, int value)
+// Room for a value of a conversion piece: a plain decimal, or the C formatter's text (its fields
+// are at most kMaxFieldWidth wide) and its terminating NUL.
+constexpr size_t kDecimalRoom = 11;
+constexpr size_t kFormattedRoom = 2 * kMaxFieldWidth + 32;
+
+// Writes the value as a conversion piece asks to out (room for the piece's kind); its length.
+size_t FormatValue(char* out, const CommandTemplate::Piece& piece, int value)
 {
     using Kind = CommandTemplate::Piece::Kind;
     if (piece.kind == Kind::Decimal) {
-        char digits[16];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        const auto [end, error] = std::to_chars(out, out + kDecimalRoom, value);
         (void)error;
-        out.append(digits, end);
-        return;
+        return static_cast<size_t>(end - out);
     }
-    char buffer[2 * kMaxFieldWidth + 32];
     const int n = piece.kind == Kind::FormattedUnsigned
-        ? std::snprintf(buffer, sizeof buffer, piece.text.c_str(), static_cast<unsigned>(value))
-        : std::snprintf(buffer, sizeof buffer, piece.text.c_str(), value);
-    if (n > 0)
-        out.append(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
+        ? std::snprintf(out, kFormattedRoom, piece.text.c_str(), static_cast<unsigned>(value))
+        : std::snprintf(out, kFormattedRoom, piece.text.c_str(), value);
+    return n > 0 ? std::min(static_cast<size_t>(n), kFormattedRoom - 1) : 0;
+}
+
+// Appends the value as a conversion piece asks.
+void AppendValue(std::string& out, const CommandTemplate::Piece& piece, int value)
+{
+    char buffer[kFormattedRoom];
+    out.append(buffer, FormatValue(buffer, piece, value));
 }
 
 constexpr const char* DeviceListSection = "CutterDevices";
@@ -400,20 +408,35 @@ void CommandTemplate::Use(const std::string& format)
         else
             m_pieces.push_back(piece);
     }
+    m_maxLength = 0;
+    for (const Piece& p : m_pieces)
+        m_maxLength += p.kind == Piece::Kind::Text ? p.text.size()
+            : p.kind == Piece::Kind::Decimal       ? kDecimalRoom
+                                                   : kFormattedRoom;
     m_ready = true;
+}
+
+size_t CommandTemplate::FormatTo(char* out, const int* values, int count) const
+{
+    char* const begin = out;
+    int next = 0;
+    for (const Piece& piece : m_pieces) {
+        if (piece.kind == Piece::Kind::Text) {
+            std::memcpy(out, piece.text.data(), piece.text.size());
+            out += piece.text.size();
+        } else {
+            out += FormatValue(out, piece, next < count && values ? values[next] : 0);
+            ++next;
+        }
+    }
+    return static_cast<size_t>(out - begin);
 }
 
 void CommandTemplate::AppendTo(std::string& out, const int* values, int count) const
 {
-    int next = 0;
-    for (const Piece& piece : m_pieces) {
-        if (piece.kind == Piece::Kind::Text) {
-            out += piece.text;
-        } else {
-            AppendValue(out, piece, next < count && values ? values[next] : 0);
-            ++next;
-        }
-    }
+    const size_t start = out.size();
+    out.resize(start + m_maxLength);
+    out.resize(start + FormatTo(out.data() + start, values, count));
 }
 
 void CCutterDevice::SendCommand(const std::string& format, const int* values, int count)
@@ -431,10 +454,11 @@ void CCutterDevice::SendPoint(PointCommand command, float x, float y)
                                                                 : m_commands.LineToEx;
     CommandTemplate& compiled = m_pointTemplates[static_cast<int>(command)];
     compiled.Use(format);
-    m_pointText.clear();
-    compiled.AppendTo(m_pointText, values, 2);
-    if (m_writer && !m_pointText.empty())
-        m_writer->Write(m_pointText);
+    if (m_pointText.size() < compiled.MaxLength())
+        m_pointText.resize(compiled.MaxLength());
+    const size_t length = compiled.FormatTo(m_pointText.data(), values, 2);
+    if (m_writer && length > 0)
+        m_writer->Write(std::string_view(m_pointText.data(), length));
 }
 
 FloatPoint CCutterDevice::OffsetPoint(float heading) const

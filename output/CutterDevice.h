@@ -43,7 +43,12 @@ struct CutterCommands {
 class CommandTemplate {
 public:
     void Use(const std::string& format);
-    // Appends the command's text for the values (a missing value counts as 0).
+    // The most characters the command's text can have.
+    size_t MaxLength() const { return m_maxLength; }
+    // Writes the command's text for the values (a missing value counts as 0) to out, which has
+    // room for MaxLength() characters; returns its length.
+    size_t FormatTo(char* out, const int* values, int count) const;
+    // Appends the command's text for the values.
     void AppendTo(std::string& out, const int* values, int count) const;
 
     // One run of text or one conversion of a format.
@@ -58,6 +63,7 @@ private:
     std::string m_format;
     bool m_ready = false;
     std::vector<Piece> m_pieces;
+    size_t m_maxLength = 0;
 };
 
 class CCutterDevice : public OutlinePlotter {
@@ -189,7 +195,7 @@ private:
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 
-    // The point commands taken apart, and the text of the last one.
+    // The point commands taken apart, and room for the text of one.
     CommandTemplate m_pointTemplates[3];
     std::string m_pointText;
     CPort m_Port;
