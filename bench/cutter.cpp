@@ -1,15 +1,25 @@
-// Speed of a cut job: a million outline points streamed through the cutter driver (flattening,
-// knife compensation, command formatting) into an HP-GL file through the output port.
+// Speed of a cut job: outline points streamed through the cutter driver (flattening, knife
+// compensation, command formatting) into an HP-GL file through the output port, next to
+// writing the same bytes to a file, which is what the disk alone allows.
+//
+// Each iteration runs our job and then the plain write of its bytes, so that both see the same
+// load; the counters give the medians of both and their ratio. Run with
+// --benchmark_repetitions=5 (or more) on a busy machine and read the medians.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "model/GlyphSeg.h"
 #include "output/CutInfo.h"
@@ -17,7 +27,7 @@
 
 namespace {
 
-// A folder of its own for "Cutters.INI" and the job file, removed at the end.
+// A folder of its own for "Cutters.INI" and the job files, removed at the end.
 class BenchFolder {
 public:
     BenchFolder()
@@ -69,6 +79,42 @@ void LargeOutline(CGlyphSeg& g, int points)
     g.AddEnd();
 }
 
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The reference: the bytes written to a new file, as the port creates it, in one go.
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
 void RunJob(benchmark::State& state, const char* device, float knifeOffset)
 {
     BenchFolder folder;
@@ -80,34 +126,68 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
     options.PenSpeed = 40;
     options.KnifeOffset = knifeOffset;
     const std::string out = folder.Path() + "job.plt";
+    const std::string copy = folder.Path() + "copy.plt";
     CCutterDevice driver(device);
-    for (auto _ : state) {
+    auto job = [&] {
         driver.Port().SelectPort(out);
-        if (!driver.Start(nullptr, options)) {
-            state.SkipWithError(driver.ErrorText().c_str());
-            break;
-        }
+        if (!driver.Start(nullptr, options))
+            return false;
         outline.PlotOutline(driver);
         driver.EndJob(options, 100000);
         driver.End();
+        return true;
+    };
+    // The job's bytes once, for the reference to write.
+    if (!job()) {
+        state.SkipWithError(driver.ErrorText().c_str());
+        return;
+    }
+    const std::string bytes = ReadFile(out);
+    std::vector<double> ours, reference;
+    std::error_code ec;
+    for (auto _ : state) {
+        // Fresh files for both: replacing a file's contents makes the file system write the
+        // old blocks out first, which would time the disk rather than the work.
+        std::filesystem::remove(out, ec);
+        std::filesystem::remove(copy, ec);
+        const auto start = std::chrono::steady_clock::now();
+        const bool cut = job();
+        const auto cutEnd = std::chrono::steady_clock::now();
+        const bool written = WriteBytes(copy, bytes);
+        const auto writeEnd = std::chrono::steady_clock::now();
+        if (!cut || !written) {
+            state.SkipWithError(cut ? "the reference write failed" : driver.ErrorText().c_str());
+            break;
+        }
+        ours.push_back(Seconds(start, cutEnd));
+        reference.push_back(Seconds(cutEnd, writeEnd));
+        state.SetIterationTime(ours.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    std::error_code ec;
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out, ec));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    const double oursMedian = Median(ours), referenceMedian = Median(reference);
+    state.counters["ours_ms"] = oursMedian * 1e3;
+    state.counters["write_ms"] = referenceMedian * 1e3;
+    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 void BM_CutJobToFile(benchmark::State& state)
 {
     RunJob(state, "Bench", 0);
 }
-BENCHMARK(BM_CutJobToFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutJobToFile)->Apply(Sizes);
 
 // The same with the knife turned by the driver and an overcut on every contour.
 void BM_CutJobWithKnifeCompensation(benchmark::State& state)
 {
     RunJob(state, "Bench knife", 0.3f);
 }
-BENCHMARK(BM_CutJobWithKnifeCompensation)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutJobWithKnifeCompensation)->Apply(Sizes);
 
 } // namespace
 

@@ -78,6 +78,10 @@ int IntersectLines(
     float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, FloatPoint& out);
 // Distance of (px, py) from the infinite line through the two points.
 float PointLineDistance(float x1, float y1, float x2, float y2, float px, float py);
+// The distances of two points from that line, the same as PointLineDistance gives each, for
+// the cost of one square root.
+void PointLineDistances(
+    float x1, float y1, float x2, float y2, FloatPoint a, FloatPoint b, float& da, float& db);
 float GetDistance(float x1, float y1, float x2, float y2);
 // Direction from the first point to the second in [0, 2pi), y pointing up.
 float GetAngle(float x1, float y1, float x2, float y2);

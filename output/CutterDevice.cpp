@@ -46,6 +46,94 @@ bool IsFlag(char c)
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
 }
 
+// Reads one piece of a command format from i: a character of text, "%%" as a percent sign,
+// or a conversion (%[flags][width][.precision][length]conversion) that takes a value. A percent
+// sign that starts no conversion we give a value to stays text. Returns where the next begins.
+size_t ScanPiece(const std::string& format, size_t i, CommandTemplate::Piece& piece)
+{
+    using Kind = CommandTemplate::Piece::Kind;
+    piece.kind = Kind::Text;
+    piece.text.clear();
+    const char c = format[i];
+    if (c != '%') {
+        piece.text += c;
+        return i + 1;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+        piece.text += '%';
+        return i + 2;
+    }
+    size_t j = i + 1;
+    std::string flags;
+    while (j < format.size() && IsFlag(format[j]))
+        flags += format[j++];
+    int width = 0;
+    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+        width = std::min(width * 10 + (format[j++] - '0'), 1000);
+    int precision = -1;
+    if (j < format.size() && format[j] == '.') {
+        ++j;
+        precision = 0;
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+            precision = std::min(precision * 10 + (format[j++] - '0'), 1000);
+    }
+    while (j < format.size() && (format[j] == 'h' || format[j] == 'l'))
+        ++j;
+    const char conversion = j < format.size() ? format[j] : '\0';
+    if (!std::strchr("diouxXc", conversion) || conversion == '\0' || width > kMaxFieldWidth
+        || precision > kMaxFieldWidth) {
+        // Not a conversion we give a value to: it stays as text.
+        piece.text += '%';
+        return i + 1;
+    }
+    if (flags.empty() && width == 0 && precision < 0 && (conversion == 'd' || conversion == 'i')) {
+        // The plain "%d" of every coordinate, without the formatter's cost.
+        piece.kind = Kind::Decimal;
+        return j + 1;
+    }
+    // Only the flags each conversion defines reach the formatter.
+    const bool character = conversion == 'c';
+    const bool alternate = conversion == 'o' || conversion == 'x' || conversion == 'X';
+    piece.text = "%";
+    for (char f : flags)
+        if ((f != '#' || alternate) && (!character || f == '-'))
+            piece.text += f;
+    if (width > 0)
+        piece.text += std::to_string(width);
+    if (precision >= 0 && !character)
+        piece.text += "." + std::to_string(precision);
+    piece.text += conversion;
+    piece.kind = alternate || conversion == 'u' ? Kind::FormattedUnsigned : Kind::Formatted;
+    return j + 1;
+}
+
+// Room for a value of a conversion piece: a plain decimal, or the C formatter's text (its fields
+// are at most kMaxFieldWidth wide) and its terminating NUL.
+constexpr size_t kDecimalRoom = 11;
+constexpr size_t kFormattedRoom = 2 * kMaxFieldWidth + 32;
+
+// Writes the value as a conversion piece asks to out (room for the piece's kind); its length.
+size_t FormatValue(char* out, const CommandTemplate::Piece& piece, int value)
+{
+    using Kind = CommandTemplate::Piece::Kind;
+    if (piece.kind == Kind::Decimal) {
+        const auto [end, error] = std::to_chars(out, out + kDecimalRoom, value);
+        (void)error;
+        return static_cast<size_t>(end - out);
+    }
+    const int n = piece.kind == Kind::FormattedUnsigned
+        ? std::snprintf(out, kFormattedRoom, piece.text.c_str(), static_cast<unsigned>(value))
+        : std::snprintf(out, kFormattedRoom, piece.text.c_str(), value);
+    return n > 0 ? std::min(static_cast<size_t>(n), kFormattedRoom - 1) : 0;
+}
+
+// Appends the value as a conversion piece asks.
+void AppendValue(std::string& out, const CommandTemplate::Piece& piece, int value)
+{
+    char buffer[kFormattedRoom];
+    out.append(buffer, FormatValue(buffer, piece, value));
+}
+
 constexpr const char* DeviceListSection = "CutterDevices";
 // Length correction factors outside this range are taken for mistakes.
 constexpr float kLowestRatio = 0.9f;
@@ -60,7 +148,7 @@ uint16_t RangeMaximum(const std::string& text)
 }
 
 // Commands gathered before they go to the port together.
-constexpr size_t kPortPieceSize = 16 * 1024;
+constexpr size_t kPortPieceSize = 64 * 1024;
 
 float CheckedRatio(float ratio)
 {
@@ -248,13 +336,13 @@ void CCutterDevice::AlignKnife()
 void CCutterDevice::FirstLineToEx(float x, float y)
 {
     if (!IsCompensating()) {
-        SendPoint(m_commands.LineTo, x, y);
+        SendPoint(PointCommand::LineTo, x, y);
     } else {
         const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
         const FloatPoint o = OffsetPoint(a);
-        SendPoint(m_commands.LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
+        SendPoint(PointCommand::LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
         m_offsetVector = o;
-        SendPoint(m_commands.LineTo, x + o.x, y + o.y);
+        SendPoint(PointCommand::LineTo, x + o.x, y + o.y);
     }
     m_currentPoint = { x, y };
 }
@@ -292,79 +380,63 @@ std::string CCutterDevice::FormatCommand(const std::string& format, const int* v
 {
     std::string out;
     int next = 0;
-    size_t i = 0;
-    while (i < format.size()) {
-        const char c = format[i];
-        if (c != '%') {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            out += '%';
-            i += 2;
-            continue;
-        }
-        // %[flags][width][.precision][length]conversion
-        size_t j = i + 1;
-        std::string flags;
-        while (j < format.size() && IsFlag(format[j]))
-            flags += format[j++];
-        int width = 0;
-        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
-            width = std::min(width * 10 + (format[j++] - '0'), 1000);
-        int precision = -1;
-        if (j < format.size() && format[j] == '.') {
-            ++j;
-            precision = 0;
-            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
-                precision = std::min(precision * 10 + (format[j++] - '0'), 1000);
-        }
-        while (j < format.size() && (format[j] == 'h' || format[j] == 'l'))
-            ++j;
-        const char conversion = j < format.size() ? format[j] : '\0';
-        if (!std::strchr("diouxXc", conversion) || conversion == '\0' || width > kMaxFieldWidth
-            || precision > kMaxFieldWidth) {
-            // Not a conversion we give a value to: it stays as text.
-            out += '%';
-            ++i;
-            continue;
-        }
-        if (flags.empty() && width == 0 && precision < 0 && (conversion == 'd' || conversion == 'i')) {
-            // The plain "%d" of every coordinate, without the formatter's cost.
-            char digits[16];
-            const auto [end, error]
-                = std::to_chars(digits, digits + sizeof digits, next < count && values ? values[next] : 0);
-            (void)error;
-            out.append(digits, end);
+    CommandTemplate::Piece piece;
+    for (size_t i = 0; i < format.size();) {
+        i = ScanPiece(format, i, piece);
+        if (piece.kind == CommandTemplate::Piece::Kind::Text) {
+            out += piece.text;
+        } else {
+            AppendValue(out, piece, next < count && values ? values[next] : 0);
             ++next;
-            i = j + 1;
-            continue;
         }
-        // Only the flags each conversion defines reach the formatter.
-        const bool character = conversion == 'c';
-        const bool alternate = conversion == 'o' || conversion == 'x' || conversion == 'X';
-        std::string conversionText = "%";
-        for (char f : flags)
-            if ((f != '#' || alternate) && (!character || f == '-'))
-                conversionText += f;
-        if (width > 0)
-            conversionText += std::to_string(width);
-        if (precision >= 0 && !character)
-            conversionText += "." + std::to_string(precision);
-        conversionText += conversion;
-        const int value = next < count && values ? values[next] : 0;
-        ++next;
-        char buffer[2 * kMaxFieldWidth + 32];
-        const bool isUnsigned = alternate || conversion == 'u';
-        const int n = isUnsigned
-            ? std::snprintf(buffer, sizeof buffer, conversionText.c_str(), static_cast<unsigned>(value))
-            : std::snprintf(buffer, sizeof buffer, conversionText.c_str(), value);
-        if (n > 0)
-            out.append(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
-        i = j + 1;
     }
     return out;
+}
+
+void CommandTemplate::Use(const std::string& format)
+{
+    if (m_ready && format == m_format)
+        return;
+    m_format = format;
+    m_pieces.clear();
+    Piece piece;
+    for (size_t i = 0; i < format.size();) {
+        i = ScanPiece(format, i, piece);
+        // Runs of text become one piece.
+        if (piece.kind == Piece::Kind::Text && !m_pieces.empty() && m_pieces.back().kind == Piece::Kind::Text)
+            m_pieces.back().text += piece.text;
+        else
+            m_pieces.push_back(piece);
+    }
+    m_maxLength = 0;
+    for (const Piece& p : m_pieces)
+        m_maxLength += p.kind == Piece::Kind::Text ? p.text.size()
+            : p.kind == Piece::Kind::Decimal       ? kDecimalRoom
+                                                   : kFormattedRoom;
+    m_ready = true;
+}
+
+size_t CommandTemplate::FormatTo(char* out, const int* values, int count) const
+{
+    char* const begin = out;
+    int next = 0;
+    for (const Piece& piece : m_pieces) {
+        if (piece.kind == Piece::Kind::Text) {
+            std::memcpy(out, piece.text.data(), piece.text.size());
+            out += piece.text.size();
+        } else {
+            out += FormatValue(out, piece, next < count && values ? values[next] : 0);
+            ++next;
+        }
+    }
+    return static_cast<size_t>(out - begin);
+}
+
+void CommandTemplate::AppendTo(std::string& out, const int* values, int count) const
+{
+    const size_t start = out.size();
+    out.resize(start + m_maxLength);
+    out.resize(start + FormatTo(out.data() + start, values, count));
 }
 
 void CCutterDevice::SendCommand(const std::string& format, const int* values, int count)
@@ -374,10 +446,19 @@ void CCutterDevice::SendCommand(const std::string& format, const int* values, in
         m_writer->Write(text);
 }
 
-void CCutterDevice::SendPoint(const std::string& format, float x, float y)
+void CCutterDevice::SendPoint(PointCommand command, float x, float y)
 {
     const int values[2] = { TruncateToInt(y), TruncateToInt(x) };
-    SendCommand(format, values, 2);
+    const std::string& format = command == PointCommand::MoveTo ? m_commands.MoveTo
+        : command == PointCommand::LineTo                       ? m_commands.LineTo
+                                                                : m_commands.LineToEx;
+    CommandTemplate& compiled = m_pointTemplates[static_cast<int>(command)];
+    compiled.Use(format);
+    if (m_pointText.size() < compiled.MaxLength())
+        m_pointText.resize(compiled.MaxLength());
+    const size_t length = compiled.FormatTo(m_pointText.data(), values, 2);
+    if (m_writer && length > 0)
+        m_writer->Write(std::string_view(m_pointText.data(), length));
 }
 
 FloatPoint CCutterDevice::OffsetPoint(float heading) const
@@ -408,7 +489,7 @@ void CCutterDevice::MoveTo(float x, float y)
         tx = x + m_offsetVector.x;
         ty = y + m_offsetVector.y;
     }
-    SendPoint(m_commands.MoveTo, tx, ty);
+    SendPoint(PointCommand::MoveTo, tx, ty);
     m_inPath = 0;
 }
 
@@ -424,15 +505,15 @@ void CCutterDevice::LineTo(float x, float y)
 void CCutterDevice::FirstLineTo(float x, float y)
 {
     if (!IsCompensating()) {
-        SendPoint(m_commands.LineTo, x, y);
+        SendPoint(PointCommand::LineTo, x, y);
     } else {
         const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
         const FloatPoint o = OffsetPoint(a);
         // A short cut at the start point turns the blade to the new heading.
-        SendPoint(m_commands.LineTo, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
+        SendPoint(PointCommand::LineTo, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
         m_heading = a;
         m_offsetVector = o;
-        SendPoint(m_commands.LineTo, x + o.x, y + o.y);
+        SendPoint(PointCommand::LineTo, x + o.x, y + o.y);
     }
     m_currentPoint = { x, y };
 }
@@ -442,17 +523,17 @@ void CCutterDevice::OffsetLineTo(float x, float y)
     if (x == m_currentPoint.x && y == m_currentPoint.y)
         return;
     if (!IsCompensating()) {
-        SendPoint(m_commands.LineToEx, x, y);
+        SendPoint(PointCommand::LineToEx, x, y);
         m_currentPoint = { x, y };
         return;
     }
     const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
     const FloatPoint o = OffsetPoint(a);
     if (TurnTo(a) > kSwivelTurn)
-        SendPoint(m_commands.LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
+        SendPoint(PointCommand::LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
     m_heading = a;
     m_offsetVector = o;
-    SendPoint(m_commands.LineToEx, x + o.x, y + o.y);
+    SendPoint(PointCommand::LineToEx, x + o.x, y + o.y);
     m_currentPoint = { x, y };
 }
 
@@ -476,8 +557,8 @@ void CCutterDevice::FlattenCurve(
     if (reset)
         m_flattenBudget = CurvePieceBudget(p0, p1, p2, p3);
     m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
-    const float d1 = PointLineDistance(p0.x, p0.y, p3.x, p3.y, p1.x, p1.y);
-    const float d2 = PointLineDistance(p0.x, p0.y, p3.x, p3.y, p2.x, p2.y);
+    float d1 = 0, d2 = 0;
+    PointLineDistances(p0.x, p0.y, p3.x, p3.y, p1, p2, d1, d2);
     const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
         && (d2 < m_curveTolerance || m_flattenDepth > 30);
     // Once the curve has used up its lines, the pieces still pending are cut straight.
@@ -551,7 +632,7 @@ void CCutterDevice::OverCutOffsetLineTo(float x, float y, float& remaining)
         remaining -= length;
     }
     if (!IsCompensating()) {
-        SendPoint(m_commands.LineToEx, tx, ty);
+        SendPoint(PointCommand::LineToEx, tx, ty);
         m_currentPoint = { tx, ty };
         return;
     }
@@ -559,10 +640,10 @@ void CCutterDevice::OverCutOffsetLineTo(float x, float y, float& remaining)
     const float a = std::atan2(dy, dx);
     const FloatPoint o = OffsetPoint(a);
     if (TurnTo(a) > kSwivelTurn)
-        SendPoint(m_commands.LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
+        SendPoint(PointCommand::LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
     m_heading = a;
     m_offsetVector = o;
-    SendPoint(m_commands.LineToEx, tx + o.x, ty + o.y);
+    SendPoint(PointCommand::LineToEx, tx + o.x, ty + o.y);
     m_currentPoint = { tx, ty };
 }
 

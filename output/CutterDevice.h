@@ -36,6 +36,36 @@ struct CutterCommands {
         RLineTo, RLineToEx, PenUp, PenDown, SpeedCmd, ForceCmd, PlotCmd, CutCmd, FeedCmd, NewFrame, OffsetCmd;
 };
 
+// A command format taken apart once, for the commands sent for every point: it gives the text
+// CCutterDevice::FormatCommand gives for the same format and values, without reading the format
+// again. Use takes the format apart only when it differs from the one held, so that a profile
+// changed under the driver is still followed.
+class CommandTemplate {
+public:
+    void Use(const std::string& format);
+    // The most characters the command's text can have.
+    size_t MaxLength() const { return m_maxLength; }
+    // Writes the command's text for the values (a missing value counts as 0) to out, which has
+    // room for MaxLength() characters; returns its length.
+    size_t FormatTo(char* out, const int* values, int count) const;
+    // Appends the command's text for the values.
+    void AppendTo(std::string& out, const int* values, int count) const;
+
+    // One run of text or one conversion of a format.
+    struct Piece {
+        enum class Kind : uint8_t { Text, Decimal, Formatted, FormattedUnsigned };
+        Kind kind = Kind::Text;
+        // The text, or the conversion handed to the C formatter.
+        std::string text;
+    };
+
+private:
+    std::string m_format;
+    bool m_ready = false;
+    std::vector<Piece> m_pieces;
+    size_t m_maxLength = 0;
+};
+
 class CCutterDevice : public OutlinePlotter {
 public:
     // With a device name the profile is loaded; without one the commands stay empty.
@@ -160,10 +190,14 @@ private:
     void FlattenCurve(
         FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset);
     // Writes the two-integer command for the point (y first).
-    void SendPoint(const std::string& format, float x, float y);
+    enum class PointCommand { MoveTo, LineTo, LineToEx };
+    void SendPoint(PointCommand command, float x, float y);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 
+    // The point commands taken apart, and room for the text of one.
+    CommandTemplate m_pointTemplates[3];
+    std::string m_pointText;
     CPort m_Port;
     PortWriter m_portWriter { m_Port };
     CutterPortWriter* m_writer = &m_portWriter;

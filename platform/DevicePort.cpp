@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,15 @@ constexpr const char* Section = "PortInfo";
 constexpr const char* MapSection = "PortMap";
 // Bytes per write call, so that the cancel check runs often.
 constexpr size_t ChunkSize = 4096;
+// A regular file takes its bytes at memory speed and is always ready: larger pieces without a
+// readiness poll, still small enough for the cancel check to run every fraction of a millisecond.
+constexpr size_t FileChunkSize = 256 * 1024;
+
+bool IsRegularFile(int fd)
+{
+    struct stat status { };
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 // How long one wait for the device lasts before the cancel check runs again.
 constexpr int PollSlice = 20;
 
@@ -243,6 +253,7 @@ bool DevicePort::OpenDevice(const std::string& label, const std::string& deviceP
         return false;
     }
     m_fd = fd;
+    m_isFile = IsRegularFile(fd);
     // A device without serial state (a parallel printer port) is used as it is.
     switch (ApplySerialState(settings, error)) {
     case SerialState::NotATerminal: m_isTerminal = false; return true;
@@ -268,6 +279,7 @@ bool DevicePort::CreateFile(const std::string& path, std::string& error)
         return false;
     }
     m_fd = fd;
+    m_isFile = IsRegularFile(fd);
     return true;
 }
 
@@ -355,19 +367,23 @@ DevicePort::WriteResult DevicePort::Write(
         return WriteResult::Failed;
     if (timeoutMs <= 0)
         timeoutMs = kDefaultWriteTimeout;
+    const size_t chunkSize = m_isFile ? FileChunkSize : ChunkSize;
     size_t pos = 0;
     long long lastProgress = NowMs();
     while (pos < text.size()) {
         if (cancelled && cancelled())
             return WriteResult::Cancelled;
-        pollfd p { m_fd, POLLOUT, 0 };
-        int ready = ::poll(&p, 1, PollSlice);
+        int ready = 1;
+        if (!m_isFile) {
+            pollfd p { m_fd, POLLOUT, 0 };
+            ready = ::poll(&p, 1, PollSlice);
+        }
         if (ready < 0 && errno != EINTR) {
             error = "Writing to " + m_label + " failed: " + Describe(errno) + ".";
             return WriteResult::Failed;
         }
         if (ready > 0) {
-            ssize_t n = ::write(m_fd, text.data() + pos, std::min(text.size() - pos, ChunkSize));
+            ssize_t n = ::write(m_fd, text.data() + pos, std::min(text.size() - pos, chunkSize));
             if (n > 0) {
                 pos += static_cast<size_t>(n);
                 lastProgress = NowMs();
@@ -426,4 +442,5 @@ void DevicePort::Close(bool discard)
         m_fd = -1;
     }
     m_isTerminal = false;
+    m_isFile = false;
 }

@@ -100,6 +100,7 @@ private:
 
     int m_fd = -1;
     bool m_isTerminal = false;
+    bool m_isFile = false;
     std::string m_path;
     std::string m_label;
     uint32_t m_requestedCflag = 0;

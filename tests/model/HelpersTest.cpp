@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/Helpers.h"
 #include "platform/Bitmap.h"
@@ -348,4 +351,40 @@ TEST(Helpers, MemoryFontAndBlits)
     EXPECT_EQ(target.Pixel(1, 1), RGBColor(255, 0, 0));
     EXPECT_EQ(target.Pixel(8, 5), RGBColor(255, 0, 0));
     EXPECT_EQ(target.Pixel(3, 1), 0xFFFFFFu);
+}
+
+// The two-point form shares the square root of the one-point form and must give its very bits:
+// the cutter's curve flattening decides on them.
+TEST(Helpers, TwoDistancesFromALineAreThoseOfTheOnePointForm)
+{
+    struct Case {
+        float x1, y1, x2, y2;
+        FloatPoint a, b;
+    };
+    const float nan = std::nanf("");
+    std::vector<Case> cases = {
+        { 0, 0, 10, 10, { 0, 10 }, { 3.3f, -7.1f } },
+        { 3, 0, 3, 10, { 0, 0 }, { 9, 1 } }, // vertical
+        { 0, 2, 10, 2, { 0, 0 }, { 9, 1 } }, // horizontal
+        { 0, 0, 1e-40f, 10, { 2, 5 }, { -3e38f, 1 } }, // the slope overflows
+        { 0, 0, 1e-30f, 1e10f, { 1e-30f, 1 }, { 3e38f, 3e38f } }, // finite slope, one form overflows
+        { 0, 0, nan, 1, { 2, 5 }, { 1, 1 } },
+        { 1, 1, 2, 3, { nan, 0 }, { 1, 1 } },
+    };
+    // Curve-like quadruples across many magnitudes, from a fixed seed.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        const float mantissa = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f;
+        return std::ldexp(mantissa, static_cast<int>(seed % 40) - 10);
+    };
+    for (int i = 0; i < 20000; ++i)
+        cases.push_back({ next(), next(), next(), next(), { next(), next() }, { next(), next() } });
+    auto bits = [](float v) { return std::isnan(v) ? 0x7fc00000u : std::bit_cast<uint32_t>(v); };
+    for (const Case& c : cases) {
+        float da = -1, db = -1;
+        PointLineDistances(c.x1, c.y1, c.x2, c.y2, c.a, c.b, da, db);
+        EXPECT_EQ(bits(da), bits(PointLineDistance(c.x1, c.y1, c.x2, c.y2, c.a.x, c.a.y)));
+        EXPECT_EQ(bits(db), bits(PointLineDistance(c.x1, c.y1, c.x2, c.y2, c.b.x, c.b.y)));
+    }
 }

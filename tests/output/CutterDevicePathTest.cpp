@@ -265,3 +265,48 @@ TEST_F(CutterDeviceTest, FormatsTakeOnlyWhatTheyAreGiven)
     EXPECT_EQ(CCutterDevice::FormatCommand("%999999d", v, 2), "%999999d");
     EXPECT_EQ(CCutterDevice::FormatCommand("\x1b%c", v, 1), "\x1b\x07");
 }
+
+// The point commands are taken apart once: every format of up to four characters made of what
+// a conversion can hold (and a NUL) gives the text FormatCommand gives, for any values.
+TEST(CommandTemplate, GivesWhatTheFormatterGives)
+{
+    const std::string alphabet("%dicuoxXsn-+ #09.hl;\0", 21);
+    const int values[][2] = { { 7, -3 }, { 0, 2147483647 }, { -2147483647 - 1, 255 } };
+    std::vector<std::string> formats { "" };
+    for (size_t begin = 0, length = 1; length <= 4; ++length) {
+        const size_t end = formats.size();
+        for (size_t i = begin; i < end; ++i)
+            for (char c : alphabet)
+                formats.push_back(formats[i] + c);
+        begin = end;
+    }
+    formats.insert(formats.end(),
+        { "PD%d,%d;", "%+08d|%-5i|%x%%%s%", "%5.2d,%lld;%hd", "%#o%#X%.3u%c", "%64d%65d", "%1000.64x",
+            "%.64d%.65d", std::string("\0L%d%d", 6) });
+    CommandTemplate compiled;
+    for (const std::string& format : formats) {
+        compiled.Use(format);
+        for (const auto& v : values) {
+            for (int count = 0; count <= 2; ++count) {
+                std::string text;
+                compiled.AppendTo(text, v, count);
+                ASSERT_EQ(text, CCutterDevice::FormatCommand(format, v, count)) << '"' << format << '"';
+            }
+        }
+    }
+}
+
+// The profile's point commands may change between jobs: the next point takes the new one.
+TEST_F(CutterDeviceTest, PointCommandsFollowAChangedFormat)
+{
+    device.MoveTo(1, 2);
+    device.LineTo(3, 4);
+    device.m_commands.MoveTo = "PU%d %d;";
+    device.m_commands.LineTo = "";
+    device.MoveTo(5, 6);
+    device.LineTo(7, 8);
+    device.m_commands.LineTo = "PD%x;";
+    device.EndPath();
+    device.LineTo(30, 26);
+    EXPECT_EQ(port.All(), "M2,1;L4,3; PU6 5; PD1a;");
+}

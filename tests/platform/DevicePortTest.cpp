@@ -41,9 +41,13 @@ TEST(DevicePort, OpensPortsByNameThroughPortIni)
         DevicePort port;
         std::string error;
         ASSERT_TRUE(port.OpenByName(ini, file, error)) << error;
-        EXPECT_EQ(port.Write(std::string(10000, 'x'), nullptr, 500, error), DevicePort::WriteResult::Written);
+        // A file takes larger pieces than a device: every byte of several of them arrives.
+        std::string job(700000, 'x');
+        for (size_t i = 0; i < job.size(); i += 7)
+            job[i] = static_cast<char>(i / 7);
+        EXPECT_EQ(port.Write(job, nullptr, 500, error), DevicePort::WriteResult::Written);
         port.Close();
-        EXPECT_EQ(std::filesystem::file_size(file), 10000u);
+        EXPECT_TRUE(SettingsFolders::ReadText(file) == job);
     }
     struct Case {
         const char* name;
