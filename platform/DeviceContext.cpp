@@ -174,6 +174,21 @@ QPainter::CompositionMode BlitMode(BlitOp op)
             VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));          \
     ApplyRop(p, m_rop)
 
+QPainter& DeviceContext::SharedPainter()
+{
+    // The same state a fresh painter of DC_PAINTER gets, set in full: the painter stays open
+    // between calls and other contexts on the bitmap use it too.
+    QPainter& p = m_target.Painter();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setTransform(QTransform::fromTranslate(m_origin.x, m_origin.y));
+    if (m_hasClip)
+        p.setClipRect(VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));
+    else
+        p.setClipping(false);
+    ApplyRop(p, m_rop);
+    return p;
+}
+
 DeviceContext::DeviceContext(Bitmap& target) : m_target(target), m_path(std::make_unique<PathData>()) {}
 
 DeviceContext::DeviceContext(Bitmap& target, std::function<void(const DeviceRect&)> onRelease)
@@ -183,6 +198,7 @@ DeviceContext::DeviceContext(Bitmap& target, std::function<void(const DeviceRect
 
 DeviceContext::~DeviceContext()
 {
+    m_target.EndPainting();
     if (m_onRelease && m_dirty)
         m_onRelease(m_dirtyRect);
 }
@@ -330,10 +346,13 @@ void DeviceContext::Stroke(const void* qpath)
     const QPainterPath& path = *static_cast<const QPainterPath*>(qpath);
     if (m_pen.style == PS_NULL || path.isEmpty())
         return;
-    DC_PAINTER(p);
+    QPainter& p = SharedPainter();
     p.setPen(ToQPen(m_pen, m_rop));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
+    // The changed area matters only to a window's context; bounding a path with curves costs.
+    if (!m_onRelease)
+        return;
     QRectF b = path.boundingRect();
     Touch(TruncateToInt64(b.left()), TruncateToInt64(b.top()), TruncateToInt64(b.right()) + 1,
         TruncateToInt64(b.bottom()) + 1);
@@ -345,10 +364,13 @@ void DeviceContext::Fill(const void* qpath)
     if (m_brush.style == BS_NULL || path.isEmpty())
         return;
     path.setFillRule(m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    DC_PAINTER(p);
+    QPainter& p = SharedPainter();
     p.setPen(Qt::NoPen);
     p.setBrush(ToQBrush(m_brush, m_rop));
     p.drawPath(path);
+    // The changed area matters only to a window's context; bounding a path with curves costs.
+    if (!m_onRelease)
+        return;
     QRectF b = path.boundingRect();
     Touch(TruncateToInt64(b.left()), TruncateToInt64(b.top()), TruncateToInt64(b.right()) + 1,
         TruncateToInt64(b.bottom()) + 1);
@@ -371,7 +393,7 @@ void DeviceContext::LineTo(int x, int y)
         return;
     }
     if (m_pen.style != PS_NULL) {
-        DC_PAINTER(p);
+        QPainter& p = SharedPainter();
         p.setPen(ToQPen(m_pen, m_rop));
         p.drawLine(m_current.x, m_current.y, x, y);
         Touch(m_current.x, m_current.y, x, y);
