@@ -39,14 +39,21 @@ QColor ToQColor(ColorValue c)
 // Pens and brushes combine with the destination by the raster operation. The inverting
 // operations ignore the pen colour's meaning the way the classic XOR feedback does: white
 // leaves pixels alone under NOTXOR, black inverts them.
-void ApplyRop(QPainter& p, int rop)
+QPainter::CompositionMode RopMode(int rop)
 {
     switch (rop) {
-    case R2_NOTXORPEN: p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
-    case R2_XORPEN: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case R2_NOT: p.setCompositionMode(QPainter::RasterOp_NotDestination); break;
-    default: p.setCompositionMode(QPainter::CompositionMode_Source); break;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    default: return QPainter::CompositionMode_Source;
     }
+}
+
+void ApplyRop(QPainter& p, int rop)
+{
+    const QPainter::CompositionMode mode = RopMode(rop);
+    if (p.compositionMode() != mode)
+        p.setCompositionMode(mode);
 }
 
 QColor RopColor(int rop, ColorValue c)
@@ -178,12 +185,17 @@ QPainter& DeviceContext::SharedPainter()
 {
     // The same state a fresh painter of DC_PAINTER gets, set in full: the painter stays open
     // between calls and other contexts on the bitmap use it too.
+    // Each setter is skipped when it would change nothing: a changed painter state is worked
+    // out again at the next drawing call.
     QPainter& p = m_target.Painter();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setTransform(QTransform::fromTranslate(m_origin.x, m_origin.y));
+    if (p.testRenderHint(QPainter::Antialiasing))
+        p.setRenderHint(QPainter::Antialiasing, false);
+    const QTransform shift = QTransform::fromTranslate(m_origin.x, m_origin.y);
+    if (p.transform() != shift)
+        p.setTransform(shift);
     if (m_hasClip)
         p.setClipRect(VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));
-    else
+    else if (p.hasClipping())
         p.setClipping(false);
     ApplyRop(p, m_rop);
     return p;
