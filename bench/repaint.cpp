@@ -1,15 +1,17 @@
 // Repainting Glyph blocks of 100 outline points each on a 1600 x 1600 image, beside the bare
 // cost of the same work in Qt: one painter building and stroking a path per block from the same
-// points mapped to pixels. Sizes are outline points (10^4, 10^5, 10^6); "ratio" is ours over the
-// reference of the same size in the same run (the reference runs first at each size).
+// points mapped to pixels. Sizes are outline points (10^4, 10^5, 10^6); BM_Repaint's "ratio" is
+// ours over the reference run in the same iterations.
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -64,91 +66,102 @@ const std::vector<std::unique_ptr<CGlyphSeg>>& Blocks(int64_t points)
     return blocks;
 }
 
-std::map<int64_t, double>& ReferenceTimes()
-{
-    static std::map<int64_t, double> times;
-    return times;
-}
+// The reference: the blocks' points as flat lists, mapped and truncated to pixels, built into
+// the paths the program strokes (moves, lines and cubics; a line of no length left out, a cubic
+// within less than 3 pixels drawn as a line) and stroked with a one-pixel pen, each time.
+using PointLists = std::vector<std::vector<OutlinePoint>>;
 
-void Report(benchmark::State& state, double seconds, bool reference)
+PointLists ListsOf(const std::vector<std::unique_ptr<CGlyphSeg>>& blocks)
 {
-    const double perIteration = seconds / static_cast<double>(state.iterations());
-    if (reference) {
-        ReferenceTimes()[state.range(0)] = perIteration;
-    } else if (ReferenceTimes().count(state.range(0))) {
-        state.counters["ratio"] = perIteration / ReferenceTimes()[state.range(0)];
-    }
-}
-
-// The reference: the block's points as a flat list, mapped and truncated to pixels, built into
-// a path of moves, lines and cubics and stroked with a one-pixel pen, each time.
-void BM_RepaintReference(benchmark::State& state)
-{
-    const auto& blocks = Blocks(state.range(0));
-    std::vector<std::vector<OutlinePoint>> lists;
+    PointLists lists;
     for (const auto& b : blocks)
         lists.emplace_back(b->Points(), b->Points() + b->Count());
-    QImage image(kSide, kSide, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(Qt::black, 0));
-        p.setBrush(Qt::NoBrush);
-        for (const auto& list : lists) {
-            QPainterPath path;
-            for (size_t i = 0; i < list.size() && list[i].flag != OF_END; ++i) {
-                const OutlinePoint& r = list[i];
-                if (!IsOnCurve(r.flag))
-                    continue;
-                const int x = static_cast<int>(r.x * kScale), y = static_cast<int>(r.y * kScale);
-                if (r.flag & OF_START)
-                    path.moveTo(x, y);
-                else if (i >= 3 && !IsOnCurve(list[i - 1].flag))
-                    path.cubicTo(static_cast<int>(list[i - 2].x * kScale),
-                        static_cast<int>(list[i - 2].y * kScale), static_cast<int>(list[i - 1].x * kScale),
-                        static_cast<int>(list[i - 1].y * kScale), x, y);
-                else
-                    path.lineTo(x, y);
-            }
-            p.drawPath(path);
-        }
-        p.end();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Report(state, seconds, true);
+    return lists;
 }
 
+void ReferencePass(QImage& image, const PointLists& lists)
+{
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::NoBrush);
+    auto pixel = [](const OutlinePoint& r) {
+        return QPoint(static_cast<int>(r.x * kScale), static_cast<int>(r.y * kScale));
+    };
+    for (const auto& list : lists) {
+        QPainterPath path;
+        QPoint last;
+        for (size_t i = 0; i < list.size() && list[i].flag != OF_END; ++i) {
+            const OutlinePoint& r = list[i];
+            if (!IsOnCurve(r.flag))
+                continue;
+            const QPoint q = pixel(r);
+            if (r.flag & OF_START) {
+                path.moveTo(q);
+            } else if (i >= 3 && !IsOnCurve(list[i - 1].flag)) {
+                const QPoint c1 = pixel(list[i - 2]), c2 = pixel(list[i - 1]);
+                const int extent = std::max({ last.x(), c1.x(), c2.x(), q.x() })
+                    - std::min({ last.x(), c1.x(), c2.x(), q.x() })
+                    + std::max({ last.y(), c1.y(), c2.y(), q.y() })
+                    - std::min({ last.y(), c1.y(), c2.y(), q.y() });
+                if (extent >= 3)
+                    path.cubicTo(c1, c2, q);
+                else if (extent > 0)
+                    path.lineTo(q);
+            } else if (q != last) {
+                path.lineTo(q);
+            }
+            last = q;
+        }
+        p.drawPath(path);
+    }
+}
+
+double SecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RepaintReference(benchmark::State& state)
+{
+    const PointLists lists = ListsOf(Blocks(state.range(0)));
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (auto _ : state)
+        ReferencePass(image, lists);
+}
+
+// Ours, timed (manual time), with the reference run beside it in every iteration: the ratio
+// pairs runs made under the same load. same_pixels tells whether both drew the same image.
 void BM_Repaint(benchmark::State& state)
 {
     const auto& blocks = Blocks(state.range(0));
+    const PointLists lists = ListsOf(blocks);
     Bitmap target(kSide, kSide);
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    image.fill(Qt::white);
     const CMatrix view(kScale, 0, 0, kScale, 0, 0);
-    double seconds = 0;
+    double ours = 0, reference = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        {
+        reference += SecondsOf([&] { ReferencePass(image, lists); });
+        const double seconds = SecondsOf([&] {
             DeviceContext dc(target);
             for (const auto& b : blocks)
                 b->Draw(dc, &view, nullptr);
-        }
-        benchmark::DoNotOptimize(target.Pixel(0, 0));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+        ours += seconds;
+        state.SetIterationTime(seconds);
     }
-    Report(state, seconds, false);
-    state.counters["ink"] = static_cast<double>(target.CountPixelsNot(0xFFFFFF));
+    state.counters["reference_ms"] = 1000 * reference / static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours / reference;
+    state.counters["same_pixels"] = target.Image() == image ? 1 : 0;
 }
 
 } // namespace
 
-// Interleaved so that each size's reference has run before ours.
-BENCHMARK(BM_RepaintReference)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repaint)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintReference)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repaint)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintReference)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repaint)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintReference)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
