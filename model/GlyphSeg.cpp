@@ -13,6 +13,7 @@
 #include "model/OutlinePlotter.h"
 #include "model/OutlineWalk.h"
 #include "platform/ByteIO.h"
+#include "platform/SharedPens.h"
 
 namespace {
 
@@ -299,7 +300,13 @@ void CGlyphSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSe
 
 void CGlyphSeg::DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
 {
-    StrokeOutlineInColor(dc, matrix, m_color);
+    // Straight from the block's records: a repaint strokes every block, and copying and mapping
+    // each one's points into an outline path first cost as much as the drawing.
+    if (!m_points)
+        return;
+    const Pen oldPen = dc.SelectPen(CreatePenFromColor(m_color, PS_SOLID, 1));
+    StrokeOutlineRecords(dc, Points(), WalkLimit(m_count, RecordsHeld()), m_matrix, matrix);
+    dc.SelectPen(oldPen);
 }
 
 void CGlyphSeg::DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)

@@ -25,6 +25,27 @@ DevicePoint ToDevice(const OutlinePoint& record, const CMatrix& matrix, bool ide
     return out;
 }
 
+// Stored points to pixels for stroking: mapped by up to two matrices one after the other (null:
+// none), each step rounded to float as if the points had been stored mapped, then truncated.
+// Records applied to a copy keep the bytes of non-geometry records (onlyGeometry).
+struct DeviceMapping {
+    const CMatrix* first = nullptr;
+    const CMatrix* second = nullptr;
+    bool onlyGeometry = false;
+
+    DevicePoint operator()(const OutlinePoint& record) const
+    {
+        OutlinePoint copy = record;
+        if (onlyGeometry && !IsGeometry(record.flag))
+            return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+        if (first)
+            first->TransformOutlinePoint(copy);
+        if (second)
+            second->TransformOutlinePoint(copy);
+        return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+    }
+};
+
 // GDI IntersectRect: true when the overlap is not empty.
 bool RectsOverlap(const DeviceRect& a, const DeviceRect& b)
 {
@@ -57,10 +78,9 @@ int32_t LastEndRecord(const OutlinePoint* points, int32_t from, int32_t lowest)
     return -1;
 }
 
-void StrokeOutline(
-    DeviceContext& dc, const OutlinePoint* points, int32_t n, const CMatrix& matrix, const DeviceRect* clip)
+void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, const DeviceMapping& toDevice,
+    const DeviceRect* clip)
 {
-    const bool identity = matrix.IsIdentity();
     dc.BeginPath();
     bool visible = false;
     bool penChanged = false;
@@ -78,7 +98,7 @@ void StrokeOutline(
         }
         case OutlineStep::Skip: break;
         case OutlineStep::Move: {
-            const DevicePoint p = ToDevice(r, matrix, identity);
+            const DevicePoint p = toDevice(r);
             if (clip) {
                 visible = p.x >= clip->left && p.x < clip->right && p.y >= clip->top && p.y < clip->bottom;
                 if (visible)
@@ -90,7 +110,7 @@ void StrokeOutline(
             break;
         }
         case OutlineStep::Line: {
-            const DevicePoint p = ToDevice(r, matrix, identity);
+            const DevicePoint p = toDevice(r);
             if (p == last)
                 break;
             if (clip) {
@@ -109,8 +129,7 @@ void StrokeOutline(
             break;
         }
         case OutlineStep::Curve: {
-            const DevicePoint q[4] = { last, ToDevice(points[i - 2], matrix, identity),
-                ToDevice(points[i - 1], matrix, identity), ToDevice(r, matrix, identity) };
+            const DevicePoint q[4] = { last, toDevice(points[i - 2]), toDevice(points[i - 1]), toDevice(r) };
             const DeviceRect box = SpanOf(q, 4, 0);
             const int64_t extent = static_cast<int64_t>(box.right) - box.left + box.bottom - box.top;
             // A flat curve has an empty control box; it is tested widened by 1 as lines are.
@@ -130,7 +149,7 @@ void StrokeOutline(
             last = q[3];
             break;
         }
-        case OutlineStep::BrokenCurve: last = ToDevice(r, matrix, identity); break;
+        case OutlineStep::BrokenCurve: last = toDevice(r); break;
         }
     }
     dc.EndPath();
@@ -552,7 +571,8 @@ void COutlinePath::Stroke(DeviceContext& dc, const DeviceRect* clip) const
     if (!m_points)
         return;
     MemoryLock lock(m_points.get());
-    StrokeOutline(dc, PointsOf(lock.Data()), WalkLimit(m_count, RecordsIn(m_points.get())), m_matrix, clip);
+    const DeviceMapping toDevice { m_matrix.IsIdentity() ? nullptr : &m_matrix };
+    StrokeOutline(dc, PointsOf(lock.Data()), WalkLimit(m_count, RecordsIn(m_points.get())), toDevice, clip);
 }
 
 void COutlinePath::StrokeTransformed(DeviceContext& dc, const CMatrix* matrix) const
@@ -563,8 +583,24 @@ void COutlinePath::StrokeTransformed(DeviceContext& dc, const CMatrix* matrix) c
     if (matrix)
         combined *= *matrix;
     MemoryLock lock(m_points.get());
+    const DeviceMapping toDevice { combined.IsIdentity() ? nullptr : &combined };
     StrokeOutline(
-        dc, PointsOf(lock.Data()), WalkLimit(m_count, RecordsIn(m_points.get())), combined, nullptr);
+        dc, PointsOf(lock.Data()), WalkLimit(m_count, RecordsIn(m_points.get())), toDevice, nullptr);
+}
+
+void StrokeOutlineRecords(
+    DeviceContext& dc, const OutlinePoint* points, int32_t n, const CMatrix& own, const CMatrix* view)
+{
+    if (!points)
+        return;
+    // A path gets a view matrix as its pending one, multiplied onto the identity: the same
+    // numbers here.
+    CMatrix pending;
+    if (view)
+        pending *= *view;
+    const DeviceMapping toDevice { own.IsIdentity() ? nullptr : &own,
+        pending.IsIdentity() ? nullptr : &pending, true };
+    StrokeOutline(dc, points, n, toDevice, nullptr);
 }
 
 int COutlinePath::DrawFilled(DeviceContext& dc) const

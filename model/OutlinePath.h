@@ -163,6 +163,12 @@ private:
     bool m_hasBox = false;
 };
 
+// Strokes n records (up to the first end record) as Stroke strokes a copy of them with own applied
+// and then view: the same pixels, without the copy. own and view map the points one after the
+// other, each step kept in float as stored points would be.
+void StrokeOutlineRecords(
+    DeviceContext& dc, const OutlinePoint* points, int32_t n, const CMatrix& own, const CMatrix* view);
+
 // Appends second's records up to its end record to first (which must have been reopened), the
 // first of them as a line (0x01), then an end record. Returns first's count.
 int32_t JoinPath(COutlinePath& first, const COutlinePath& second);

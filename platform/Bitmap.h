@@ -7,6 +7,7 @@
 #include <string>
 
 class QImage;
+class QPainter;
 
 // Colours are 0x00RRGGBB throughout the program.
 using ColorValue = uint32_t;
@@ -39,9 +40,17 @@ public:
     bool SavePng(const std::string& path) const;
     bool Load(const std::string& path);
 
+    // The image; any painter left open on it by Painter() is ended first.
     QImage& Image();
     const QImage& Image() const;
+    // A painter open on the image, kept open across calls: device contexts stroke and fill
+    // many shapes in a row, and opening a painter for each costs more than drawing a small one.
+    // Callers set every state they rely on each time (other contexts share it). Every other
+    // use of the bitmap, and the end of the context that drew, ends it.
+    QPainter& Painter();
+    void EndPainting() const;
 
 private:
     std::unique_ptr<QImage> m_image;
+    mutable std::unique_ptr<QPainter> m_painter;
 };

@@ -39,14 +39,21 @@ QColor ToQColor(ColorValue c)
 // Pens and brushes combine with the destination by the raster operation. The inverting
 // operations ignore the pen colour's meaning the way the classic XOR feedback does: white
 // leaves pixels alone under NOTXOR, black inverts them.
-void ApplyRop(QPainter& p, int rop)
+QPainter::CompositionMode RopMode(int rop)
 {
     switch (rop) {
-    case R2_NOTXORPEN: p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
-    case R2_XORPEN: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case R2_NOT: p.setCompositionMode(QPainter::RasterOp_NotDestination); break;
-    default: p.setCompositionMode(QPainter::CompositionMode_Source); break;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    default: return QPainter::CompositionMode_Source;
     }
+}
+
+void ApplyRop(QPainter& p, int rop)
+{
+    const QPainter::CompositionMode mode = RopMode(rop);
+    if (p.compositionMode() != mode)
+        p.setCompositionMode(mode);
 }
 
 QColor RopColor(int rop, ColorValue c)
@@ -174,6 +181,26 @@ QPainter::CompositionMode BlitMode(BlitOp op)
             VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));          \
     ApplyRop(p, m_rop)
 
+QPainter& DeviceContext::SharedPainter()
+{
+    // The same state a fresh painter of DC_PAINTER gets, set in full: the painter stays open
+    // between calls and other contexts on the bitmap use it too.
+    // Each setter is skipped when it would change nothing: a changed painter state is worked
+    // out again at the next drawing call.
+    QPainter& p = m_target.Painter();
+    if (p.testRenderHint(QPainter::Antialiasing))
+        p.setRenderHint(QPainter::Antialiasing, false);
+    const QTransform shift = QTransform::fromTranslate(m_origin.x, m_origin.y);
+    if (p.transform() != shift)
+        p.setTransform(shift);
+    if (m_hasClip)
+        p.setClipRect(VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));
+    else if (p.hasClipping())
+        p.setClipping(false);
+    ApplyRop(p, m_rop);
+    return p;
+}
+
 DeviceContext::DeviceContext(Bitmap& target) : m_target(target), m_path(std::make_unique<PathData>()) {}
 
 DeviceContext::DeviceContext(Bitmap& target, std::function<void(const DeviceRect&)> onRelease)
@@ -183,6 +210,7 @@ DeviceContext::DeviceContext(Bitmap& target, std::function<void(const DeviceRect
 
 DeviceContext::~DeviceContext()
 {
+    m_target.EndPainting();
     if (m_onRelease && m_dirty)
         m_onRelease(m_dirtyRect);
 }
@@ -330,10 +358,13 @@ void DeviceContext::Stroke(const void* qpath)
     const QPainterPath& path = *static_cast<const QPainterPath*>(qpath);
     if (m_pen.style == PS_NULL || path.isEmpty())
         return;
-    DC_PAINTER(p);
+    QPainter& p = SharedPainter();
     p.setPen(ToQPen(m_pen, m_rop));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
+    // The changed area matters only to a window's context; bounding a path with curves costs.
+    if (!m_onRelease)
+        return;
     QRectF b = path.boundingRect();
     Touch(TruncateToInt64(b.left()), TruncateToInt64(b.top()), TruncateToInt64(b.right()) + 1,
         TruncateToInt64(b.bottom()) + 1);
@@ -345,10 +376,13 @@ void DeviceContext::Fill(const void* qpath)
     if (m_brush.style == BS_NULL || path.isEmpty())
         return;
     path.setFillRule(m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    DC_PAINTER(p);
+    QPainter& p = SharedPainter();
     p.setPen(Qt::NoPen);
     p.setBrush(ToQBrush(m_brush, m_rop));
     p.drawPath(path);
+    // The changed area matters only to a window's context; bounding a path with curves costs.
+    if (!m_onRelease)
+        return;
     QRectF b = path.boundingRect();
     Touch(TruncateToInt64(b.left()), TruncateToInt64(b.top()), TruncateToInt64(b.right()) + 1,
         TruncateToInt64(b.bottom()) + 1);
@@ -371,7 +405,7 @@ void DeviceContext::LineTo(int x, int y)
         return;
     }
     if (m_pen.style != PS_NULL) {
-        DC_PAINTER(p);
+        QPainter& p = SharedPainter();
         p.setPen(ToQPen(m_pen, m_rop));
         p.drawLine(m_current.x, m_current.y, x, y);
         Touch(m_current.x, m_current.y, x, y);

@@ -12,6 +12,8 @@
 
 #include "platform/Bitmap.h"
 
+class QPainter;
+
 struct DevicePoint {
     int32_t x = 0;
     int32_t y = 0;
@@ -159,6 +161,9 @@ public:
 private:
     struct State;
     struct PathData;
+    // The bitmap's painter, kept open between calls, with this context's origin, clip and
+    // raster operation (QPainter; no Qt in this header).
+    QPainter& SharedPainter();
     void Stroke(const void* qpath);
     void Fill(const void* qpath);
     // Coordinates in 64 bits: an extent near the ends of the int range plus the origin and

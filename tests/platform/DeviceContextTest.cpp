@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <vector>
 
 #include "platform/DeviceContext.h"
 #include "platform/MovableMemory.h"
@@ -183,4 +185,65 @@ TEST(DeviceContext, ShapesFarOutsideTheIntegerRangeDrawWithoutOverflow)
     dc.LineTo(INT_MAX, 20);
     EXPECT_EQ(line.Pixel(25, 20), 0u);
     EXPECT_EQ(line.Pixel(25, 30), kWhite);
+}
+
+TEST(DeviceContext, ContextsSharingABitmapDrawAsContextsOfTheirOwnDo)
+{
+    // Strokes and fills keep one painter open on the bitmap: two live contexts with different
+    // origins, clips and raster operations, and pixels set in between, must leave the pixels
+    // one short-lived context per call leaves.
+    const DevicePoint zigzag[] = { { 2, 40 }, { 30, 5 }, { 50, 60 }, { 80, 8 }, { 110, 70 } };
+    const DevicePoint curve[] = { { 5, 80 }, { 40, -20 }, { 80, 120 }, { 115, 10 } };
+    const DevicePoint triangle[] = { { 20, 20 }, { 100, 30 }, { 60, 85 } };
+    const std::vector<std::function<void(DeviceContext&)>> steps = {
+        [&](DeviceContext& dc) {
+            dc.SetViewportOrg(5, 7);
+            dc.IntersectClipRect(10, 10, 60, 50);
+            dc.SelectPen(Pen { PS_SOLID, 1, kRed });
+            dc.Polyline(zigzag, 5);
+        },
+        [&](DeviceContext& dc) {
+            dc.SetROP2(R2_NOTXORPEN);
+            dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+            dc.PolyBezier(curve, 4);
+        },
+        [&](DeviceContext& dc) { dc.SetPixel(50, 40, 0x00FF00); },
+        [&](DeviceContext& dc) {
+            dc.SetROP2(R2_XORPEN);
+            dc.SelectPen(Pen { PS_SOLID, 3, 0x123456 });
+            dc.MoveTo(0, 89);
+            dc.LineTo(119, 0);
+        },
+        [&](DeviceContext& dc) {
+            dc.SetViewportOrg(-3, 2);
+            dc.SelectPen(Pen { PS_DASH, 1, 0x0000FF });
+            dc.SelectBrush(Brush { BS_HATCHED, 0x808000, HS_DIAGCROSS });
+            dc.SetPolyFillMode(WINDING);
+            dc.Polygon(triangle, 3);
+        },
+        [&](DeviceContext& dc) {
+            dc.SetROP2(R2_NOTXORPEN);
+            dc.IntersectClipRect(0, 30, 120, 90);
+            dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+            dc.Polyline(zigzag, 5);
+        },
+    };
+    Bitmap shared(120, 90, kWhite);
+    {
+        DeviceContext first(shared);
+        DeviceContext second(shared);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            DeviceContext& dc = (i % 2) ? second : first;
+            dc.SaveDC();
+            steps[i](dc);
+            dc.RestoreDC(1);
+        }
+    }
+    Bitmap own(120, 90, kWhite);
+    for (const auto& step : steps) {
+        DeviceContext dc(own);
+        step(dc);
+    }
+    EXPECT_GT(own.CountPixelsNot(kWhite), 300);
+    EXPECT_TRUE(shared.SamePixels(own));
 }
