@@ -239,6 +239,36 @@ int32_t COutlinePath::AddRawPoint(const OutlinePoint& record)
     return Append(record, false);
 }
 
+int32_t COutlinePath::AddPoints(const OutlinePoint* records, int32_t n, bool keepBox)
+{
+    if (n <= 0)
+        return m_count;
+    // An end record shrinks the buffer where it stands, and a count past the capacity grows it a
+    // step per record: those go one by one.
+    bool oneByOne = m_points && m_count > m_capacity;
+    for (int32_t i = 0; i < n && !oneByOne; ++i)
+        oneByOne = records[i].flag == OF_END;
+    if (oneByOne) {
+        for (int32_t i = 0; i < n; ++i)
+            Append(records[i], keepBox);
+        return m_count;
+    }
+    // The capacity that growing a record at a time would reach.
+    int32_t capacity = m_points ? m_capacity : kFirstCapacity;
+    while (capacity < m_count + n)
+        capacity += kGrowth;
+    if (!m_points || capacity != m_capacity)
+        ResizePointBuffer(m_points, m_capacity, capacity);
+    MemoryLock lock(m_points.get());
+    OutlinePoint* pts = PointsOf(lock.Data());
+    for (int32_t i = 0; i < n; ++i, ++m_count) {
+        pts[m_count] = records[i];
+        if (keepBox)
+            WidenBoxByRecord(m_box, m_hasBox, pts, m_count);
+    }
+    return m_count;
+}
+
 int32_t COutlinePath::AddEnd()
 {
     return AddRawPoint(OutlinePoint { 0, 0, OF_END });

@@ -81,6 +81,9 @@ public:
     int32_t AddPoint(float x, float y, uint8_t flag) { return AddPoint(OutlinePoint { x, y, flag }); }
     // Appends a record without touching the box.
     int32_t AddRawPoint(const OutlinePoint& record);
+    // Appends n records as AddPoint (keepBox) or AddRawPoint would one by one, buffer growth
+    // included, with the buffer locked once. Returns count.
+    int32_t AddPoints(const OutlinePoint* records, int32_t n, bool keepBox);
     // Appends the end record {0, 0, 0xFF}.
     int32_t AddEnd();
     // Appends a closing point (0x41) at the last move; nothing when there is none.

@@ -69,6 +69,23 @@ struct NativePolygon {
 
 using NativeOutline = std::vector<NativePolygon>;
 
+// The native outline flattened into one list, for callers that walk it once: each contour is a
+// NATIVE_START step with its start, then its points in order, each tagged with the kind of run it
+// belongs to; the on-curve point that ends a quadratic spline record is a NATIVE_QEND step.
+// Contours and points are exactly those of the native outline.
+enum NativeStepKind : uint8_t {
+    NATIVE_START,
+    NATIVE_LINE,
+    NATIVE_QCONTROL,
+    NATIVE_QEND,
+    NATIVE_CUBIC,
+};
+
+struct NativeStep {
+    NativeStepKind kind;
+    FixedPoint point;
+};
+
 // Metrics of one glyph in whole pixels of the font's em, y growing upward: the ink box's
 // size and upper-left corner relative to the origin, and the advance to the next origin.
 // A glyph without ink (a space) has a 1 by 1 box, as Windows reports it.
@@ -105,6 +122,8 @@ public:
     // The contours of the code's glyph at the font's em height, unhinted; false when the glyph
     // cannot be loaded. A glyph without contours gives true and an empty outline.
     bool GetNativeOutline(uint16_t code, NativeOutline& out) const;
+    // The same outline as steps; out is cleared first and keeps its room.
+    bool GetNativeSteps(uint16_t code, std::vector<NativeStep>& out) const;
     // The glyph's metrics; false (and all zero) when the glyph cannot be loaded.
     bool GetGlyphMetrics(uint16_t code, GlyphMetrics& out) const;
 
@@ -117,6 +136,10 @@ private:
     int m_charset = 0;
     int m_emHeight = 0;
 };
+
+// Counts the listings made: a font made before the count changed may stand on a face that is no
+// longer listed.
+uint64_t SystemFontListGeneration();
 
 // The file and face index that Create would use for the name and set; false when none.
 bool FindSystemFontFile(int charset, const std::string& faceName, std::string& file, int& faceIndex);

@@ -30,6 +30,68 @@ void AppendQuadratic(COutlinePath& path, const FloatPoint& a, const FloatPoint& 
     path.AddPoint(c.x, c.y, OF_ONCURVE);
 }
 
+void AppendQuadratic(
+    std::vector<OutlinePoint>& out, const FloatPoint& a, const FloatPoint& b, const FloatPoint& c)
+{
+    out.push_back({ (a.x + 2.0f * b.x) / 3.0f, (a.y + 2.0f * b.y) / 3.0f, OF_CONTROL });
+    out.push_back({ (2.0f * b.x + c.x) / 3.0f, (2.0f * b.y + c.y) / 3.0f, OF_CONTROL });
+    out.push_back({ c.x, c.y, OF_ONCURVE });
+}
+
+// The records ConvertNativeOutline makes of the same outline, before its end record.
+void StepsToRecords(const std::vector<NativeStep>& steps, std::vector<OutlinePoint>& out)
+{
+    out.clear();
+    FloatPoint start {}, current {};
+    FloatPoint cubic[3];
+    int cubicPoints = 0;
+    bool open = false;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const NativeStep& step = steps[k];
+        switch (step.kind) {
+        case NATIVE_START:
+            if (open)
+                out.push_back({ start.x, start.y, OF_CLOSE_POINT });
+            start = IntegerPoint(step.point);
+            out.push_back({ start.x, start.y, OF_MOVE });
+            current = start;
+            open = true;
+            cubicPoints = 0;
+            break;
+        case NATIVE_LINE:
+            current = IntegerPoint(step.point);
+            out.push_back({ current.x, current.y, OF_ONCURVE });
+            break;
+        case NATIVE_QCONTROL: {
+            // A control is followed by the next control (the on-curve point midway between them
+            // is implied) or by the point that ends the record.
+            if (k + 1 >= steps.size())
+                break;
+            const FloatPoint b = IntegerPoint(step.point);
+            FloatPoint c = IntegerPoint(steps[k + 1].point);
+            if (steps[k + 1].kind == NATIVE_QCONTROL)
+                c = { (b.x + c.x) / 2.0f, (b.y + c.y) / 2.0f };
+            AppendQuadratic(out, current, b, c);
+            current = c;
+            break;
+        }
+        case NATIVE_QEND: break;
+        case NATIVE_CUBIC:
+            cubic[cubicPoints++] = IntegerPoint(step.point);
+            if (cubicPoints == 3) {
+                out.push_back({ cubic[0].x, cubic[0].y, OF_CONTROL });
+                out.push_back({ cubic[1].x, cubic[1].y, OF_CONTROL });
+                current = cubic[2];
+                out.push_back({ current.x, current.y, OF_ONCURVE });
+                cubicPoints = 0;
+            }
+            break;
+        }
+    }
+    if (open)
+        out.push_back({ start.x, start.y, OF_CLOSE_POINT });
+}
+
 } // namespace
 
 // Only the program's own list stands for its font type; lists made by tools and tests do not.
@@ -68,9 +130,38 @@ std::unique_ptr<CSystemFont> CWinFontList::CreateFont(
 {
     if (faceName.empty())
         return nullptr;
+    return CSystemFont::Create(charset, faceName, ZoomedEm(emSize));
+}
+
+int CWinFontList::ZoomedEm(int emSize) const
+{
     // The height of the font's em, truncated toward zero.
     int height = emSize * m_Zoom / 100;
-    return CSystemFont::Create(charset, faceName, height < 0 ? -height : height);
+    return height < 0 ? -height : height;
+}
+
+const CSystemFont* CWinFontList::FontFor(int charset, const std::string& faceName, int emHeight) const
+{
+    if (faceName.empty())
+        return nullptr;
+    // A new listing may have moved a name to another file.
+    auto forgetOldListing = [this] {
+        if (m_FontsGeneration != SystemFontListGeneration()) {
+            m_Fonts.clear();
+            m_FontsGeneration = SystemFontListGeneration();
+        }
+    };
+    forgetOldListing();
+    for (const KeptFont& kept : m_Fonts)
+        if (kept.emHeight == emHeight && kept.charset == charset && kept.faceName == faceName)
+            return kept.font.get();
+    std::unique_ptr<CSystemFont> font = CSystemFont::Create(charset, faceName, emHeight);
+    // The first font made lists the system's fonts.
+    forgetOldListing();
+    if (m_Fonts.size() >= kKeptFonts)
+        m_Fonts.erase(m_Fonts.begin());
+    m_Fonts.push_back({ charset, faceName, emHeight, std::move(font) });
+    return m_Fonts.back().font.get();
 }
 
 std::string CWinFontList::FaceOf(int charset, int fontId) const
@@ -90,13 +181,8 @@ std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutlineOfFace(
     int charset, const std::string& faceName, uint16_t code, const CMatrix* matrix) const
 {
     // Double-byte glyphs keep the full em whatever the zoom.
-    std::unique_ptr<CSystemFont> font;
-    if (code > 256 && !faceName.empty())
-        font = CSystemFont::Create(charset, faceName, kCellEm);
-    else
-        font = CreateFont(charset, faceName, kCellEm);
-    NativeOutline native;
-    if (!font || !font->GetNativeOutline(code, native) || native.empty()) {
+    const CSystemFont* font = FontFor(charset, faceName, code > 256 ? kCellEm : ZoomedEm(kCellEm));
+    if (!font || !font->GetNativeSteps(code, m_Steps) || m_Steps.empty()) {
         FontBeep();
         return nullptr;
     }
@@ -105,7 +191,17 @@ std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutlineOfFace(
     cell.m32 = code < 256 ? (1.0f - m_BaseLineRatio) * 1000.0f : 1000.0f;
     if (matrix)
         cell.Multiply(*matrix);
-    return ConvertNativeOutline(native, cell);
+    // The records go in at once; their box is only worth keeping when the cell matrix leaves
+    // the points as they are (otherwise applying it makes the box anew).
+    StepsToRecords(m_Steps, m_Records);
+    CMatrix pending;
+    pending *= cell;
+    auto path = std::make_unique<COutlinePath>();
+    path->AddPoints(m_Records.data(), static_cast<int32_t>(m_Records.size()), pending.IsIdentity());
+    path->AddEnd();
+    path->Transform(&cell);
+    path->ApplyMatrix();
+    return path;
 }
 
 std::unique_ptr<COutlinePath> CWinFontList::ConvertNativeOutline(
@@ -162,7 +258,7 @@ std::unique_ptr<COutlinePath> CWinFontList::ConvertNativeOutline(
 void CWinFontList::GetGlyphMetrics(int charset, int fontId, uint16_t code, GlyphMetrics& out) const
 {
     out = GlyphMetrics {};
-    std::unique_ptr<CSystemFont> font = CreateFont(charset, FaceOf(charset, fontId), kCellEm);
+    const CSystemFont* font = FontFor(charset, FaceOf(charset, fontId), ZoomedEm(kCellEm));
     if (!font || !font->GetGlyphMetrics(code, out))
         out = GlyphMetrics {};
 }
