@@ -81,9 +81,6 @@ public:
     int32_t AddPoint(float x, float y, uint8_t flag) { return AddPoint(OutlinePoint { x, y, flag }); }
     // Appends a record without touching the box.
     int32_t AddRawPoint(const OutlinePoint& record);
-    // Appends n records as AddPoint (keepBox) or AddRawPoint would one by one, buffer growth
-    // included, with the buffer locked once. Returns count.
-    int32_t AddPoints(const OutlinePoint* records, int32_t n, bool keepBox);
     // Appends the end record {0, 0, 0xFF}.
     int32_t AddEnd();
     // Appends a closing point (0x41) at the last move; nothing when there is none.
@@ -97,6 +94,9 @@ public:
     // whose two control points do not follow an on-curve point of its own subpath, a number
     // that is not finite, or a missing trailer.
     static std::unique_ptr<COutlinePath> FromRecord(const uint8_t* record, size_t size);
+    // A path of the records and an end record, mapped by the matrix: what AddPoint for each,
+    // AddEnd, Transform(&matrix) and ApplyMatrix would make, made in one pass.
+    static std::unique_ptr<COutlinePath> FromRecords(const OutlinePoint* records, int32_t n, const CMatrix& matrix);
     // A copy with the points duplicated; its pending matrix is multiplied by the given one
     // (this first). Null when the path has no points.
     std::unique_ptr<COutlinePath> Clone(const CMatrix* matrix) const;

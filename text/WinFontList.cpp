@@ -191,17 +191,8 @@ std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutlineOfFace(
     cell.m32 = code < 256 ? (1.0f - m_BaseLineRatio) * 1000.0f : 1000.0f;
     if (matrix)
         cell.Multiply(*matrix);
-    // The records go in at once; their box is only worth keeping when the cell matrix leaves
-    // the points as they are (otherwise applying it makes the box anew).
     StepsToRecords(m_Steps, m_Records);
-    CMatrix pending;
-    pending *= cell;
-    auto path = std::make_unique<COutlinePath>();
-    path->AddPoints(m_Records.data(), static_cast<int32_t>(m_Records.size()), pending.IsIdentity());
-    path->AddEnd();
-    path->Transform(&cell);
-    path->ApplyMatrix();
-    return path;
+    return COutlinePath::FromRecords(m_Records.data(), static_cast<int32_t>(m_Records.size()), cell);
 }
 
 std::unique_ptr<COutlinePath> CWinFontList::ConvertNativeOutline(
