@@ -355,15 +355,15 @@ struct PolygonSink {
     void Cubic(const FixedPoint& p) { AppendToRun(polygon, TT_PRIM_CSPLINE, p); }
 };
 
-// Appends one contour to the flat steps.
-struct StepSink {
-    std::vector<NativeStep>& steps;
-    void Start(const FixedPoint& p) { steps.push_back({ NATIVE_START, p }); }
-    void Line(const FixedPoint& p) { steps.push_back({ NATIVE_LINE, p }); }
+// Hands the contour to a caller's sink.
+struct ForwardingSink {
+    NativeOutlineSink& sink;
+    void Start(const FixedPoint& p) { sink.Start(p); }
+    void Line(const FixedPoint& p) { sink.Line(p); }
     void BeginSpline() { }
-    void SplineControl(const FixedPoint& p) { steps.push_back({ NATIVE_QCONTROL, p }); }
-    void SplineEnd(const FixedPoint& p) { steps.push_back({ NATIVE_QEND, p }); }
-    void Cubic(const FixedPoint& p) { steps.push_back({ NATIVE_CUBIC, p }); }
+    void SplineControl(const FixedPoint& p) { sink.SplineControl(p); }
+    void SplineEnd(const FixedPoint& p) { sink.SplineEnd(p); }
+    void Cubic(const FixedPoint& p) { sink.Cubic(p); }
 };
 
 // One contour of FreeType's outline in the native form. The start is the first on-curve point
@@ -547,21 +547,18 @@ bool CSystemFont::GetNativeOutline(uint16_t code, NativeOutline& out) const
     return true;
 }
 
-bool CSystemFont::GetNativeSteps(uint16_t code, std::vector<NativeStep>& out) const
+bool CSystemFont::WalkNativeOutline(uint16_t code, NativeOutlineSink& sink) const
 {
-    out.clear();
     FT_GlyphSlot slot = LoadScaledGlyph(*this, code);
     if (!slot)
         return false;
     const FT_Outline& outline = slot->outline;
-    StepSink sink { out };
+    ForwardingSink forward { sink };
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
         int last = outline.contours[c];
-        if (last < first || last >= outline.n_points || !ConvertContour(outline, first, last, sink)) {
-            out.clear();
+        if (last < first || last >= outline.n_points || !ConvertContour(outline, first, last, forward))
             return false;
-        }
         first = last + 1;
     }
     return true;

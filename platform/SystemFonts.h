@@ -69,21 +69,20 @@ struct NativePolygon {
 
 using NativeOutline = std::vector<NativePolygon>;
 
-// The native outline flattened into one list, for callers that walk it once: each contour is a
-// NATIVE_START step with its start, then its points in order, each tagged with the kind of run it
-// belongs to; the on-curve point that ends a quadratic spline record is a NATIVE_QEND step.
+// Receives a native outline step by step, for callers that walk it once: each contour's start,
+// then its points in order by the kind of run they belong to. A quadratic spline record gives
+// its controls, then the on-curve point that ends it (a record of its own even after another).
 // Contours and points are exactly those of the native outline.
-enum NativeStepKind : uint8_t {
-    NATIVE_START,
-    NATIVE_LINE,
-    NATIVE_QCONTROL,
-    NATIVE_QEND,
-    NATIVE_CUBIC,
-};
+class NativeOutlineSink {
+public:
+    virtual void Start(const FixedPoint& p) = 0;
+    virtual void Line(const FixedPoint& p) = 0;
+    virtual void SplineControl(const FixedPoint& p) = 0;
+    virtual void SplineEnd(const FixedPoint& p) = 0;
+    virtual void Cubic(const FixedPoint& p) = 0;
 
-struct NativeStep {
-    NativeStepKind kind;
-    FixedPoint point;
+protected:
+    ~NativeOutlineSink() = default;
 };
 
 // Metrics of one glyph in whole pixels of the font's em, y growing upward: the ink box's
@@ -122,8 +121,9 @@ public:
     // The contours of the code's glyph at the font's em height, unhinted; false when the glyph
     // cannot be loaded. A glyph without contours gives true and an empty outline.
     bool GetNativeOutline(uint16_t code, NativeOutline& out) const;
-    // The same outline as steps; out is cleared first and keeps its room.
-    bool GetNativeSteps(uint16_t code, std::vector<NativeStep>& out) const;
+    // The same outline walked into the sink; false when the glyph cannot be loaded, and then
+    // what the sink was given is to be dropped.
+    bool WalkNativeOutline(uint16_t code, NativeOutlineSink& sink) const;
     // The glyph's metrics; false (and all zero) when the glyph cannot be loaded.
     bool GetGlyphMetrics(uint16_t code, GlyphMetrics& out) const;
 

@@ -38,59 +38,80 @@ void AppendQuadratic(
     out.push_back({ c.x, c.y, OF_ONCURVE });
 }
 
-// The records ConvertNativeOutline makes of the same outline, before its end record.
-void StepsToRecords(const std::vector<NativeStep>& steps, std::vector<OutlinePoint>& out)
-{
-    out.clear();
-    FloatPoint start {}, current {};
-    FloatPoint cubic[3];
-    int cubicPoints = 0;
-    bool open = false;
-    for (size_t k = 0; k < steps.size(); ++k) {
-        const NativeStep& step = steps[k];
-        switch (step.kind) {
-        case NATIVE_START:
-            if (open)
-                out.push_back({ start.x, start.y, OF_CLOSE_POINT });
-            start = IntegerPoint(step.point);
-            out.push_back({ start.x, start.y, OF_MOVE });
-            current = start;
-            open = true;
-            cubicPoints = 0;
-            break;
-        case NATIVE_LINE:
-            current = IntegerPoint(step.point);
-            out.push_back({ current.x, current.y, OF_ONCURVE });
-            break;
-        case NATIVE_QCONTROL: {
-            // A control is followed by the next control (the on-curve point midway between them
-            // is implied) or by the point that ends the record.
-            if (k + 1 >= steps.size())
-                break;
-            const FloatPoint b = IntegerPoint(step.point);
-            FloatPoint c = IntegerPoint(steps[k + 1].point);
-            if (steps[k + 1].kind == NATIVE_QCONTROL)
-                c = { (b.x + c.x) / 2.0f, (b.y + c.y) / 2.0f };
-            AppendQuadratic(out, current, b, c);
-            current = c;
-            break;
+// Makes the records ConvertNativeOutline makes of the same outline, before its end record.
+class RecordSink final : public NativeOutlineSink {
+public:
+    explicit RecordSink(std::vector<OutlinePoint>& out) : m_out(out) { m_out.clear(); }
+
+    void Start(const FixedPoint& p) override
+    {
+        CloseContour();
+        m_start = IntegerPoint(p);
+        m_out.push_back({ m_start.x, m_start.y, OF_MOVE });
+        m_current = m_start;
+        m_open = true;
+        m_cubicPoints = 0;
+        m_haveControl = false;
+    }
+    void Line(const FixedPoint& p) override
+    {
+        m_current = IntegerPoint(p);
+        m_out.push_back({ m_current.x, m_current.y, OF_ONCURVE });
+    }
+    // Two controls in a row imply the on-curve point midway between them.
+    void SplineControl(const FixedPoint& p) override
+    {
+        const FloatPoint control = IntegerPoint(p);
+        if (m_haveControl) {
+            const FloatPoint b = m_control;
+            const FloatPoint c = { (b.x + control.x) / 2.0f, (b.y + control.y) / 2.0f };
+            AppendQuadratic(m_out, m_current, b, c);
+            m_current = c;
         }
-        case NATIVE_QEND: break;
-        case NATIVE_CUBIC:
-            cubic[cubicPoints++] = IntegerPoint(step.point);
-            if (cubicPoints == 3) {
-                out.push_back({ cubic[0].x, cubic[0].y, OF_CONTROL });
-                out.push_back({ cubic[1].x, cubic[1].y, OF_CONTROL });
-                current = cubic[2];
-                out.push_back({ current.x, current.y, OF_ONCURVE });
-                cubicPoints = 0;
-            }
-            break;
+        m_control = control;
+        m_haveControl = true;
+    }
+    void SplineEnd(const FixedPoint& p) override
+    {
+        const FloatPoint c = IntegerPoint(p);
+        AppendQuadratic(m_out, m_current, m_control, c);
+        m_current = c;
+        m_haveControl = false;
+    }
+    void Cubic(const FixedPoint& p) override
+    {
+        m_cubic[m_cubicPoints++] = IntegerPoint(p);
+        if (m_cubicPoints == 3) {
+            m_out.push_back({ m_cubic[0].x, m_cubic[0].y, OF_CONTROL });
+            m_out.push_back({ m_cubic[1].x, m_cubic[1].y, OF_CONTROL });
+            m_current = m_cubic[2];
+            m_out.push_back({ m_current.x, m_current.y, OF_ONCURVE });
+            m_cubicPoints = 0;
         }
     }
-    if (open)
-        out.push_back({ start.x, start.y, OF_CLOSE_POINT });
-}
+
+    // Closes the last contour; false when there was none.
+    bool Finish()
+    {
+        CloseContour();
+        return !m_out.empty();
+    }
+
+private:
+    void CloseContour()
+    {
+        if (m_open)
+            m_out.push_back({ m_start.x, m_start.y, OF_CLOSE_POINT });
+        m_open = false;
+    }
+
+    std::vector<OutlinePoint>& m_out;
+    FloatPoint m_start {}, m_current {}, m_control {};
+    FloatPoint m_cubic[3] {};
+    int m_cubicPoints = 0;
+    bool m_haveControl = false;
+    bool m_open = false;
+};
 
 } // namespace
 
@@ -182,7 +203,8 @@ std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutlineOfFace(
 {
     // Double-byte glyphs keep the full em whatever the zoom.
     const CSystemFont* font = FontFor(charset, faceName, code > 256 ? kCellEm : ZoomedEm(kCellEm));
-    if (!font || !font->GetNativeSteps(code, m_Steps) || m_Steps.empty()) {
+    RecordSink records(m_Records);
+    if (!font || !font->WalkNativeOutline(code, records) || !records.Finish()) {
         FontBeep();
         return nullptr;
     }
@@ -191,7 +213,6 @@ std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutlineOfFace(
     cell.m32 = code < 256 ? (1.0f - m_BaseLineRatio) * 1000.0f : 1000.0f;
     if (matrix)
         cell.Multiply(*matrix);
-    StepsToRecords(m_Steps, m_Records);
     return COutlinePath::FromRecords(m_Records.data(), static_cast<int32_t>(m_Records.size()), cell);
 }
 

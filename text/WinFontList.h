@@ -80,7 +80,6 @@ private:
     mutable std::vector<KeptFont> m_Fonts;
     mutable uint64_t m_FontsGeneration = 0;
     // Scratch of the glyph conversion, kept for its room.
-    mutable std::vector<NativeStep> m_Steps;
     mutable std::vector<OutlinePoint> m_Records;
 };
 
