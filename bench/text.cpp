@@ -1,8 +1,8 @@
 // Glyph outlines for text: mixed Latin and CJK characters through the system-font list (face
 // look-up, code page, FreeType outline, conversion to the 1024-unit cell), next to FreeType
 // alone loading the same glyphs scaled to the same em and decomposing their outlines (the floor
-// the list stands on). Both run at 10^4, 10^5 and 10^6 characters, interleaved, and the end of
-// the run prints ours / FreeType per size from the median CPU times.
+// the list stands on). Both run at 10^4, 10^5 and 10^6 characters, their repetitions in random
+// order, and the end of the run prints ours / FreeType per size from the median CPU times.
 //
 //   build/bench/bench_text                      (5 repetitions of each by default)
 //   build/bench/bench_text --benchmark_repetitions=9
@@ -188,14 +188,21 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Repetitions unless the command line says otherwise: the machine is shared and noisy.
+    // Repetitions in random order unless the command line says otherwise: the machine is shared
+    // and noisy, and a burst of load should not land on one side of a ratio only.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given)
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]).rfind(flag, 0) == 0)
+                return true;
+        return false;
+    };
+    if (!given("--benchmark_repetitions"))
         args.insert(args.begin() + 1, repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.insert(args.begin() + 1, interleaving.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

@@ -277,8 +277,8 @@ constexpr char32_t kNotConverted = 0xFFFFFFFF;
 
 char32_t* CodePointTable(unsigned codePage)
 {
-    static constexpr unsigned kPages[] = { 874, 932, 936, 949, 950, 1361, 1250, 1251, 1252, 1253, 1254,
-        1255, 1256, 1257, 1258 };
+    static constexpr unsigned kPages[]
+        = { 874, 932, 936, 949, 950, 1361, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
     constexpr size_t kSlots = std::size(kPages) + 1;
     thread_local std::array<std::unique_ptr<char32_t[]>, kSlots> tables;
     size_t slot = std::find(std::begin(kPages), std::end(kPages), codePage) - std::begin(kPages);

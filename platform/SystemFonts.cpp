@@ -368,8 +368,7 @@ struct ForwardingSink {
 
 // One contour of FreeType's outline in the native form. The start is the first on-curve point
 // (the last point when the first is a control, or the middle of the two when both are).
-template <typename Sink>
-bool ConvertContour(const FT_Outline& outline, int first, int last, Sink& sink)
+template <typename Sink> bool ConvertContour(const FT_Outline& outline, int first, int last, Sink& sink)
 {
     auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
     FixedPoint start = ToFixed(outline.points[first]);

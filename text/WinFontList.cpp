@@ -41,7 +41,11 @@ void AppendQuadratic(
 // Makes the records ConvertNativeOutline makes of the same outline, before its end record.
 class RecordSink final : public NativeOutlineSink {
 public:
-    explicit RecordSink(std::vector<OutlinePoint>& out) : m_out(out) { m_out.clear(); }
+    explicit RecordSink(std::vector<OutlinePoint>& out)
+        : m_out(out)
+    {
+        m_out.clear();
+    }
 
     void Start(const FixedPoint& p) override
     {

@@ -332,9 +332,9 @@ bool SameBits(float a, float b)
         const OutlinePoint& a = ours->Points()[i];
         const OutlinePoint& b = expected->Points()[i];
         if (!SameBits(a.x, b.x) || !SameBits(a.y, b.y) || a.flag != b.flag)
-            return ::testing::AssertionFailure() << "record " << i << ": " << a.x << "," << a.y << " "
-                                                 << int { a.flag } << " vs " << b.x << "," << b.y << " "
-                                                 << int { b.flag };
+            return ::testing::AssertionFailure()
+                << "record " << i << ": " << a.x << "," << a.y << " " << int { a.flag } << " vs " << b.x
+                << "," << b.y << " " << int { b.flag };
     }
     const CFloatRect& p = ours->Box();
     const CFloatRect& q = expected->Box();
@@ -363,11 +363,9 @@ TEST_F(WinFontListTest, OutlinesAreThoseOfTheNativeRecordsBitForBit)
     for (uint16_t trail = 0xA1; trail <= 0xFE; ++trail)
         symbols.push_back(static_cast<uint16_t>(0xA100 | trail));
     const std::vector<Case> cases = {
-        { ANSI_CHARSET, "DejaVu Sans", latin },
-        { RUSSIAN_CHARSET, "DejaVu Serif", latin },
+        { ANSI_CHARSET, "DejaVu Sans", latin }, { RUSSIAN_CHARSET, "DejaVu Serif", latin },
         { ANSI_CHARSET, "Nimbus Sans", latin }, // cubic outlines
-        { GB2312_CHARSET, "WenQuanYi Micro Hei", hanzi },
-        { GB2312_CHARSET, "WenQuanYi Micro Hei", symbols },
+        { GB2312_CHARSET, "WenQuanYi Micro Hei", hanzi }, { GB2312_CHARSET, "WenQuanYi Micro Hei", symbols },
         { GB2312_CHARSET, "DejaVu Sans", { 0xD6D0, 0x0100, 0x0101 } }, // the missing-glyph box
         { CHINESEBIG5_CHARSET, "No Such Face 12345", { 0xA4A4, 'A' } }, // a substitute
     };
