@@ -382,6 +382,54 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
     return path;
 }
 
+std::unique_ptr<COutlinePath> COutlinePath::FromRecords(
+    const OutlinePoint* records, int32_t n, const CMatrix& matrix)
+{
+    auto path = std::make_unique<COutlinePath>();
+    CMatrix pending;
+    pending *= matrix;
+    // Only plain geometry under a matrix that moves it can skip the box kept point by point
+    // (applying the matrix makes the box anew); anything else takes the long way.
+    bool plain = n > 0 && !pending.IsIdentity();
+    for (int32_t i = 0; i < n && plain; ++i)
+        plain = IsGeometry(records[i].flag);
+    if (!plain) {
+        for (int32_t i = 0; i < n; ++i)
+            path->AddPoint(records[i]);
+        path->AddEnd();
+        path->Transform(&matrix);
+        path->ApplyMatrix();
+        return path;
+    }
+    // The end record leaves the buffer at its count, as AddEnd does.
+    ResizePointBuffer(path->m_points, path->m_capacity, n + 1);
+    OutlinePoint* pts = PointsOf(path->m_points->MutableData());
+    CFloatRect box;
+    for (int32_t i = 0; i < n; ++i) {
+        // CMatrix::TransformOutlinePoint step by step (no contraction: the build forbids it),
+        // here in line: the call per point cost as much as the rest of the copy.
+        const OutlinePoint& r = records[i];
+        float x = r.x * pending.m11;
+        x = x + r.y * pending.m21;
+        float y = r.x * pending.m12;
+        y = y + r.y * pending.m22;
+        pts[i] = OutlinePoint { x + pending.m31, y + pending.m32, r.flag };
+        if (i == 0) {
+            box = CFloatRect(pts[i].x, pts[i].y, pts[i].x, pts[i].y);
+        } else {
+            box.left = std::min(box.left, pts[i].x);
+            box.right = std::max(box.right, pts[i].x);
+            box.top = std::min(box.top, pts[i].y);
+            box.bottom = std::max(box.bottom, pts[i].y);
+        }
+    }
+    pts[n] = OutlinePoint { 0, 0, OF_END };
+    path->m_count = n + 1;
+    path->m_box = box;
+    path->m_hasBox = true;
+    return path;
+}
+
 std::unique_ptr<COutlinePath> COutlinePath::Clone(const CMatrix* matrix) const
 {
     if (!m_points)

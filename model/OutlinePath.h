@@ -94,6 +94,10 @@ public:
     // whose two control points do not follow an on-curve point of its own subpath, a number
     // that is not finite, or a missing trailer.
     static std::unique_ptr<COutlinePath> FromRecord(const uint8_t* record, size_t size);
+    // A path of the records and an end record, mapped by the matrix: what AddPoint for each,
+    // AddEnd, Transform(&matrix) and ApplyMatrix would make, made in one pass.
+    static std::unique_ptr<COutlinePath> FromRecords(
+        const OutlinePoint* records, int32_t n, const CMatrix& matrix);
     // A copy with the points duplicated; its pending matrix is multiplied by the given one
     // (this first). Null when the path has no points.
     std::unique_ptr<COutlinePath> Clone(const CMatrix* matrix) const;

@@ -2,8 +2,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -264,7 +268,31 @@ std::string Utf8ToMultiByte(unsigned codePage, std::string_view utf8, bool* loss
     return out;
 }
 
-char32_t CharCodeToUnicode(unsigned codePage, uint16_t code)
+namespace {
+
+// Code points of the codes converted so far, per page and thread: a font look-up asks for one
+// character at a time, and a converter call for each costs more than loading the glyph. Unknown
+// pages share one table: they all convert as the ANSI page does.
+constexpr char32_t kNotConverted = 0xFFFFFFFF;
+
+char32_t* CodePointTable(unsigned codePage)
+{
+    static constexpr unsigned kPages[]
+        = { 874, 932, 936, 949, 950, 1361, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
+    constexpr size_t kSlots = std::size(kPages) + 1;
+    thread_local std::array<std::unique_ptr<char32_t[]>, kSlots> tables;
+    size_t slot = std::find(std::begin(kPages), std::end(kPages), codePage) - std::begin(kPages);
+    std::unique_ptr<char32_t[]>& table = tables[slot];
+    if (!table) {
+        // Single-byte pages only ever convert codes below 256.
+        const size_t size = IsDoubleByteCodePage(codePage) ? 0x10000 : 0x100;
+        table = std::make_unique<char32_t[]>(size);
+        std::fill_n(table.get(), size, kNotConverted);
+    }
+    return table.get();
+}
+
+char32_t ConvertCharCode(unsigned codePage, uint16_t code)
 {
     uint8_t high = static_cast<uint8_t>(code >> 8);
     uint8_t low = static_cast<uint8_t>(code);
@@ -281,6 +309,20 @@ char32_t CharCodeToUnicode(unsigned codePage, uint16_t code)
     std::string utf8 = MultiByteToUtf8(codePage, bytes);
     char32_t ch = SingleCodePoint(utf8);
     return ch == 0xFFFD ? 0 : ch;
+}
+
+} // namespace
+
+char32_t CharCodeToUnicode(unsigned codePage, uint16_t code)
+{
+    const uint8_t high = static_cast<uint8_t>(code >> 8);
+    // Codes that no page converts are answered without a table.
+    if (high ? !IsLeadByte(codePage, high) : IsLeadByte(codePage, static_cast<uint8_t>(code)))
+        return 0;
+    char32_t& entry = CodePointTable(codePage)[code];
+    if (entry == kNotConverted)
+        entry = ConvertCharCode(codePage, code);
+    return entry;
 }
 
 uint16_t UnicodeToCharCode(unsigned codePage, char32_t ch)

@@ -162,6 +162,7 @@ std::vector<SystemFontFamily>& Listing()
 }
 
 bool g_listingDone = false;
+uint64_t g_listingGeneration = 0;
 
 std::vector<SystemFontFamily> ListFonts()
 {
@@ -254,10 +255,41 @@ public:
 
     FT_Face Get(const std::string& file, int index)
     {
+        Entry* entry = Find(file, index);
+        return entry ? entry->face : nullptr;
+    }
+
+    // The face at the em height in pixels; null when it cannot be opened or sized. A face keeps
+    // its size between requests: sizing it again to the same em gives the same scale.
+    FT_Face GetSized(const std::string& file, int index, int emHeight)
+    {
+        Entry* entry = Find(file, index);
+        if (!entry)
+            return nullptr;
+        if (entry->emHeight != emHeight) {
+            entry->emHeight = 0;
+            if (FT_Set_Pixel_Sizes(entry->face, 0, static_cast<FT_UInt>(emHeight)) != 0)
+                return nullptr;
+            entry->emHeight = emHeight;
+        }
+        return entry->face;
+    }
+
+private:
+    struct Entry {
+        std::string file;
+        int index;
+        FT_Face face;
+        int emHeight = 0; // 0: not sized by us yet
+    };
+
+    Entry* Find(const std::string& file, int index)
+    {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->file == file && it->index == index) {
-                m_entries.splice(m_entries.begin(), m_entries, it);
-                return m_entries.front().face;
+            if (it->index == index && it->file == file) {
+                if (it != m_entries.begin())
+                    m_entries.splice(m_entries.begin(), m_entries, it);
+                return &m_entries.front();
             }
         }
         if (!m_library && FT_Init_FreeType(&m_library) != 0) {
@@ -276,15 +308,9 @@ public:
             FT_Done_Face(m_entries.back().face);
             m_entries.pop_back();
         }
-        return face;
+        return &m_entries.front();
     }
 
-private:
-    struct Entry {
-        std::string file;
-        int index;
-        FT_Face face;
-    };
     static constexpr size_t kSize = 8;
     FT_Library m_library = nullptr;
     std::list<Entry> m_entries;
@@ -317,9 +343,32 @@ void AppendToRun(NativePolygon& polygon, uint16_t type, const FixedPoint& point)
     polygon.curves.back().points.push_back(point);
 }
 
+// Builds one contour of the native records.
+struct PolygonSink {
+    NativePolygon& polygon;
+    void Start(const FixedPoint& p) { polygon.start = p; }
+    void Line(const FixedPoint& p) { AppendToRun(polygon, TT_PRIM_LINE, p); }
+    // Every spline record is a record of its own, even after another one.
+    void BeginSpline() { polygon.curves.push_back({ TT_PRIM_QSPLINE, {} }); }
+    void SplineControl(const FixedPoint& p) { polygon.curves.back().points.push_back(p); }
+    void SplineEnd(const FixedPoint& p) { polygon.curves.back().points.push_back(p); }
+    void Cubic(const FixedPoint& p) { AppendToRun(polygon, TT_PRIM_CSPLINE, p); }
+};
+
+// Hands the contour to a caller's sink.
+struct ForwardingSink {
+    NativeOutlineSink& sink;
+    void Start(const FixedPoint& p) { sink.Start(p); }
+    void Line(const FixedPoint& p) { sink.Line(p); }
+    void BeginSpline() { }
+    void SplineControl(const FixedPoint& p) { sink.SplineControl(p); }
+    void SplineEnd(const FixedPoint& p) { sink.SplineEnd(p); }
+    void Cubic(const FixedPoint& p) { sink.Cubic(p); }
+};
+
 // One contour of FreeType's outline in the native form. The start is the first on-curve point
 // (the last point when the first is a control, or the middle of the two when both are).
-bool ConvertContour(const FT_Outline& outline, int first, int last, NativePolygon& polygon)
+template <typename Sink> bool ConvertContour(const FT_Outline& outline, int first, int last, Sink& sink)
 {
     auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[i]); };
     FixedPoint start = ToFixed(outline.points[first]);
@@ -336,23 +385,23 @@ bool ConvertContour(const FT_Outline& outline, int first, int last, NativePolygo
         }
         from = first;
     }
-    polygon.start = start;
+    sink.Start(start);
     int i = from;
     while (i <= to) {
         FixedPoint point = ToFixed(outline.points[i]);
         switch (tag(i)) {
         case FT_CURVE_TAG_ON:
-            AppendToRun(polygon, TT_PRIM_LINE, point);
+            sink.Line(point);
             ++i;
             break;
         case FT_CURVE_TAG_CONIC: {
             // One spline record: the controls in a row and the on-curve point that ends them.
-            polygon.curves.push_back({ TT_PRIM_QSPLINE, {} });
+            sink.BeginSpline();
             while (i <= to && tag(i) == FT_CURVE_TAG_CONIC)
-                polygon.curves.back().points.push_back(ToFixed(outline.points[i++]));
+                sink.SplineControl(ToFixed(outline.points[i++]));
             if (i <= to && tag(i) == FT_CURVE_TAG_CUBIC)
                 return false;
-            polygon.curves.back().points.push_back(i <= to ? ToFixed(outline.points[i++]) : start);
+            sink.SplineEnd(i <= to ? ToFixed(outline.points[i++]) : start);
             break;
         }
         default: {
@@ -361,9 +410,9 @@ bool ConvertContour(const FT_Outline& outline, int first, int last, NativePolygo
                 return false;
             if (i + 2 <= to && tag(i + 2) != FT_CURVE_TAG_ON)
                 return false;
-            AppendToRun(polygon, TT_PRIM_CSPLINE, point);
-            AppendToRun(polygon, TT_PRIM_CSPLINE, ToFixed(outline.points[i + 1]));
-            AppendToRun(polygon, TT_PRIM_CSPLINE, i + 2 <= to ? ToFixed(outline.points[i + 2]) : start);
+            sink.Cubic(point);
+            sink.Cubic(ToFixed(outline.points[i + 1]));
+            sink.Cubic(i + 2 <= to ? ToFixed(outline.points[i + 2]) : start);
             i += 3;
             break;
         }
@@ -391,7 +440,13 @@ std::vector<SystemFontFamily> EnumerateSystemFonts()
 {
     Listing() = ListFonts();
     g_listingDone = true;
+    ++g_listingGeneration;
     return Listing();
+}
+
+uint64_t SystemFontListGeneration()
+{
+    return g_listingGeneration;
 }
 
 bool FindSystemFontFile(int charset, const std::string& faceName, std::string& file, int& faceIndex)
@@ -453,7 +508,8 @@ FT_GlyphSlot LoadScaledGlyph(const CSystemFont& font, uint16_t code)
     if (!face)
         return nullptr;
     unsigned index = font.GlyphIndexOfCode(code);
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font.EmHeight())) != 0)
+    face = Faces().GetSized(font.File(), font.FaceIndex(), font.EmHeight());
+    if (!face)
         return nullptr;
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         return nullptr;
@@ -479,11 +535,29 @@ bool CSystemFont::GetNativeOutline(uint16_t code, NativeOutline& out) const
             return false;
         }
         NativePolygon polygon;
-        if (!ConvertContour(outline, first, last, polygon)) {
+        PolygonSink sink { polygon };
+        if (!ConvertContour(outline, first, last, sink)) {
             out.clear();
             return false;
         }
         out.push_back(std::move(polygon));
+        first = last + 1;
+    }
+    return true;
+}
+
+bool CSystemFont::WalkNativeOutline(uint16_t code, NativeOutlineSink& sink) const
+{
+    FT_GlyphSlot slot = LoadScaledGlyph(*this, code);
+    if (!slot)
+        return false;
+    const FT_Outline& outline = slot->outline;
+    ForwardingSink forward { sink };
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        int last = outline.contours[c];
+        if (last < first || last >= outline.n_points || !ConvertContour(outline, first, last, forward))
+            return false;
         first = last + 1;
     }
     return true;

@@ -69,6 +69,22 @@ struct NativePolygon {
 
 using NativeOutline = std::vector<NativePolygon>;
 
+// Receives a native outline step by step, for callers that walk it once: each contour's start,
+// then its points in order by the kind of run they belong to. A quadratic spline record gives
+// its controls, then the on-curve point that ends it (a record of its own even after another).
+// Contours and points are exactly those of the native outline.
+class NativeOutlineSink {
+public:
+    virtual void Start(const FixedPoint& p) = 0;
+    virtual void Line(const FixedPoint& p) = 0;
+    virtual void SplineControl(const FixedPoint& p) = 0;
+    virtual void SplineEnd(const FixedPoint& p) = 0;
+    virtual void Cubic(const FixedPoint& p) = 0;
+
+protected:
+    ~NativeOutlineSink() = default;
+};
+
 // Metrics of one glyph in whole pixels of the font's em, y growing upward: the ink box's
 // size and upper-left corner relative to the origin, and the advance to the next origin.
 // A glyph without ink (a space) has a 1 by 1 box, as Windows reports it.
@@ -105,6 +121,9 @@ public:
     // The contours of the code's glyph at the font's em height, unhinted; false when the glyph
     // cannot be loaded. A glyph without contours gives true and an empty outline.
     bool GetNativeOutline(uint16_t code, NativeOutline& out) const;
+    // The same outline walked into the sink; false when the glyph cannot be loaded, and then
+    // what the sink was given is to be dropped.
+    bool WalkNativeOutline(uint16_t code, NativeOutlineSink& sink) const;
     // The glyph's metrics; false (and all zero) when the glyph cannot be loaded.
     bool GetGlyphMetrics(uint16_t code, GlyphMetrics& out) const;
 
@@ -117,6 +136,10 @@ private:
     int m_charset = 0;
     int m_emHeight = 0;
 };
+
+// Counts the listings made: a font made before the count changed may stand on a face that is no
+// longer listed.
+uint64_t SystemFontListGeneration();
 
 // The file and face index that Create would use for the name and set; false when none.
 bool FindSystemFontFile(int charset, const std::string& faceName, std::string& file, int& faceIndex);

@@ -3,12 +3,15 @@
 // start-up per language slot by the character sets they cover, and their glyphs in the
 // program's glyph cell: 1024 units per em, y growing downward, the baseline at 1000 for
 // double-byte codes and at 1000 x (1 - baseline ratio) for single-byte codes. A zoom in percent
-// scales the em of single-byte glyphs. No font lives between calls: each request makes its own.
+// scales the em of single-byte glyphs. The list keeps the few fonts it used last, until the
+// system's fonts are listed again.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "model/OutlinePoint.h"
 #include "platform/SystemFonts.h"
 #include "text/FontCatalog.h"
 
@@ -56,10 +59,28 @@ public:
 private:
     // The face name of font fontId of the character set's language; empty when there is none.
     std::string FaceOf(int charset, int fontId) const;
+    // The em height CreateFont gives a font for emSize at the zoom.
+    int ZoomedEm(int emSize) const;
+    // The font CSystemFont::Create makes for the face, set and em height (null as it gives),
+    // kept for the next requests; none for an empty name.
+    const CSystemFont* FontFor(int charset, const std::string& faceName, int emHeight) const;
+
+    struct KeptFont {
+        int charset;
+        std::string faceName;
+        int emHeight;
+        std::unique_ptr<CSystemFont> font;
+    };
+    // Enough for the faces of a few languages at the two ems (full and zoomed).
+    static constexpr size_t kKeptFonts = 16;
 
     CFontCatalog m_Catalog;
     int m_Zoom = 100;
     float m_BaseLineRatio = 0.2f;
+    mutable std::vector<KeptFont> m_Fonts;
+    mutable uint64_t m_FontsGeneration = 0;
+    // Scratch of the glyph conversion, kept for its room.
+    mutable std::vector<OutlinePoint> m_Records;
 };
 
 extern CWinFontList g_WinFontList;

@@ -241,3 +241,41 @@ TEST(CodePage, RandomBytesGiveValidUtf8)
         }
     }
 }
+
+namespace {
+
+// The code point a code's bytes convert to on their own; 0 unless exactly one character other
+// than the replacement character comes out.
+char32_t ConvertedOnItsOwn(unsigned codePage, uint16_t code)
+{
+    const std::string utf8 = MultiByteToUtf8(codePage, CodeBytes(code));
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t length = utf8.empty() ? 0 : p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
+    if (length == 0 || length != utf8.size())
+        return 0;
+    char32_t ch = length == 1 ? p[0] : p[0] & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        ch = (ch << 6) | (p[i] & 0x3F);
+    return ch == 0xFFFD ? 0 : ch;
+}
+
+TEST(CodePage, EveryCodeAnswersAsItsBytesConvertAlsoWhenAskedAgain)
+{
+    // Each page answers from its own table; unknown pages answer as the ANSI page converts.
+    for (unsigned codePage : { 936u, 950u, 932u, 949u, 1361u, 1252u, 1251u, 1258u, 0u, 12345u }) {
+        const uint32_t last = IsDoubleByteCodePage(codePage) ? 0xFFFF : 0x1FF;
+        for (uint32_t code = 1; code <= last; ++code) {
+            const auto c = static_cast<uint16_t>(code);
+            const uint8_t high = static_cast<uint8_t>(c >> 8);
+            const bool converted
+                = high ? IsLeadByte(codePage, high) : !IsLeadByte(codePage, static_cast<uint8_t>(c));
+            const char32_t expected = converted ? ConvertedOnItsOwn(codePage, c) : 0;
+            ASSERT_EQ(CharCodeToUnicode(codePage, c), expected)
+                << "page " << codePage << " code " << std::hex << code;
+            ASSERT_EQ(CharCodeToUnicode(codePage, c), expected)
+                << "again: page " << codePage << " code " << std::hex << code;
+        }
+    }
+}
+
+} // namespace

@@ -262,6 +262,14 @@ TEST_F(SystemFontsTest, CodeOutsideTheFaceGivesTheMissingGlyph)
     EXPECT_FALSE(native.empty());
 }
 
+TEST_F(SystemFontsTest, EveryListingCounts)
+{
+    // Fonts kept by callers are dropped when the count moves.
+    const uint64_t before = SystemFontListGeneration();
+    EnumerateSystemFonts();
+    EXPECT_EQ(SystemFontListGeneration(), before + 1);
+}
+
 TEST_F(SystemFontsTest, UnknownNameIsMatchedToAnInstalledFace)
 {
     std::string file;

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,104 @@ TEST_F(WinFontListTest, MissingGlyphsAndFontsGiveNothing)
     }
     EXPECT_EQ(m_list.CreateFont(ANSI_CHARSET, "", 1024), nullptr);
     EXPECT_EQ(m_list.GetGlyphOutlineOfFace(ANSI_CHARSET, "", 'A', nullptr), nullptr);
+}
+
+// The outline as the list made it by way of the nested native records: a font for the request,
+// its native outline, the cell matrix, the conversion.
+std::unique_ptr<COutlinePath> OutlineByNativeRecords(
+    const CWinFontList& list, int charset, const std::string& face, uint16_t code, const CMatrix* matrix)
+{
+    std::unique_ptr<CSystemFont> font
+        = code > 256 ? CSystemFont::Create(charset, face, 1024) : list.CreateFont(charset, face, 1024);
+    NativeOutline native;
+    if (!font || !font->GetNativeOutline(code, native) || native.empty())
+        return nullptr;
+    CMatrix cell;
+    cell.m22 = -1.0f;
+    cell.m32 = code < 256 ? (1.0f - list.GetBaseLineRatio()) * 1000.0f : 1000.0f;
+    if (matrix)
+        cell.Multiply(*matrix);
+    return CWinFontList::ConvertNativeOutline(native, cell);
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every record, the count, the capacity, the box and the matrix alike, bit for bit.
+::testing::AssertionResult SamePath(const COutlinePath* ours, const COutlinePath* expected)
+{
+    if (!ours || !expected)
+        return ours == expected ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << "one of the outlines is missing";
+    if (ours->Count() != expected->Count() || ours->Capacity() != expected->Capacity()
+        || ours->Handle()->Size() != expected->Handle()->Size())
+        return ::testing::AssertionFailure() << "count " << ours->Count() << " vs " << expected->Count();
+    for (int i = 0; i < ours->Count() + 2; ++i) {
+        const OutlinePoint& a = ours->Points()[i];
+        const OutlinePoint& b = expected->Points()[i];
+        if (!SameBits(a.x, b.x) || !SameBits(a.y, b.y) || a.flag != b.flag)
+            return ::testing::AssertionFailure()
+                << "record " << i << ": " << a.x << "," << a.y << " " << int { a.flag } << " vs " << b.x
+                << "," << b.y << " " << int { b.flag };
+    }
+    const CFloatRect& p = ours->Box();
+    const CFloatRect& q = expected->Box();
+    if (ours->HasBox() != expected->HasBox() || !SameBits(p.left, q.left) || !SameBits(p.top, q.top)
+        || !SameBits(p.right, q.right) || !SameBits(p.bottom, q.bottom))
+        return ::testing::AssertionFailure() << "box differs";
+    if (!(ours->Matrix() == expected->Matrix()))
+        return ::testing::AssertionFailure() << "matrix differs";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(WinFontListTest, OutlinesAreThoseOfTheNativeRecordsBitForBit)
+{
+    REQUIRE_FONTS();
+    struct Case {
+        int charset;
+        std::string face;
+        std::vector<uint16_t> codes;
+    };
+    std::vector<uint16_t> latin, hanzi, symbols;
+    for (uint16_t code = 0; code < 256; ++code)
+        latin.push_back(code);
+    for (uint16_t lead = 0xB0; lead <= 0xB3; ++lead)
+        for (uint16_t trail = 0xA1; trail <= 0xFE; ++trail)
+            hanzi.push_back(static_cast<uint16_t>(lead << 8 | trail));
+    for (uint16_t trail = 0xA1; trail <= 0xFE; ++trail)
+        symbols.push_back(static_cast<uint16_t>(0xA100 | trail));
+    const std::vector<Case> cases = {
+        { ANSI_CHARSET, "DejaVu Sans", latin }, { RUSSIAN_CHARSET, "DejaVu Serif", latin },
+        { ANSI_CHARSET, "Nimbus Sans", latin }, // cubic outlines
+        { GB2312_CHARSET, "WenQuanYi Micro Hei", hanzi }, { GB2312_CHARSET, "WenQuanYi Micro Hei", symbols },
+        { GB2312_CHARSET, "DejaVu Sans", { 0xD6D0, 0x0100, 0x0101 } }, // the missing-glyph box
+        { CHINESEBIG5_CHARSET, "No Such Face 12345", { 0xA4A4, 'A' } }, // a substitute
+    };
+    // The cell's own flip undone (an identity in the end), a turn with a skew, and none.
+    const CMatrix flipBack(1, 0, 0, -1, 0, 1000);
+    const CMatrix turned(0.6f, 0.8f, -0.7f, 0.6f, 13.25f, -7.5f);
+    const std::vector<const CMatrix*> matrices = { nullptr, &flipBack, &turned };
+    int compared = 0;
+    for (int zoom : { 100, 80 }) {
+        m_list.SetZoom(zoom);
+        m_list.SetBaseLineRatio(zoom == 100 ? 0.2f : 0.25f);
+        for (const Case& c : cases) {
+            for (uint16_t code : c.codes) {
+                for (const CMatrix* matrix : matrices) {
+                    std::unique_ptr<COutlinePath> expected
+                        = OutlineByNativeRecords(m_list, c.charset, c.face, code, matrix);
+                    std::unique_ptr<COutlinePath> ours
+                        = m_list.GetGlyphOutlineOfFace(c.charset, c.face, code, matrix);
+                    ASSERT_TRUE(SamePath(ours.get(), expected.get()))
+                        << c.face << " " << c.charset << " code " << code << " zoom " << zoom;
+                    compared += expected != nullptr;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 2 * 3 * 600);
 }
 
 TEST(WinFontListConvert, QuadraticSplineOfThreeControlsMakesThreeCubics)
