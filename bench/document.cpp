@@ -134,7 +134,8 @@ void BM_Open(benchmark::State& state)
     }
     for (auto _ : state) {
         CQUORVINXDoc doc;
-        if (!doc.OnOpenDocument(DocumentPath(state.range(0))) || doc.GetSegArray().GetSize() != state.range(0)) {
+        if (!doc.OnOpenDocument(DocumentPath(state.range(0)))
+            || doc.GetSegArray().GetSize() != state.range(0)) {
             state.SkipWithError("open failed");
             break;
         }
