@@ -154,13 +154,10 @@ bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
         directory[DOC_SECTION_GUIDES] = 0;
 
     directory[DOC_SECTION_SEGS] = 0;
-    MemoryHandle buffer;
-    const uint32_t total = parts.segs ? parts.segs->WriteToMemory(buffer) : 0;
+    const uint32_t segsOffset = FilePosition(file);
     // A buffer without records would be refused by the reader: no blocks, no section.
-    if (total > kSegBufferEmptyLength) {
-        directory[DOC_SECTION_SEGS] = FilePosition(file);
-        file.Write(buffer->Data(), total);
-    }
+    if (parts.segs && parts.segs->StreamToFile(file, kSegBufferEmptyLength) != 0)
+        directory[DOC_SECTION_SEGS] = segsOffset;
 
     const uint64_t end = file.Position();
     WriteDirectory(file, directory);
@@ -240,12 +237,18 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
     std::unique_ptr<CSegArray> segs;
     if (directory[DOC_SECTION_SEGS] != 0) {
         SendDocumentStatus(IDS_OPEN_SEGS);
-        std::vector<uint8_t> bytes;
-        if (ReadLengthPrefixed(file, directory[DOC_SECTION_SEGS], kSegBufferEmptyLength + 1, bytes)
-            != BlobRead::Ok)
+        // The section is read in pieces as its records are taken: a large drawing must not be
+        // held twice, once as bytes and once as blocks.
+        const uint64_t offset = directory[DOC_SECTION_SEGS];
+        uint8_t head[5];
+        if (!ReadAt(file, offset, head, sizeof head))
+            return Failure(DocumentReadResult::Damaged, DOC_SECTION_SEGS);
+        const uint32_t total = LoadU32(head + 1);
+        if (total < kSegBufferEmptyLength + 1 || offset > length || total > length - offset
+            || !file.Seek(offset))
             return Failure(DocumentReadResult::Damaged, DOC_SECTION_SEGS);
         SegBufferStatus status;
-        segs = CSegArray::ReadFromMemory(bytes.data(), bytes.size(), &status, true);
+        segs = CSegArray::ReadFromStream(file, total, &status, true);
         if (!segs || !status.complete) {
             DocumentReadReport report = Failure(DocumentReadResult::SegsDamaged, DOC_SECTION_SEGS);
             report.blocksBeforeDamage = status.blocksRead;

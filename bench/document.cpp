@@ -1,10 +1,18 @@
-// Speed of saving and opening a large document (100,000 Glyph blocks), next to copying the
-// same file, which is what the disk alone allows.
+// Speed of opening and saving a large document (10^4, 10^5 and 10^6 Glyph blocks), next to
+// copying the same file in-process with fsync, which is what the disk alone allows. The run
+// ends with a table of ours / copy per size (medians when run with repetitions).
+//
+// Memory after opening is measured apart: `bench_document --make-document N FILE` writes the
+// document, and /usr/bin/time -v on `bench_document --open-memory FILE` against
+// `bench_document --open-memory` (the same process without a document) gives its peak.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,26 +23,24 @@
 
 namespace {
 
-constexpr int kBlocks = 100000;
-
 std::string& Folder()
 {
     static std::string folder;
     return folder;
 }
 
-std::string DocumentPath()
+std::string DocumentPath(int64_t blocks)
 {
-    return Folder() + "large.qvx";
+    return Folder() + "large-" + std::to_string(blocks) + ".qvx";
 }
 
 // A page of small outlines, as a large traced or typeset sign has: each block a rectangle and
-// a curved stroke.
-std::unique_ptr<CQUORVINXDoc> LargeDocument()
+// a curved stroke (159 bytes of file a block).
+std::unique_ptr<CQUORVINXDoc> LargeDocument(int64_t blocks)
 {
     auto doc = std::make_unique<CQUORVINXDoc>();
     doc->OnNewDocument();
-    for (int i = 0; i < kBlocks; ++i) {
+    for (int64_t i = 0; i < blocks; ++i) {
         const float x = static_cast<float>(i % 400), y = static_cast<float>(i / 400);
         auto* glyph = new CGlyphSeg;
         glyph->AddRectangle(x, y, x + 0.8f, y + 0.6f);
@@ -49,49 +55,175 @@ std::unique_ptr<CQUORVINXDoc> LargeDocument()
     return doc;
 }
 
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::vector<uint8_t> x, y;
+    return ReadWholeFile(a, x) && ReadWholeFile(b, y) && x == y;
+}
+
+// The document file of the size, written once; false when it cannot be made or does not come
+// back byte for byte through an open and a save.
+bool PrepareDocument(int64_t blocks)
+{
+    static std::map<int64_t, bool> made;
+    auto it = made.find(blocks);
+    if (it != made.end())
+        return it->second;
+    bool ok = LargeDocument(blocks)->OnSaveDocument(DocumentPath(blocks));
+    if (ok) {
+        CQUORVINXDoc doc;
+        const std::string again = Folder() + "again.qvx";
+        ok = doc.OnOpenDocument(DocumentPath(blocks)) && doc.GetSegArray().GetSize() == blocks
+            && doc.OnSaveDocument(again) && SameBytes(DocumentPath(blocks), again);
+        std::filesystem::remove(again);
+    }
+    made[blocks] = ok;
+    return ok;
+}
+
 void SetCounters(benchmark::State& state)
 {
-    const auto bytes = std::filesystem::file_size(DocumentPath());
+    const auto bytes = std::filesystem::file_size(DocumentPath(state.range(0)));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    state.counters["blocks"] = kBlocks;
+    state.counters["blocks"] = static_cast<double>(state.range(0));
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_SaveDocument(benchmark::State& state)
+// Ours: the document opened from its file and saved beside it, as a user opening, editing and
+// saving waits for.
+void BM_OpenSave(benchmark::State& state)
 {
-    std::unique_ptr<CQUORVINXDoc> doc = LargeDocument();
-    for (auto _ : state) {
-        if (!doc->OnSaveDocument(DocumentPath()))
-            state.SkipWithError("save failed");
+    if (!PrepareDocument(state.range(0))) {
+        state.SkipWithError("document does not round-trip");
+        return;
     }
-    SetCounters(state);
-}
-BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
-
-void BM_OpenDocument(benchmark::State& state)
-{
-    LargeDocument()->OnSaveDocument(DocumentPath());
+    const std::string saved = Folder() + "saved.qvx";
     for (auto _ : state) {
         CQUORVINXDoc doc;
-        if (!doc.OnOpenDocument(DocumentPath()) || doc.GetSegArray().GetSize() != kBlocks)
-            state.SkipWithError("open failed");
+        if (!doc.OnOpenDocument(DocumentPath(state.range(0))) || !doc.OnSaveDocument(saved)) {
+            state.SkipWithError("open or save failed");
+            break;
+        }
     }
     SetCounters(state);
 }
-BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
 
-// The same bytes read whole and written beside and renamed, as a save writes them.
-void BM_CopyDocumentFile(benchmark::State& state)
+void BM_Save(benchmark::State& state)
 {
-    LargeDocument()->OnSaveDocument(DocumentPath());
+    if (!PrepareDocument(state.range(0))) {
+        state.SkipWithError("document does not round-trip");
+        return;
+    }
+    CQUORVINXDoc doc;
+    doc.OnOpenDocument(DocumentPath(state.range(0)));
+    const std::string saved = Folder() + "saved.qvx";
+    for (auto _ : state) {
+        if (!doc.OnSaveDocument(saved)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    SetCounters(state);
+}
+
+void BM_Open(benchmark::State& state)
+{
+    if (!PrepareDocument(state.range(0))) {
+        state.SkipWithError("document does not round-trip");
+        return;
+    }
+    for (auto _ : state) {
+        CQUORVINXDoc doc;
+        if (!doc.OnOpenDocument(DocumentPath(state.range(0)))
+            || doc.GetSegArray().GetSize() != state.range(0)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    SetCounters(state);
+}
+
+// The reference: the same bytes read whole, written beside, synced and renamed, as a save
+// writes them.
+void BM_CopyFile(benchmark::State& state)
+{
+    if (!PrepareDocument(state.range(0))) {
+        state.SkipWithError("document does not round-trip");
+        return;
+    }
+    const std::string copy = Folder() + "copy.qvx";
     for (auto _ : state) {
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(DocumentPath(), bytes)
-            || !WriteWholeFileAtomically(Folder() + "copy.qvx", bytes.data(), bytes.size()))
+        if (!ReadWholeFile(DocumentPath(state.range(0)), bytes)
+            || !WriteWholeFileAtomically(copy, bytes.data(), bytes.size())) {
             state.SkipWithError("copy failed");
+            break;
+        }
     }
     SetCounters(state);
 }
-BENCHMARK(BM_CopyDocumentFile)->Unit(benchmark::kMillisecond);
+
+#define DOCUMENT_SIZES RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OpenSave)->DOCUMENT_SIZES;
+BENCHMARK(BM_CopyFile)->DOCUMENT_SIZES;
+BENCHMARK(BM_Save)->DOCUMENT_SIZES;
+BENCHMARK(BM_Open)->DOCUMENT_SIZES;
+
+// Keeps each run's time (the median when there are repetitions) and prints ours / copy per
+// size at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            // "BM_Open/10000" and its aggregate "BM_Open/10000_median" name the same run.
+            std::string name = run.run_name.str();
+            Entry& entry = m_times[name];
+            if (median || !entry.median)
+                entry = Entry { run.GetAdjustedRealTime(), median };
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nours / in-process copy with fsync (goal: open then save <= 2):\n");
+        for (const char* ours : { "BM_OpenSave", "BM_Save", "BM_Open" }) {
+            for (int64_t blocks : { 10000, 100000, 1000000 }) {
+                const std::string size = "/" + std::to_string(blocks);
+                const auto a = m_times.find(ours + size);
+                const auto b = m_times.find("BM_CopyFile" + size);
+                if (a == m_times.end() || b == m_times.end() || b->second.ms <= 0)
+                    continue;
+                std::printf("  %-12s %8lld blocks: %9.2f ms / %9.2f ms = %5.2f\n", ours,
+                    static_cast<long long>(blocks), a->second.ms, b->second.ms, a->second.ms / b->second.ms);
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        double ms = 0;
+        bool median = false;
+    };
+    std::map<std::string, Entry> m_times;
+};
+
+// Opens the document file (none without a path) and reports its blocks, for /usr/bin/time -v.
+int OpenForMemory(const char* path)
+{
+    CQUORVINXDoc doc;
+    doc.OnNewDocument();
+    if (path && !doc.OnOpenDocument(path))
+        return 1;
+    std::printf("opened %d blocks\n", doc.GetSegArray().GetSize());
+    return 0;
+}
 
 } // namespace
 
@@ -104,9 +236,18 @@ int main(int argc, char** argv)
     Folder() = pattern + "/";
     setenv("QUORVINX_HOME", pattern.c_str(), 1);
     setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int result = 0;
+    if (argc == 4 && std::strcmp(argv[1], "--make-document") == 0) {
+        result = LargeDocument(std::atoll(argv[2]))->OnSaveDocument(argv[3]) ? 0 : 1;
+    } else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--open-memory") == 0) {
+        result = OpenForMemory(argc == 3 ? argv[2] : nullptr);
+    } else {
+        benchmark::Initialize(&argc, argv);
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.PrintRatios();
+        benchmark::Shutdown();
+    }
     std::filesystem::remove_all(pattern);
-    return 0;
+    return result;
 }

@@ -424,9 +424,8 @@ std::unique_ptr<COutlinePath> CGlyphSeg::GetOutline(const CMatrix* matrix, CFloa
     return path;
 }
 
-uint32_t CGlyphSeg::WriteRecord(MemoryHandle& out)
+uint32_t CGlyphSeg::RecordPointCount() const
 {
-    out.reset();
     if (!m_points)
         return 0;
     const OutlinePoint* pts = Points();
@@ -438,14 +437,12 @@ uint32_t CGlyphSeg::WriteRecord(MemoryHandle& out)
             break;
         }
     }
-    if (e < 2)
-        return 0;
-    const uint32_t n = static_cast<uint32_t>(e) + 1;
-    const size_t length = kRecordHead + 1 + static_cast<size_t>(kOutlinePointRecordSize) * n;
-    const size_t size
-        = std::max(length + 1, static_cast<size_t>(m_capacity + 2) * kOutlinePointRecordSize + 70);
-    out = MovableMemory::Allocate(size, true);
-    uint8_t* p = out->MutableData();
+    return e < 2 ? 0 : static_cast<uint32_t>(e) + 1;
+}
+
+void CGlyphSeg::StoreRecord(uint8_t* p, uint32_t n, size_t length) const
+{
+    const OutlinePoint* pts = Points();
     p[0] = kRecordChar;
     StoreU32(p + 1, static_cast<uint32_t>(length));
     p[5] = SEG_GLYPH;
@@ -463,8 +460,36 @@ uint32_t CGlyphSeg::WriteRecord(MemoryHandle& out)
         q[8] = pts[i].flag;
     }
     q[0] = 0xF1;
-    q[1] = 0xFF;
+}
+
+uint32_t CGlyphSeg::WriteRecord(MemoryHandle& out)
+{
+    out.reset();
+    const uint32_t n = RecordPointCount();
+    if (n == 0)
+        return 0;
+    const size_t length = kRecordHead + 1 + static_cast<size_t>(kOutlinePointRecordSize) * n;
+    const size_t size
+        = std::max(length + 1, static_cast<size_t>(m_capacity + 2) * kOutlinePointRecordSize + 70);
+    out = MovableMemory::Allocate(size, true);
+    uint8_t* p = out->MutableData();
+    StoreRecord(p, n, length);
+    p[length] = 0xFF;
     return static_cast<uint32_t>(length);
+}
+
+bool CGlyphSeg::AppendRecord(std::vector<uint8_t>& buffer)
+{
+    const uint32_t n = RecordPointCount();
+    const size_t length = kRecordHead + 1 + static_cast<size_t>(kOutlinePointRecordSize) * n;
+    // The length field is 32 bits: a record it cannot state is left out, as WriteRecord's
+    // would be by the check on its stated length.
+    if (n == 0 || length > UINT32_MAX)
+        return false;
+    const size_t at = buffer.size();
+    buffer.resize(at + length);
+    StoreRecord(buffer.data() + at, n, length);
+    return true;
 }
 
 std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t size)

@@ -106,6 +106,7 @@ public:
     void ApplyMatrix(const CMatrix& matrix) override;
     std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
+    bool AppendRecord(std::vector<uint8_t>& buffer) override;
     std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
     void SetColor(CQUORVINXView* view, uint32_t color, bool redraw) override;
     std::unique_ptr<CSeg> Clone() override;
@@ -139,6 +140,11 @@ private:
     int32_t LastGeometryIndex(int32_t limit) const;
     // The box of the points under the matrix, grown as AddPoint grows it.
     void RecalcBox(const CMatrix& matrix);
+    // The number of point records the record holds (up to the last end record), 0 when the
+    // block writes no record.
+    uint32_t RecordPointCount() const;
+    // Writes the record of n points at p, which has room for its length.
+    void StoreRecord(uint8_t* p, uint32_t n, size_t length) const;
     // A copy of the block's fields, points and all, as Clone makes it.
     std::unique_ptr<CGlyphSeg> Duplicate() const;
 };

@@ -362,15 +362,31 @@ std::unique_ptr<COutlinePath> CGroupSeg::GetOutline(const CMatrix* matrix, CFloa
 uint32_t CGroupSeg::WriteRecord(MemoryHandle& out)
 {
     out.reset();
-    MemoryHandle children;
-    const uint32_t n = m_children.WriteToMemory(children);
+    std::vector<uint8_t> record;
+    if (!AppendRecord(record))
+        return 0;
+    const auto length = static_cast<uint32_t>(record.size());
+    record.push_back(0xFF);
+    record.push_back(0);
+    out = MovableMemory::Adopt(std::move(record));
+    return length;
+}
+
+bool CGroupSeg::AppendRecord(std::vector<uint8_t>& buffer)
+{
+    // The children's buffer is written in place after the room for the header.
+    const size_t at = buffer.size();
+    buffer.resize(at + kGroupRecordHead);
+    const uint32_t n = m_children.AppendToBuffer(buffer);
     // A buffer without a record would read back as a damaged group and stop the reader of the
     // list around it: such a group is left out like one without children.
-    if (n <= kSegBufferEmptyLength || !children)
-        return 0;
+    if (n <= kSegBufferEmptyLength) {
+        buffer.resize(at);
+        return false;
+    }
     const uint32_t length = n + static_cast<uint32_t>(kGroupRecordHead) + 1;
-    out = MovableMemory::Allocate(static_cast<size_t>(length) + 2, true);
-    uint8_t* p = out->MutableData();
+    buffer.push_back(kRecordEnd);
+    uint8_t* p = buffer.data() + at;
     p[0] = kRecordChar;
     StoreU32(p + 1, length);
     p[5] = SEG_GROUP;
@@ -380,10 +396,7 @@ uint32_t CGroupSeg::WriteRecord(MemoryHandle& out)
     StoreF32(p + 16, m_box.right);
     StoreF32(p + 20, m_box.bottom);
     StoreMatrix(p + 24, m_matrix);
-    std::copy(children->Data(), children->Data() + n, p + kGroupRecordHead);
-    p[length - 1] = kRecordEnd;
-    p[length] = 0xFF;
-    return length;
+    return true;
 }
 
 std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)

@@ -79,6 +79,7 @@ public:
     void ApplyMatrix(const CMatrix& matrix) override;
     std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
+    bool AppendRecord(std::vector<uint8_t>& buffer) override;
     std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
     // Hands the group's record to the outside transform library; the block it returns, or none
     // (no library, no record, no result). The group is not changed.

@@ -9,6 +9,7 @@
 #include "model/Helpers.h"
 #include "model/OutlinePath.h"
 #include "model/SegUndoRecords.h"
+#include "platform/ByteIO.h"
 #include "platform/Commands.h"
 #include "platform/DeviceContext.h"
 #include "platform/MessageBox.h"
@@ -525,6 +526,17 @@ uint32_t CSeg::WriteRecord(MemoryHandle& out)
 {
     out.reset();
     return 0;
+}
+
+bool CSeg::AppendRecord(std::vector<uint8_t>& buffer)
+{
+    MemoryHandle record;
+    const uint32_t length = WriteRecord(record);
+    if (length < kSegRecordHeader || !record || length > record->Size()
+        || LoadU32(record->Data() + 1) != length)
+        return false;
+    buffer.insert(buffer.end(), record->Data(), record->Data() + length);
+    return true;
 }
 
 std::unique_ptr<CSeg> CSeg::ConvertToGlyph(int32_t)

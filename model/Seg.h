@@ -187,6 +187,11 @@ public:
     // Records: the block's record in new zero-filled memory (out) and its length; 0 and no
     // memory for a kind without a record.
     virtual uint32_t WriteRecord(MemoryHandle& out);
+    // Appends the same record to a buffer being built; false (buffer unchanged) when the block
+    // writes none. A record whose stated length is not the length written is left out whole: a
+    // part of it would make the rest of the buffer unreadable. Kinds that can write in place
+    // override it to spare the copy through a record of their own.
+    virtual bool AppendRecord(std::vector<uint8_t>& buffer);
     // A new Glyph block of the outline when the colour passes the filter (-1: any colour).
     virtual std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter);
     virtual void SetColor(CQUORVINXView* view, uint32_t color, bool redraw);

@@ -22,18 +22,27 @@ bool OffPage(const CSeg* seg)
     return seg->m_box.right < 0 || seg->m_box.bottom < 0;
 }
 
-// Appends one block's record to a buffer being built; false when the block writes none. A
-// record whose stated length is not the length written, or reaches past its memory, is left
-// out whole: a part of it would make the rest of the buffer unreadable.
-bool AppendRecord(CSeg& seg, std::vector<uint8_t>& buffer)
+// Records are written to a file, and read from one, in pieces of about this size: big enough
+// that the calls cost nothing next to the bytes, small enough to stay in the cache.
+constexpr size_t kFilePiece = size_t { 1 } << 20;
+
+// Moves the window of a buffer being read from the file (starting at start) to begin at pos and
+// hold at least need bytes, reading as many more as a piece allows; false when the file holds
+// fewer.
+bool RefillWindow(FileStream& file, uint64_t start, std::vector<uint8_t>& window, size_t& windowStart,
+    size_t& windowBytes, size_t pos, size_t need)
 {
-    MemoryHandle record;
-    const uint32_t length = seg.WriteRecord(record);
-    if (length < kSegRecordHeader || !record || length > record->Size()
-        || LoadU32(record->Data() + 1) != length)
+    const size_t keep = windowStart + windowBytes - pos;
+    std::copy(window.begin() + static_cast<std::ptrdiff_t>(pos - windowStart),
+        window.begin() + static_cast<std::ptrdiff_t>(windowBytes), window.begin());
+    if (window.size() < need)
+        window.resize(need);
+    windowStart = pos;
+    windowBytes = keep;
+    if (!file.Seek(start + pos + keep))
         return false;
-    buffer.insert(buffer.end(), record->Data(), record->Data() + length);
-    return true;
+    windowBytes += file.Read(window.data() + keep, window.size() - keep);
+    return windowBytes >= need;
 }
 
 std::vector<uint8_t> StartBuffer()
@@ -121,19 +130,66 @@ void CSegArray::DeleteAll()
 
 uint32_t CSegArray::WriteToMemory(MemoryHandle& out) const
 {
+    std::vector<uint8_t> buffer;
+    const uint32_t total = AppendToBuffer(buffer);
+    if (total == 0)
+        return 0;
+    // The buffer becomes the memory block as it stands: no second copy of it is made.
+    buffer.resize(total + kMemorySlack, 0);
+    buffer[total] = 0xFF;
+    out = MovableMemory::Adopt(std::move(buffer));
+    return total;
+}
+
+uint32_t CSegArray::AppendToBuffer(std::vector<uint8_t>& out) const
+{
     if (m_segs.empty())
         return 0;
-    std::vector<uint8_t> buffer = StartBuffer();
+    const size_t start = out.size();
+    out.insert(out.end(), { kSegBufferTag, 0, 0, 0, 0 });
     for (CSeg* seg : m_segs)
         if (seg)
-            AppendRecord(*seg, buffer);
-    FinishBuffer(buffer);
-    const size_t total = buffer.size();
-    out = MovableMemory::Allocate(total + kMemorySlack, true);
-    uint8_t* p = out->MutableData();
-    std::copy(buffer.begin(), buffer.end(), p);
-    p[total] = 0xFF;
-    return static_cast<uint32_t>(total);
+            seg->AppendRecord(out);
+    out.push_back(kSegBufferEnd);
+    const auto total = static_cast<uint32_t>(out.size() - start);
+    StoreU32(out.data() + start + 1, total);
+    return total;
+}
+
+uint32_t CSegArray::StreamToFile(FileStream& file, uint32_t minimum) const
+{
+    if (m_segs.empty())
+        return 0;
+    const uint64_t start = file.Position();
+    std::vector<uint8_t> piece = StartBuffer();
+    piece.reserve(kFilePiece + kFilePiece / 4);
+    uint64_t written = 0;
+    for (CSeg* seg : m_segs) {
+        if (!seg || !seg->AppendRecord(piece) || piece.size() < kFilePiece)
+            continue;
+        file.Write(piece);
+        written += piece.size();
+        piece.clear();
+    }
+    piece.push_back(kSegBufferEnd);
+    const auto total = static_cast<uint32_t>(written + piece.size());
+    if (written == 0) {
+        // All of it is still in hand: a buffer too short for the caller is not written at all.
+        if (total <= minimum)
+            return 0;
+        StoreU32(piece.data() + 1, total);
+        file.Write(piece);
+        return total;
+    }
+    file.Write(piece);
+    // The length heads the buffer; it is known only now.
+    const uint64_t end = file.Position();
+    uint8_t length[4];
+    StoreU32(length, total);
+    file.Seek(start + 1);
+    file.Write(length, sizeof length);
+    file.Seek(end);
+    return total;
 }
 
 std::unique_ptr<CSegArray> CSegArray::ReadFromMemory(
@@ -182,11 +238,77 @@ std::unique_ptr<CSegArray> CSegArray::ReadFromMemory(
 
 int CSegArray::WriteToFile(FileStream& file) const
 {
-    MemoryHandle memory;
-    const uint32_t total = WriteToMemory(memory);
-    if (total == 0)
+    if (m_segs.empty())
         return 0;
-    return file.Write(memory->Data(), total) ? 1 : -1;
+    StreamToFile(file);
+    return file.Failed() ? -1 : 1;
+}
+
+std::unique_ptr<CSegArray> CSegArray::ReadFromStream(
+    FileStream& file, size_t size, SegBufferStatus* status, bool quiet)
+{
+    SegBufferStatus local;
+    SegBufferStatus& result = status ? *status : local;
+    result = SegBufferStatus {};
+    const uint64_t start = file.Position();
+    // The window holds the bytes of the buffer from offset windowStart on.
+    std::vector<uint8_t> window(std::min(size, kFilePiece));
+    size_t windowStart = 0;
+    size_t windowBytes = file.Read(window.data(), window.size());
+    if (windowBytes == 0 || window[0] != kSegBufferTag)
+        return nullptr;
+
+    auto list = std::make_unique<CSegArray>();
+    bool damaged = false;
+    uint8_t last = 0;
+    // The same checks as ReadFromMemory, in the same order, over bytes read as the walk needs
+    // them; a read that falls short is damage like a wrong byte.
+    const uint32_t total = windowBytes >= 5 ? LoadU32(window.data() + 1) : 0;
+    if (size < kSegBufferEmptyLength || windowBytes < 5 || total < kSegBufferEmptyLength || total > size
+        || !file.Seek(start + total - 1) || file.Read(&last, 1) != 1 || last != kSegBufferEnd) {
+        damaged = true;
+    } else {
+        const size_t recordsEnd = total - 1;
+        size_t pos = 5;
+        while (pos < recordsEnd) {
+            // The factory refuses a record shorter than its header or longer than the bytes up
+            // to the end byte before it reads more than the length: such damage needs no more.
+            const size_t remaining = recordsEnd - pos;
+            size_t length = 0;
+            if (remaining >= kSegRecordHeader) {
+                if (pos + 5 > windowStart + windowBytes) {
+                    damaged = !RefillWindow(file, start, window, windowStart, windowBytes, pos, 5);
+                    if (damaged)
+                        break;
+                }
+                length = LoadU32(window.data() + (pos - windowStart) + 1);
+            }
+            if (length < kSegRecordHeader || length > remaining) {
+                damaged = true;
+                break;
+            }
+            if (pos + length > windowStart + windowBytes
+                && !RefillWindow(file, start, window, windowStart, windowBytes, pos, length)) {
+                damaged = true;
+                break;
+            }
+            std::unique_ptr<CSeg> seg = CSeg::CreateFromRecord(window.data() + (pos - windowStart), length);
+            if (!seg) {
+                damaged = true;
+                break;
+            }
+            list->Add(seg.release());
+            pos += length;
+        }
+    }
+    file.Seek(start + std::min<uint64_t>(size, file.Length() - std::min(file.Length(), start)));
+    result.blocksRead = static_cast<size_t>(list->GetSize());
+    result.complete = !damaged;
+    if (damaged && !quiet)
+        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+    if (list->IsEmpty())
+        return nullptr;
+    return list;
 }
 
 int CSegArray::ReadFromFile(FileStream& file, SegBufferStatus* status)
@@ -243,7 +365,7 @@ int CSegArray::CopySelectedToClipboard() const
         case SEG_TEXT: seg->GetText(text); break;
         default: continue;
         }
-        anyRecord = AppendRecord(*seg, buffer) || anyRecord;
+        anyRecord = seg->AppendRecord(buffer) || anyRecord;
     }
     std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>> items;
     // Texts are zero-terminated multi-byte strings; a zero inside one ends it.

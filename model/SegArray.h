@@ -77,6 +77,9 @@ public:
     // for an empty list. Blocks that write no record are left out (a list of such blocks gives
     // T = 6).
     uint32_t WriteToMemory(MemoryHandle& out) const;
+    // Appends the same buffer, exactly its T bytes, to out and returns T; 0 and out unchanged
+    // for an empty list.
+    uint32_t AppendToBuffer(std::vector<uint8_t>& out) const;
     // A new list of the blocks of a buffer of size bytes, or none (nothing read). A first byte
     // other than 2 gives none quietly. Damage (a record no reader takes, a record length of 0 or
     // past the buffer's end, no end byte where the length puts it, a length past the data) ends
@@ -85,9 +88,19 @@ public:
     // the buffer was whole.
     static std::unique_ptr<CSegArray> ReadFromMemory(
         const uint8_t* buffer, size_t size, SegBufferStatus* status = nullptr, bool quiet = false);
+    // The same for the size bytes at the file's position, read in pieces as the walk needs them
+    // so that the whole buffer is never held at once. The position is left after the size
+    // bytes.
+    static std::unique_ptr<CSegArray> ReadFromStream(
+        FileStream& file, size_t size, SegBufferStatus* status = nullptr, bool quiet = false);
     // Writes the T bytes at the file's position; 1, or 0 (nothing written) for an empty list
     // and -1 when the write failed.
     int WriteToFile(FileStream& file) const;
+    // The same in pieces, so that no copy of the whole buffer is made: the T bytes at the
+    // file's position and T, or 0 and nothing written when the buffer would be at most minimum
+    // bytes long (an empty list gives 0 whatever the minimum). On a failed write the stream's
+    // error is set and the bytes written so far stay.
+    uint32_t StreamToFile(FileStream& file, uint32_t minimum = 0) const;
     // Reads the buffer at the file's position and appends its blocks; 1 when the whole buffer
     // was read. 0 when its length is below 7 (the position is back at the buffer's start), when
     // it reaches past the end of the file, or when it is damaged: nothing is appended then, and

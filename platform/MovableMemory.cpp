@@ -7,6 +7,13 @@ std::unique_ptr<MovableMemory> MovableMemory::Allocate(size_t size, bool /*zeroF
     return mem;
 }
 
+std::unique_ptr<MovableMemory> MovableMemory::Adopt(std::vector<uint8_t>&& bytes)
+{
+    auto mem = std::make_unique<MovableMemory>();
+    mem->m_bytes = std::move(bytes);
+    return mem;
+}
+
 bool MovableMemory::Reallocate(size_t size)
 {
     m_bytes.resize(size, 0);

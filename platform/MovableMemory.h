@@ -12,6 +12,8 @@ public:
     // A new block of size bytes. New bytes, here and on growth, are always zero: callers that
     // do not ask for it must not count on that, but a defined value is cheaper to reason about.
     static std::unique_ptr<MovableMemory> Allocate(size_t size, bool zeroFill = true);
+    // A block that takes over the bytes as they are, without copying them.
+    static std::unique_ptr<MovableMemory> Adopt(std::vector<uint8_t>&& bytes);
 
     size_t Size() const { return m_bytes.size(); }
     // Grows or shrinks the block, keeping the contents that still fit.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"
 #include "model/SegArray.h"
+#include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
@@ -477,4 +479,66 @@ TEST(SegArray, RecordsWithNumbersThatAreNotFiniteAreRefused)
         EXPECT_EQ(status.blocksRead, 1u);
         EXPECT_EQ(capture.Shown().size(), 1u);
     }
+}
+
+// A buffer longer than the pieces files are written and read in: its length is known only after
+// the first piece went out, and records straddle the pieces on reading.
+TEST(SegArrayPieces, ALongBufferStreamsAndReadsBackByteForByte)
+{
+    CSegArray list;
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 7 == 0)
+            FillMixedList(list);
+        else
+            list.Add(NewSquare(
+                static_cast<float>(i % 100), static_cast<float>(i / 100), 1, static_cast<uint32_t>(i)));
+    }
+    const std::vector<uint8_t> expected = BufferOf(list);
+    ASSERT_GT(expected.size(), size_t { 2 } << 20);
+
+    MemoryFile file;
+    file.Write("ab", 2);
+    EXPECT_EQ(list.StreamToFile(file, kSegBufferEmptyLength), expected.size());
+    ASSERT_EQ(file.Bytes().size(), expected.size() + 2);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.Bytes().begin() + 2));
+
+    file.Seek(2);
+    SegBufferStatus status;
+    std::unique_ptr<CSegArray> back = CSegArray::ReadFromStream(file, expected.size(), &status, true);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(status.complete);
+    EXPECT_EQ(back->GetSize(), list.GetSize());
+    EXPECT_EQ(BufferOf(*back), expected);
+}
+
+// Damage far past the first piece ends the walk there, as reading the whole buffer at once does.
+TEST(SegArrayPieces, DamageInALaterPieceKeepsTheBlocksBeforeIt)
+{
+    CSegArray list;
+    for (int i = 0; i < 20000; ++i)
+        list.Add(NewSquare(static_cast<float>(i % 100), static_cast<float>(i / 100), 1));
+    std::vector<uint8_t> bytes = BufferOf(list);
+    const size_t recordLength = (bytes.size() - 6) / 20000;
+    for (size_t damaged : { size_t { 15000 }, size_t { 19999 } }) {
+        for (uint32_t badLength : { 0u, 7u, 0x7FFFFFFFu }) {
+            std::vector<uint8_t> copy = bytes;
+            StoreU32(copy.data() + 5 + damaged * recordLength + 1, badLength);
+            SegBufferStatus whole;
+            std::unique_ptr<CSegArray> fromMemory
+                = CSegArray::ReadFromMemory(copy.data(), copy.size(), &whole, true);
+            MemoryFile file(copy);
+            SegBufferStatus pieces;
+            std::unique_ptr<CSegArray> fromFile = CSegArray::ReadFromStream(file, copy.size(), &pieces, true);
+            EXPECT_FALSE(pieces.complete);
+            EXPECT_EQ(pieces.blocksRead, damaged);
+            EXPECT_EQ(pieces.blocksRead, whole.blocksRead);
+        }
+    }
+    // A wrong end byte refuses the buffer before any block is read.
+    bytes.back() = 0;
+    MemoryFile file(bytes);
+    SegBufferStatus status;
+    EXPECT_FALSE(CSegArray::ReadFromStream(file, bytes.size(), &status, true));
+    EXPECT_FALSE(status.complete);
+    EXPECT_EQ(status.blocksRead, 0u);
 }
