@@ -539,6 +539,18 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
     if (!r.Ok() || pts[n - 1].flag != OF_END || !CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
         || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
         return nullptr;
+    // Finite numbers can still overflow once the matrix places them; such a block would draw,
+    // cut and save as infinities, and its saved file would not open again.
+    if (!seg->m_matrix.IsIdentity()) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!IsGeometry(pts[i].flag))
+                continue;
+            FloatPoint p { pts[i].x, pts[i].y };
+            seg->m_matrix.TransformPoint(p);
+            if (!AllFinite({ p.x, p.y }))
+                return nullptr;
+        }
+    }
     seg->m_hasBox = geometry || !seg->m_box.IsZero();
     return seg;
 }

@@ -399,6 +399,28 @@ bool CGroupSeg::AppendRecord(std::vector<uint8_t>& buffer)
     return true;
 }
 
+namespace {
+
+// Finite stored numbers can still overflow once a group's matrix places its children: such a
+// block would draw, cut and save as infinities, and its saved file would not open again.
+bool PlacesFinite(const CMatrix& matrix, const CSeg& child)
+{
+    // Editing pushes the group's matrix down into the child: the product must hold too.
+    CMatrix product = child.m_matrix;
+    product *= matrix;
+    for (const CMatrix* m : std::initializer_list<const CMatrix*> { &matrix, &child.m_matrix, &product }) {
+        if (!AllFinite({ m->m11, m->m12, m->m13, m->m21, m->m22, m->m23, m->m31, m->m32, m->m33 }))
+            return false;
+    }
+    CFloatRect box = child.m_box;
+    if (!AllFinite({ box.left, box.top, box.right, box.bottom }))
+        return false;
+    matrix.TransformRectBounds(box, nullptr);
+    return AllFinite({ box.left, box.top, box.right, box.bottom });
+}
+
+} // namespace
+
 std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)
 {
     const bool handUp = std::exchange(t_callerTakesMatrix, false);
@@ -460,7 +482,13 @@ std::unique_ptr<CSeg> CGroupSeg::FromRecord(const uint8_t* record, size_t size)
         } else if (!pending.IsIdentity()) {
             child->ApplyMatrix(pending);
         }
+        if (!PlacesFinite(pending, *child))
+            return nullptr;
         return child;
+    }
+    for (CSeg* child : group->m_children) {
+        if (child && !PlacesFinite(matrix, *child))
+            return nullptr;
     }
     return group;
 }
