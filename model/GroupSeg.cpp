@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/GlyphSeg.h"
+#include "model/LineSeg.h"
 #include "model/OutlinePath.h"
 #include "model/OutlineWalk.h"
 #include "model/TransformDll.h"
@@ -403,7 +404,7 @@ namespace {
 
 // Finite stored numbers can still overflow once a group's matrix places its children: such a
 // block would draw, cut and save as infinities, and its saved file would not open again.
-bool PlacesFinite(const CMatrix& matrix, const CSeg& child)
+bool PlacesFinite(const CMatrix& matrix, const CSeg& child, int depth = 0)
 {
     // Editing pushes the group's matrix down into the child: the product must hold too.
     CMatrix product = child.m_matrix;
@@ -416,7 +417,32 @@ bool PlacesFinite(const CMatrix& matrix, const CSeg& child)
     if (!AllFinite({ box.left, box.top, box.right, box.bottom }))
         return false;
     matrix.TransformRectBounds(box, nullptr);
-    return AllFinite({ box.left, box.top, box.right, box.bottom });
+    if (!AllFinite({ box.left, box.top, box.right, box.bottom }))
+        return false;
+    // A stored box need not bound the points: the points themselves must land finitely.
+    auto lands = [](const CMatrix& m, float x, float y) {
+        FloatPoint p { x, y };
+        m.TransformPoint(p);
+        return AllFinite({ p.x, p.y });
+    };
+    if (child.m_kind == SEG_GLYPH) {
+        const auto& glyph = static_cast<const CGlyphSeg&>(child);
+        const OutlinePoint* points = glyph.Points();
+        for (int32_t i = 0; points && i < glyph.Count(); ++i) {
+            if (IsGeometry(points[i].flag) && !lands(product, points[i].x, points[i].y))
+                return false;
+        }
+    } else if (child.m_kind == SEG_LINE) {
+        const auto& line = static_cast<const CLineSeg&>(child);
+        if (!lands(matrix, line.m_start.x, line.m_start.y) || !lands(matrix, line.m_end.x, line.m_end.y))
+            return false;
+    } else if (child.m_kind == SEG_GROUP && depth < kMaxGroupNesting) {
+        for (const CSeg* inner : static_cast<const CGroupSeg&>(child).m_children) {
+            if (inner && !PlacesFinite(product, *inner, depth + 1))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
