@@ -15,7 +15,7 @@
 
 namespace {
 
-struct RecordSpec {
+struct GlyphLayout {
     uint16_t flags = 0;
     CFloatRect box;
     float matrix[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
@@ -24,7 +24,7 @@ struct RecordSpec {
 };
 
 // The '#' record byte by byte: header, box, matrix, colour, count, points, 0xF1, then 0xFF.
-std::vector<uint8_t> MakeRecord(const RecordSpec& layout)
+std::vector<uint8_t> MakeRecord(const GlyphLayout& layout)
 {
     const uint32_t n = static_cast<uint32_t>(layout.points.size());
     ByteWriter w;
@@ -51,9 +51,9 @@ std::vector<uint8_t> MakeRecord(const RecordSpec& layout)
 }
 
 // A square of side 20 at (10, 10) whose right side is a cubic bulging out, and a triangle.
-RecordSpec SampleSpec()
+GlyphLayout SampleLayout()
 {
-    RecordSpec layout;
+    GlyphLayout layout;
     layout.flags = 0x0100;
     layout.box = CFloatRect(15, 12, 42, 32);
     const float m[9] = { 1, 0, 0, 0, 1, 0, 5, 2, 1 };
@@ -140,7 +140,7 @@ public:
 
 TEST(GlyphSeg, HandMadeRecordReadsWritesBackAndClones)
 {
-    const std::vector<uint8_t> bytes = MakeRecord(SampleSpec());
+    const std::vector<uint8_t> bytes = MakeRecord(SampleLayout());
     // In a record buffer the 0xFF is not there: the reader needs only the counted bytes.
     std::unique_ptr<CGlyphSeg> glyph = ReadGlyph(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
     ASSERT_TRUE(glyph);
@@ -167,7 +167,7 @@ TEST(GlyphSeg, HandMadeRecordReadsWritesBackAndClones)
 
 TEST(GlyphSeg, DrawsWhereTheOutlineIs)
 {
-    std::unique_ptr<CGlyphSeg> glyph = ReadGlyph(MakeRecord(SampleSpec()));
+    std::unique_ptr<CGlyphSeg> glyph = ReadGlyph(MakeRecord(SampleLayout()));
     ASSERT_TRUE(glyph);
     const CMatrix view(4, 0, 0, 4, 0, 0);
     const ColorValue color = 0xC02040;
@@ -200,7 +200,7 @@ TEST(GlyphSeg, DrawsWhereTheOutlineIs)
 
 TEST(GlyphSeg, DamagedRecordsAreRefused)
 {
-    const std::vector<uint8_t> good = MakeRecord(SampleSpec());
+    const std::vector<uint8_t> good = MakeRecord(SampleLayout());
     auto patched = [&](size_t offset, uint32_t value) {
         std::vector<uint8_t> b = good;
         for (size_t k = 0; k < 4; ++k)
@@ -231,7 +231,7 @@ TEST(GlyphSeg, DamagedRecordsAreRefused)
     std::vector<uint8_t> noEndRecord = good;
     noEndRecord[68 + 9 * 10 + 8] = 0x01;
     cases.push_back({ "no end record", noEndRecord });
-    RecordSpec broken = SampleSpec();
+    GlyphLayout broken = SampleLayout();
     broken.points = { { 0, 0, 0x00 }, { 1, 1, 0x00 }, { 2, 2, 0x01 }, { 0, 0, 0xFF } };
     cases.push_back({ "curve without start", MakeRecord(broken) });
 
@@ -276,9 +276,9 @@ TEST(GlyphSeg, CurvesMustFollowAPointOfTheirOwnContour)
             { { 0, 0, 0x11 }, { 5, 0, 0x00 }, { 0, 0, 0x80 }, { 9, 9, 0x21 }, end }, false },
     };
     for (const Case& c : cases) {
-        RecordSpec spec = SampleSpec();
-        spec.points = c.points;
-        const std::vector<uint8_t> bytes = MakeRecord(spec);
+        GlyphLayout layout = SampleLayout();
+        layout.points = c.points;
+        const std::vector<uint8_t> bytes = MakeRecord(layout);
         EXPECT_EQ(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()) != nullptr, c.accepted) << c.name;
         EXPECT_EQ(COutlinePath::FromRecord(bytes.data(), bytes.size()) != nullptr, c.accepted) << c.name;
     }
@@ -290,27 +290,27 @@ TEST(GlyphSeg, NumbersThatAreNotFiniteAreRefused)
     const float inf = INFINITY;
     struct Case {
         const char* name;
-        void (*change)(RecordSpec&, float);
+        void (*change)(GlyphLayout&, float);
         float value;
     };
     const std::vector<Case> cases = {
-        { "point x", [](RecordSpec& s, float v) { s.points[1].x = v; }, nan },
-        { "point y", [](RecordSpec& s, float v) { s.points[4].y = v; }, inf },
-        { "control point", [](RecordSpec& s, float v) { s.points[2].x = v; }, nan },
-        { "control point", [](RecordSpec& s, float v) { s.points[3].y = v; }, -inf },
-        { "box", [](RecordSpec& s, float v) { s.box.right = v; }, inf },
-        { "matrix", [](RecordSpec& s, float v) { s.matrix[6] = v; }, nan },
-        { "matrix", [](RecordSpec& s, float v) { s.matrix[0] = v; }, inf },
+        { "point x", [](GlyphLayout& s, float v) { s.points[1].x = v; }, nan },
+        { "point y", [](GlyphLayout& s, float v) { s.points[4].y = v; }, inf },
+        { "control point", [](GlyphLayout& s, float v) { s.points[2].x = v; }, nan },
+        { "control point", [](GlyphLayout& s, float v) { s.points[3].y = v; }, -inf },
+        { "box", [](GlyphLayout& s, float v) { s.box.right = v; }, inf },
+        { "matrix", [](GlyphLayout& s, float v) { s.matrix[6] = v; }, nan },
+        { "matrix", [](GlyphLayout& s, float v) { s.matrix[0] = v; }, inf },
     };
     for (const Case& c : cases) {
-        RecordSpec spec = SampleSpec();
-        c.change(spec, c.value);
-        const std::vector<uint8_t> bytes = MakeRecord(spec);
+        GlyphLayout layout = SampleLayout();
+        c.change(layout, c.value);
+        const std::vector<uint8_t> bytes = MakeRecord(layout);
         EXPECT_EQ(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()), nullptr) << c.name;
         EXPECT_EQ(COutlinePath::FromRecord(bytes.data(), bytes.size()), nullptr) << c.name;
     }
     // Huge but finite numbers are numbers.
-    RecordSpec huge = SampleSpec();
+    GlyphLayout huge = SampleLayout();
     huge.points[2].x = 3e38f;
     const std::vector<uint8_t> bytes = MakeRecord(huge);
     EXPECT_NE(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()), nullptr);
@@ -430,7 +430,7 @@ TEST(GlyphSeg, ReopenDropAndInsert)
 
 TEST(GlyphSeg, ConvertCommitsTheMatrixAndFilters)
 {
-    std::unique_ptr<CGlyphSeg> glyph = ReadGlyph(MakeRecord(SampleSpec()));
+    std::unique_ptr<CGlyphSeg> glyph = ReadGlyph(MakeRecord(SampleLayout()));
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->ConvertToGlyph(0x123456), nullptr);
     std::unique_ptr<CSeg> converted = glyph->ConvertToGlyph(-1);

@@ -18,9 +18,9 @@ using namespace seglist;
 
 namespace {
 
-LineSpec Line(float x1, float y1, float x2, float y2, uint32_t color = 0)
+LineLayout Line(float x1, float y1, float x2, float y2, uint32_t color = 0)
 {
-    LineSpec s;
+    LineLayout s;
     s.start = { x1, y1 };
     s.end = { x2, y2 };
     s.box = CFloatRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
@@ -88,7 +88,7 @@ uint32_t NoResultTransform(uint32_t, const TransformRequest*)
 
 TEST(GroupSeg, HandMadeRecordReadsWritesBackIdenticalClonesEqualAndDraws)
 {
-    GroupSpec layout;
+    GroupLayout layout;
     layout.flags = 0x0004;
     layout.box = CFloatRect(15, 23, 75, 83); // the children's boxes through the matrix
     const float translate[9] = { 1, 0, 0, 0, 1, 0, 5, 3, 1 };
@@ -131,7 +131,7 @@ TEST(GroupSeg, HandMadeRecordReadsWritesBackIdenticalClonesEqualAndDraws)
 // One child stands for the group, and stays where the group put it.
 TEST(GroupSeg, RecordOfOneChildGivesTheChildWhereTheGroupPutIt)
 {
-    GroupSpec layout;
+    GroupLayout layout;
     const float translate[9] = { 1, 0, 0, 0, 1, 0, 5, 3, 1 };
     std::copy(translate, translate + 9, layout.matrix);
     std::unique_ptr<CSeg> seg = Read(GroupRecord(Buffer({ LineRecord(Line(10, 20, 70, 20)) }), layout));
@@ -161,9 +161,9 @@ TEST(GroupSeg, DamagedRecordsAreRefusedQuietly)
 }
 
 // A block list holding groups nested depth deep around the core buffer, written from the outside
-// in; every group has the spec's matrix.
+// in; every group has the given layout's matrix.
 std::vector<uint8_t> NestedGroups(int depth,
-    const std::vector<uint8_t>& core = Buffer({ LineRecord(), LineRecord() }), const GroupSpec& spec = {})
+    const std::vector<uint8_t>& core = Buffer({ LineRecord(), LineRecord() }), const GroupLayout& layout = {})
 {
     ByteWriter w;
     for (int k = depth; k >= 1; --k) {
@@ -176,7 +176,7 @@ std::vector<uint8_t> NestedGroups(int depth,
         w.U16(0);
         for (int i = 0; i < 4; ++i)
             w.F32(0);
-        for (float v : spec.matrix)
+        for (float v : layout.matrix)
             w.F32(v);
     }
     w.Append(core);
@@ -223,7 +223,7 @@ TEST(GroupSeg, AChainOfOneChildGroupsMovesItsChildOnce)
 {
     CSeg::RegisterRecordReader('~', &MatrixCountingSeg::FromRecord);
     const std::vector<uint8_t> core = Buffer({ { '~', 8, 0, 0, 0, 0, 0, 0 } });
-    GroupSpec shift;
+    GroupLayout shift;
     shift.matrix[6] = 1;
     shift.matrix[7] = 2;
     const std::vector<uint8_t> bytes = NestedGroups(kMaxGroupNesting, core, shift);

@@ -46,7 +46,7 @@ public:
 
 TEST(LineSeg, HandMadeRecordReadsWritesBackIdenticalAndClonesEqual)
 {
-    LineSpec layout;
+    LineLayout layout;
     layout.flags = 0x0102;
     layout.reserved = 0xA5A5A5A5;
     const std::vector<uint8_t> bytes = LineRecord(layout);

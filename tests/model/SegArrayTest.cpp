@@ -454,13 +454,13 @@ TEST(SegArray, RecordsWithNumbersThatAreNotFiniteAreRefused)
     const float inf = INFINITY;
     std::vector<uint8_t> glyph = Written(*std::unique_ptr<CGlyphSeg>(NewSquare(0, 0, 1)));
     StoreF32(glyph.data() + 68 + 9, nan); // the second point's x
-    LineSpec line;
+    LineLayout line;
     line.end.y = inf;
-    LineSpec lineBox;
+    LineLayout lineBox;
     lineBox.box.left = -inf;
-    GroupSpec group;
+    GroupLayout group;
     group.matrix[7] = nan;
-    GroupSpec groupBox;
+    GroupLayout groupBox;
     groupBox.box.bottom = inf;
     const std::vector<uint8_t> children = Buffer({ LineRecord(), LineRecord() });
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {

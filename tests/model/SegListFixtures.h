@@ -13,7 +13,7 @@
 
 namespace seglist {
 
-struct LineSpec {
+struct LineLayout {
     uint16_t flags = 0;
     FloatPoint start { 10, 20 };
     FloatPoint end { 70, 50 };
@@ -23,7 +23,7 @@ struct LineSpec {
 };
 
 // The 49 counted bytes of a '$' record (no 0xF1: it never reaches a buffer).
-inline std::vector<uint8_t> LineRecord(const LineSpec& s = {})
+inline std::vector<uint8_t> LineRecord(const LineLayout& s = {})
 {
     ByteWriter w;
     w.U8('$');
@@ -57,14 +57,14 @@ inline std::vector<uint8_t> Buffer(const std::vector<std::vector<uint8_t>>& reco
     return w.Take();
 }
 
-struct GroupSpec {
+struct GroupLayout {
     uint16_t flags = 0;
     CFloatRect box;
     float matrix[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
 };
 
 // The counted bytes of a ')' record holding the children's buffer (0xFF after it not counted).
-inline std::vector<uint8_t> GroupRecord(const std::vector<uint8_t>& children, const GroupSpec& s = {})
+inline std::vector<uint8_t> GroupRecord(const std::vector<uint8_t>& children, const GroupLayout& s = {})
 {
     ByteWriter w;
     w.U8(')');
