@@ -57,6 +57,20 @@ void FinishBuffer(std::vector<uint8_t>& buffer)
     StoreU32(buffer.data() + 1, static_cast<uint32_t>(buffer.size()));
 }
 
+// Both buffer readers end alike: how far they got, the message for damage, and no list for
+// no blocks.
+std::unique_ptr<CSegArray> FinishRead(
+    std::unique_ptr<CSegArray> list, bool damaged, bool quiet, SegBufferStatus& result)
+{
+    result.blocksRead = static_cast<size_t>(list->GetSize());
+    result.complete = !damaged;
+    if (damaged && !quiet)
+        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+    if (list->IsEmpty())
+        return nullptr;
+    return list;
+}
+
 } // namespace
 
 CSegArray::CSegArray() = default;
@@ -227,13 +241,7 @@ std::unique_ptr<CSegArray> CSegArray::ReadFromMemory(
             }
         }
     }
-    result.blocksRead = static_cast<size_t>(list->GetSize());
-    result.complete = !damaged;
-    if (damaged && !quiet)
-        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
-    if (list->IsEmpty())
-        return nullptr;
-    return list;
+    return FinishRead(std::move(list), damaged, quiet, result);
 }
 
 int CSegArray::WriteToFile(FileStream& file) const
@@ -302,13 +310,7 @@ std::unique_ptr<CSegArray> CSegArray::ReadFromStream(
         }
     }
     file.Seek(start + std::min<uint64_t>(size, file.Length() - std::min(file.Length(), start)));
-    result.blocksRead = static_cast<size_t>(list->GetSize());
-    result.complete = !damaged;
-    if (damaged && !quiet)
-        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
-    if (list->IsEmpty())
-        return nullptr;
-    return list;
+    return FinishRead(std::move(list), damaged, quiet, result);
 }
 
 int CSegArray::ReadFromFile(FileStream& file, SegBufferStatus* status)
