@@ -171,7 +171,7 @@ bool CQUORVINXDoc::RemoveEmptySegs(CSeg* seg)
     // Records of earlier steps may still name the block, recording or not: a delete record keeps
     // it behind them and, undone first, puts it back for them. The record frees the block when
     // the stack has no step that could name it.
-    CQUORVINXView* view = GetActiveDesignView();
+    CDesignViewServices* view = GetActiveDesignViewServices();
     if (!view || !HasView(view))
         view = m_views.empty() ? nullptr : m_views.front().view;
     auto* record = new CUndoDeleteSeg(seg, index);
@@ -197,27 +197,27 @@ bool CQUORVINXDoc::GetSegsRect(CFloatRect* out) const
     return true;
 }
 
-void CQUORVINXDoc::AddView(CQUORVINXView* view, UpdateHandler handler)
+void CQUORVINXDoc::AddView(CDesignViewServices* view, UpdateHandler handler)
 {
     if (!view || HasView(view))
         return;
     m_views.push_back(ViewEntry { view, std::move(handler) });
 }
 
-void CQUORVINXDoc::RemoveView(CQUORVINXView* view)
+void CQUORVINXDoc::RemoveView(CDesignViewServices* view)
 {
     m_views.erase(std::remove_if(m_views.begin(), m_views.end(),
                       [view](const ViewEntry& entry) { return entry.view == view; }),
         m_views.end());
 }
 
-bool CQUORVINXDoc::HasView(const CDURVENView* view) const
+bool CQUORVINXDoc::HasView(const CViewServices* view) const
 {
     return std::any_of(
         m_views.begin(), m_views.end(), [view](const ViewEntry& entry) { return entry.view == view; });
 }
 
-void CQUORVINXDoc::UpdateAllViews(CQUORVINXView* sender, const DocUpdate& update)
+void CQUORVINXDoc::UpdateAllViews(CDesignViewServices* sender, const DocUpdate& update)
 {
     // A handler may add or remove views: it works on a copy of the list.
     const std::vector<ViewEntry> views = m_views;
@@ -226,7 +226,7 @@ void CQUORVINXDoc::UpdateAllViews(CQUORVINXView* sender, const DocUpdate& update
             entry.handler(sender, update);
 }
 
-CQUORVINXDoc* CQUORVINXDoc::FromView(const CDURVENView* view)
+CQUORVINXDoc* CQUORVINXDoc::FromView(const CViewServices* view)
 {
     if (!view)
         return nullptr;

@@ -17,8 +17,8 @@
 #include "model/SegArray.h"
 
 struct DocumentParts;
-class CDURVENView;
-class CQUORVINXView;
+class CViewServices;
+class CDesignViewServices;
 class CSeg;
 
 // Update hints the document sends to its views.
@@ -36,7 +36,7 @@ struct DocUpdate {
 class CQUORVINXDoc {
 public:
     // A view's reaction to the document's hints (the design view repaints what changed).
-    using UpdateHandler = std::function<void(CQUORVINXView* sender, const DocUpdate& update)>;
+    using UpdateHandler = std::function<void(CDesignViewServices* sender, const DocUpdate& update)>;
 
     // Every new document starts from the current settings: the page information and the
     // default text attributes are read again.
@@ -97,20 +97,20 @@ public:
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
     // Views. A view's owner removes it before destroying it.
-    void AddView(CQUORVINXView* view, UpdateHandler handler = {});
-    void RemoveView(CQUORVINXView* view);
-    bool HasView(const CDURVENView* view) const;
+    void AddView(CDesignViewServices* view, UpdateHandler handler = {});
+    void RemoveView(CDesignViewServices* view);
+    bool HasView(const CViewServices* view) const;
     // Tells every view but the sender.
-    void UpdateAllViews(CQUORVINXView* sender, const DocUpdate& update);
+    void UpdateAllViews(CDesignViewServices* sender, const DocUpdate& update);
     // The document a view shows, or none.
-    static CQUORVINXDoc* FromView(const CDURVENView* view);
+    static CQUORVINXDoc* FromView(const CViewServices* view);
 
 private:
     // The parts the document file holds.
     DocumentParts Parts();
 
     struct ViewEntry {
-        CQUORVINXView* view;
+        CDesignViewServices* view;
         UpdateHandler handler;
     };
 

@@ -11,7 +11,7 @@
 namespace {
 
 // A block leaving the document must not stay the view's edited or pending block.
-void ForgetOnView(CQUORVINXView* view, const CSeg* seg)
+void ForgetOnView(CDesignViewServices* view, const CSeg* seg)
 {
     if (view->m_editSeg == seg)
         view->m_editSeg = nullptr;
@@ -31,7 +31,7 @@ void DeleteGroupAlone(CSeg* seg)
 
 } // namespace
 
-int CUndoAddSeg::Undo(CQUORVINXView* view)
+int CUndoAddSeg::Undo(CDesignViewServices* view)
 {
     CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
     if (!document || !m_seg)
@@ -49,7 +49,7 @@ CUndoDeleteSeg::~CUndoDeleteSeg()
     delete m_seg;
 }
 
-int CUndoDeleteSeg::Undo(CQUORVINXView* view)
+int CUndoDeleteSeg::Undo(CDesignViewServices* view)
 {
     CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
     if (!document || !m_seg)
@@ -61,7 +61,7 @@ int CUndoDeleteSeg::Undo(CQUORVINXView* view)
     return 1;
 }
 
-int CUndoMoveSeg::Undo(CQUORVINXView* view)
+int CUndoMoveSeg::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -89,7 +89,7 @@ void CUndoTransformSeg::Keep(CSeg* seg)
             Keep(child);
 }
 
-int CUndoTransformSeg::Undo(CQUORVINXView* view)
+int CUndoTransformSeg::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -104,7 +104,7 @@ int CUndoTransformSeg::Undo(CQUORVINXView* view)
     return 1;
 }
 
-int CUndoGroup::Undo(CQUORVINXView* view)
+int CUndoGroup::Undo(CDesignViewServices* view)
 {
     CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
     if (!document || !m_seg)
@@ -130,7 +130,7 @@ CUndoUngroup::~CUndoUngroup()
         DeleteGroupAlone(m_seg);
 }
 
-int CUndoUngroup::Undo(CQUORVINXView* view)
+int CUndoUngroup::Undo(CDesignViewServices* view)
 {
     CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
     if (!document || !m_seg)
@@ -146,7 +146,7 @@ int CUndoUngroup::Undo(CQUORVINXView* view)
     return 1;
 }
 
-int CUndoSegOrder::Undo(CQUORVINXView* view)
+int CUndoSegOrder::Undo(CDesignViewServices* view)
 {
     CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
     if (!document || !m_seg)
@@ -157,7 +157,7 @@ int CUndoSegOrder::Undo(CQUORVINXView* view)
     return 1;
 }
 
-int CUndoDeselectSeg::Undo(CQUORVINXView*)
+int CUndoDeselectSeg::Undo(CDesignViewServices*)
 {
     if (!m_seg)
         return 0;
@@ -165,7 +165,7 @@ int CUndoDeselectSeg::Undo(CQUORVINXView*)
     return 1;
 }
 
-int CUndoSelectSeg::Undo(CQUORVINXView* view)
+int CUndoSelectSeg::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -186,7 +186,7 @@ CUndoAddSegs::~CUndoAddSegs()
     }
 }
 
-int CUndoAddSegs::Undo(CQUORVINXView* view)
+int CUndoAddSegs::Undo(CDesignViewServices* view)
 {
     CQUORVINXDoc* document = CQUORVINXDoc::FromView(view);
     if (!document || !m_list)
@@ -200,7 +200,7 @@ int CUndoAddSegs::Undo(CQUORVINXView* view)
     return 1;
 }
 
-int CUndoBeginEdit::Undo(CQUORVINXView* view)
+int CUndoBeginEdit::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -216,7 +216,7 @@ CUndoEndEdit::CUndoEndEdit(CSeg* seg)
 {
 }
 
-int CUndoEndEdit::Undo(CQUORVINXView* view)
+int CUndoEndEdit::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;

@@ -25,7 +25,7 @@ public:
         : m_seg(seg)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -41,7 +41,7 @@ public:
     {
     }
     ~CUndoDeleteSeg() override;
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -57,7 +57,7 @@ public:
         , m_dy(dy)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -76,7 +76,7 @@ public:
         : CUndoTransformSeg(seg)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     struct KeptState {
@@ -101,7 +101,7 @@ public:
         , m_index(index)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -120,7 +120,7 @@ public:
     {
     }
     ~CUndoUngroup() override;
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -135,7 +135,7 @@ public:
         , m_index(index)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -150,7 +150,7 @@ public:
         : m_seg(seg)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -163,7 +163,7 @@ public:
         : m_seg(seg)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -179,7 +179,7 @@ public:
     {
     }
     ~CUndoAddSegs() override;
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSegArray* m_list;
@@ -193,7 +193,7 @@ public:
         : m_seg(seg)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -204,7 +204,7 @@ private:
 class CUndoEndEdit : public CUndoItem {
 public:
     explicit CUndoEndEdit(CSeg* seg);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;

@@ -169,7 +169,7 @@ void CAuxObjArray::OffsetSelected(float dx, float dy)
             object->Offset(dx, dy);
 }
 
-void CAuxObjArray::DeleteSelected(CDURVENView* view)
+void CAuxObjArray::DeleteSelected(CViewServices* view)
 {
     for (size_t i = 0; i < m_objects.size();) {
         if (m_objects[i]->m_selection != 0) {

@@ -60,7 +60,7 @@ public:
     void OffsetSelected(float dx, float dy);
     // Invalidates, deletes and removes every selected object; the whole view is invalidated
     // when the list is left empty.
-    void DeleteSelected(CDURVENView* view);
+    void DeleteSelected(CViewServices* view);
 
     // The first selected object's property page; false when none is selected.
     bool ShowSelectedProperties(CPropertyHost* window);

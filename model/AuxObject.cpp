@@ -146,7 +146,7 @@ bool CAuxObject::HitTest(float, float, float)
     return false;
 }
 
-bool CAuxObject::HitCorner(CDURVENView*, float, float, int*)
+bool CAuxObject::HitCorner(CViewServices*, float, float, int*)
 {
     return false;
 }
@@ -156,7 +156,7 @@ bool CAuxObject::SetRect(float, float, float, float)
     return false;
 }
 
-bool CAuxObject::Invalidate(CDURVENView*, bool)
+bool CAuxObject::Invalidate(CViewServices*, bool)
 {
     return false;
 }
@@ -261,7 +261,7 @@ bool COutArea::HitTest(float x, float y, float t)
         || (r.top - t < y && y < r.top + t) || (r.bottom - t < y && y < r.bottom + t);
 }
 
-bool COutArea::HitCorner(CDURVENView* view, float x, float y, int* corner)
+bool COutArea::HitCorner(CViewServices* view, float x, float y, int* corner)
 {
     const double t = 3.0 * (view ? view->GetScale() : 1.0);
     if (corner)
@@ -285,7 +285,7 @@ bool COutArea::SetRect(float x1, float y1, float x2, float y2)
     return true;
 }
 
-bool COutArea::Invalidate(CDURVENView* view, bool erase)
+bool COutArea::Invalidate(CViewServices* view, bool erase)
 {
     if (!view)
         return false;

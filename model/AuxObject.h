@@ -15,7 +15,7 @@
 #include "platform/MovableMemory.h"
 
 class DeviceContext;
-class CDURVENView;
+class CViewServices;
 class CPropertyHost;
 
 // Record characters of the kinds.
@@ -63,10 +63,10 @@ public:
     virtual bool HitTest(float x, float y, float tolerance);
     // The corner (0 left-top, 1 right-top, 2 left-bottom, 3 right-bottom) within three screen
     // pixels of the point; -1 and false when none.
-    virtual bool HitCorner(CDURVENView* view, float x, float y, int* corner);
+    virtual bool HitCorner(CViewServices* view, float x, float y, int* corner);
     virtual bool SetRect(float x1, float y1, float x2, float y2);
     // Repaints the object's screen area on the view.
-    virtual bool Invalidate(CDURVENView* view, bool erase);
+    virtual bool Invalidate(CViewServices* view, bool erase);
     virtual void DrawFrame(DeviceContext& dc, const CMatrix& matrix, const CFloatRect* area);
     virtual void DrawFilled(DeviceContext& dc, const CMatrix& matrix, const CFloatRect* area);
 
@@ -94,9 +94,9 @@ public:
     void Offset(float dx, float dy) override;
     // Hit on the frame (within the tolerance of an edge), not in the interior.
     bool HitTest(float x, float y, float tolerance) override;
-    bool HitCorner(CDURVENView* view, float x, float y, int* corner) override;
+    bool HitCorner(CViewServices* view, float x, float y, int* corner) override;
     bool SetRect(float x1, float y1, float x2, float y2) override;
-    bool Invalidate(CDURVENView* view, bool erase) override;
+    bool Invalidate(CViewServices* view, bool erase) override;
     void DrawFrame(DeviceContext& dc, const CMatrix& matrix, const CFloatRect* area) override;
     void DrawFilled(DeviceContext& dc, const CMatrix& matrix, const CFloatRect* area) override;
 

@@ -14,7 +14,7 @@ DragState g_DragState;
 
 namespace {
 
-CQUORVINXView* g_activeDesignView = nullptr;
+CDesignViewServices* g_activeDesignView = nullptr;
 
 struct ToolCursor {
     int tool;
@@ -53,13 +53,13 @@ constexpr ToolCursor kToolCursors[] = {
 
 } // namespace
 
-CDURVENView::CDURVENView()
+CViewServices::CViewServices()
     : m_backBuffer(std::make_unique<Bitmap>(1, 1))
 {
 }
-CDURVENView::~CDURVENView() = default;
+CViewServices::~CViewServices() = default;
 
-double CDURVENView::GetScale() const
+double CViewServices::GetScale() const
 {
     if (!m_hasViewMatrix)
         return 1.0;
@@ -68,38 +68,38 @@ double CDURVENView::GetScale() const
     return s > 0 ? 1.0 / s : 1.0;
 }
 
-CMatrix* CDURVENView::GetViewMatrix()
+CMatrix* CViewServices::GetViewMatrix()
 {
     return m_hasViewMatrix ? &m_viewMatrix : nullptr;
 }
 
-void CDURVENView::SetViewMatrix(const CMatrix& matrix)
+void CViewServices::SetViewMatrix(const CMatrix& matrix)
 {
     m_viewMatrix = matrix;
     m_hasViewMatrix = true;
 }
 
-std::unique_ptr<DeviceContext> CDURVENView::GetDC()
+std::unique_ptr<DeviceContext> CViewServices::GetDC()
 {
     return std::make_unique<DeviceContext>(*m_backBuffer);
 }
 
-void CDURVENView::Invalidate(bool) { }
+void CViewServices::Invalidate(bool) { }
 
-void CDURVENView::InvalidateRect(const DeviceRect&, bool) { }
+void CViewServices::InvalidateRect(const DeviceRect&, bool) { }
 
-void CDURVENView::ResizeBackBuffer(int width, int height)
+void CViewServices::ResizeBackBuffer(int width, int height)
 {
     m_backBuffer->Resize(width, height);
 }
 
-CQUORVINXView::CQUORVINXView()
+CDesignViewServices::CDesignViewServices()
 {
     // Steps kept: "UndoStep" of "QUORVINX.INI", read whenever a view is made.
     m_undoStack.SetStepLimit(g_ProgramIni.GetInt("SystemParam", "UndoStep", CUndoStack::kDefaultStepLimit));
 }
 
-CQUORVINXView::~CQUORVINXView()
+CDesignViewServices::~CDesignViewServices()
 {
     // Records may still name blocks; they go before anything they refer to.
     m_undoStack.RemoveAll();
@@ -107,16 +107,16 @@ CQUORVINXView::~CQUORVINXView()
         g_activeDesignView = nullptr;
 }
 
-void CQUORVINXView::PostCommand(int) { }
+void CDesignViewServices::PostCommand(int) { }
 
-bool CQUORVINXView::LeaveTool(int)
+bool CDesignViewServices::LeaveTool(int)
 {
     g_DragState.kind = 0;
     g_DragState.multiClick = 0;
     return true;
 }
 
-void CQUORVINXView::SetTool(int toolId)
+void CDesignViewServices::SetTool(int toolId)
 {
     if (!LeaveTool(toolId))
         return;
@@ -126,7 +126,7 @@ void CQUORVINXView::SetTool(int toolId)
     m_currentTool = toolId;
 }
 
-void CQUORVINXView::SetToolCursor(int toolId)
+void CDesignViewServices::SetToolCursor(int toolId)
 {
     for (const ToolCursor& entry : kToolCursors) {
         if (entry.tool == toolId) {
@@ -137,12 +137,12 @@ void CQUORVINXView::SetToolCursor(int toolId)
     ++m_cursorShows;
 }
 
-void CQUORVINXView::SetCursor(ViewCursor cursor)
+void CDesignViewServices::SetCursor(ViewCursor cursor)
 {
     m_cursor = cursor;
 }
 
-void CQUORVINXView::DrawToolFeedback(DeviceContext* dc)
+void CDesignViewServices::DrawToolFeedback(DeviceContext* dc)
 {
     if (g_DragState.kind == 0)
         return;
@@ -181,12 +181,12 @@ void CQUORVINXView::DrawToolFeedback(DeviceContext* dc)
     dc->SetROP2(oldRop);
 }
 
-CQUORVINXView* GetActiveDesignView()
+CDesignViewServices* GetActiveDesignViewServices()
 {
     return g_activeDesignView;
 }
 
-void SetActiveDesignView(CQUORVINXView* view)
+void SetActiveDesignViewServices(CDesignViewServices* view)
 {
     g_activeDesignView = view;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The design view as the drawing model sees it: the services blocks, layouts and text
-// commands call (scale and view matrix, device context, repaint, tool, cursor, feedback, undo
-// stack). The header stays free of Qt so that model code pulls in no more than it uses; the
-// window itself lives behind it. Tests derive small doubles from it.
+// The views as the drawing model sees them: the services blocks, layouts and text commands call
+// (scale and view matrix, device context, repaint, tool, cursor, feedback, undo stack). The
+// header stays free of Qt so that model code pulls in no more than it uses; the program's views
+// (CDURVENView and CQUORVINXView in app/) derive from these classes and put a window behind
+// them. Tests derive small doubles from them.
 
 #include <cstdint>
 #include <memory>
@@ -18,12 +19,12 @@ class Bitmap;
 // one of the program's cursors.
 using ViewCursor = int;
 
-class CDURVENView {
+class CViewServices {
 public:
-    CDURVENView();
-    virtual ~CDURVENView();
-    CDURVENView(const CDURVENView&) = delete;
-    CDURVENView& operator=(const CDURVENView&) = delete;
+    CViewServices();
+    virtual ~CViewServices();
+    CViewServices(const CViewServices&) = delete;
+    CViewServices& operator=(const CViewServices&) = delete;
 
     // Page millimetres per screen pixel; 1.0 without a ruler manager.
     virtual double GetScale() const;
@@ -64,10 +65,10 @@ struct DragState {
 };
 extern DragState g_DragState;
 
-class CQUORVINXView : public CDURVENView {
+class CDesignViewServices : public CViewServices {
 public:
-    CQUORVINXView();
-    ~CQUORVINXView() override;
+    CDesignViewServices();
+    ~CDesignViewServices() override;
 
     int IsUndoRecording() const override { return m_undoStack.IsRecording(); }
     CUndoStack& GetUndoStack() { return m_undoStack; }
@@ -104,6 +105,6 @@ protected:
 };
 
 // The active design view, or null when there is none.
-CQUORVINXView* GetActiveDesignView();
+CDesignViewServices* GetActiveDesignViewServices();
 // The window code (and tests) make a view active; null when none is.
-void SetActiveDesignView(CQUORVINXView* view);
+void SetActiveDesignViewServices(CDesignViewServices* view);

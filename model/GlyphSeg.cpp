@@ -314,7 +314,7 @@ void CGlyphSeg::DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloa
     FillOutlineInColor(dc, matrix, m_color);
 }
 
-bool CGlyphSeg::HitTest(CDURVENView* view, float x, float y)
+bool CGlyphSeg::HitTest(CViewServices* view, float x, float y)
 {
     if (!m_points)
         return false;
@@ -588,7 +588,7 @@ std::unique_ptr<CSeg> CGlyphSeg::ConvertToGlyph(int32_t colorFilter)
     return copy;
 }
 
-void CGlyphSeg::SetColor(CQUORVINXView* view, uint32_t color, bool redraw)
+void CGlyphSeg::SetColor(CDesignViewServices* view, uint32_t color, bool redraw)
 {
     if (color == m_color)
         return;

@@ -100,7 +100,7 @@ public:
     void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings) override;
     bool CanNodeEdit() override { return true; }
     bool IsEditing(int argument) override;
-    bool HitTest(CDURVENView* view, float x, float y) override;
+    bool HitTest(CViewServices* view, float x, float y) override;
     void Offset(float dx, float dy) override;
     void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
     void ApplyMatrix(const CMatrix& matrix) override;
@@ -108,7 +108,7 @@ public:
     uint32_t WriteRecord(MemoryHandle& out) override;
     bool AppendRecord(std::vector<uint8_t>& buffer) override;
     std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
-    void SetColor(CQUORVINXView* view, uint32_t color, bool redraw) override;
+    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
     std::unique_ptr<CSeg> Clone() override;
     std::unique_ptr<CSeg> ApplyOutsideTransform(uint32_t transformHandle, const CFloatRect& target) override;
     void RegisterColor(std::vector<std::string>& colors) override;

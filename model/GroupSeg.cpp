@@ -226,7 +226,7 @@ void CGroupSeg::GetText(std::string& text)
             child->GetText(text);
 }
 
-void CGroupSeg::SetColor(CQUORVINXView* view, uint32_t color, bool redraw)
+void CGroupSeg::SetColor(CDesignViewServices* view, uint32_t color, bool redraw)
 {
     for (CSeg* child : m_children)
         if (child)
@@ -238,7 +238,7 @@ void CGroupSeg::RegisterColor(std::vector<std::string>& colors)
     m_children.RegisterColors(colors);
 }
 
-void CGroupSeg::SetStateFlags(CQUORVINXView* view, uint16_t set, uint16_t clear)
+void CGroupSeg::SetStateFlags(CDesignViewServices* view, uint16_t set, uint16_t clear)
 {
     // Each child records its own undo record and repaints itself.
     for (CSeg* child : m_children)
@@ -273,7 +273,7 @@ void CGroupSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSe
             child->Print(dc, &m, settings);
 }
 
-bool CGroupSeg::HitTest(CDURVENView* view, float x, float y)
+bool CGroupSeg::HitTest(CViewServices* view, float x, float y)
 {
     if (!CSeg::HitTest(view, x, y))
         return false;

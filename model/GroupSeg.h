@@ -66,12 +66,12 @@ public:
     void CollectFonts(const MovableMemory* fontTable, std::vector<std::string>& missing) override;
     void GetTextLines(std::string& text) override;
     void GetText(std::string& text) override;
-    void SetColor(CQUORVINXView* view, uint32_t color, bool redraw) override;
+    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
     void RegisterColor(std::vector<std::string>& colors) override;
-    void SetStateFlags(CQUORVINXView* view, uint16_t set, uint16_t clear) override;
+    void SetStateFlags(CDesignViewServices* view, uint16_t set, uint16_t clear) override;
     void Draw(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
     void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings) override;
-    bool HitTest(CDURVENView* view, float x, float y) override;
+    bool HitTest(CViewServices* view, float x, float y) override;
     void Offset(float dx, float dy) override;
     void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
     // Pushes the group matrix (times the given one) down into the children; the group matrix is

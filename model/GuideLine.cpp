@@ -43,7 +43,7 @@ double ParseNumber(const std::string& text)
 
 double ActiveViewScale()
 {
-    const CQUORVINXView* view = GetActiveDesignView();
+    const CDesignViewServices* view = GetActiveDesignViewServices();
     return view ? view->GetScale() : 1.0;
 }
 

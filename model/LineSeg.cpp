@@ -32,7 +32,7 @@ DevicePoint ToDevice(const CMatrix& m, FloatPoint p)
     return out;
 }
 
-double Tolerance(const CDURVENView* view)
+double Tolerance(const CViewServices* view)
 {
     return 3.0 * (view ? view->GetScale() : 1.0);
 }
@@ -163,7 +163,7 @@ void CLineSeg::DrawSelectionMarks(DeviceContext& dc, const CMatrix* matrix)
     dc.SelectPen(oldPen);
 }
 
-void CLineSeg::DrawHandleDrag(CDURVENView* view, int32_t, float, float)
+void CLineSeg::DrawHandleDrag(CViewServices* view, int32_t, float, float)
 {
     if (!view)
         return;
@@ -188,7 +188,7 @@ void CLineSeg::MoveHandle(uint32_t, int32_t handle, float x, float y)
     RecalcBox();
 }
 
-bool CLineSeg::HitTest(CDURVENView* view, float x, float y)
+bool CLineSeg::HitTest(CViewServices* view, float x, float y)
 {
     const FloatPoint a = MappedStart();
     const FloatPoint b = MappedEnd();
@@ -198,7 +198,7 @@ bool CLineSeg::HitTest(CDURVENView* view, float x, float y)
     return std::isnan(t) || t != -1.0f;
 }
 
-bool CLineSeg::HitHandle(CDURVENView* view, float x, float y, int32_t& handle)
+bool CLineSeg::HitHandle(CViewServices* view, float x, float y, int32_t& handle)
 {
     const double t = Tolerance(view);
     auto near = [&](FloatPoint p) {
@@ -246,7 +246,7 @@ std::unique_ptr<CSeg> CLineSeg::ConvertToGlyph(int32_t colorFilter)
     return ConvertOutlineToGlyph(colorFilter, m_color);
 }
 
-void CLineSeg::SetColor(CQUORVINXView* view, uint32_t color, bool redraw)
+void CLineSeg::SetColor(CDesignViewServices* view, uint32_t color, bool redraw)
 {
     if (color == m_color)
         return;

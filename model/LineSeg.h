@@ -36,17 +36,17 @@ public:
     void DrawSelectionMarks(DeviceContext& dc, const CMatrix* matrix) override;
     // Draws the marks and the line exclusive-or on the view as they stand: a call before and
     // one after MoveHandle move the picture.
-    void DrawHandleDrag(CDURVENView* view, int32_t handle, float x, float y) override;
+    void DrawHandleDrag(CViewServices* view, int32_t handle, float x, float y) override;
     void MoveHandle(uint32_t flags, int32_t handle, float x, float y) override;
-    bool HitTest(CDURVENView* view, float x, float y) override;
-    bool HitHandle(CDURVENView* view, float x, float y, int32_t& handle) override;
+    bool HitTest(CViewServices* view, float x, float y) override;
+    bool HitHandle(CViewServices* view, float x, float y, int32_t& handle) override;
     void Offset(float dx, float dy) override;
     void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
     void ApplyMatrix(const CMatrix& matrix) override;
     std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
     std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
-    void SetColor(CQUORVINXView* view, uint32_t color, bool redraw) override;
+    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
     void RegisterColor(std::vector<std::string>& colors) override;
     void DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
     void DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;

@@ -199,7 +199,7 @@ void MakeSmoothCurve(CGlyphSeg* glyph)
     std::unique_ptr<COutlinePath> curve = MakeSmoothCurvePath(glyph->Points(), glyph->Count());
     if (!curve)
         return;
-    if (CQUORVINXView* view = GetActiveDesignView())
+    if (CDesignViewServices* view = GetActiveDesignViewServices())
         glyph->InvalidateOnView(view, true);
     glyph->TakeOverPoints(*curve);
 }

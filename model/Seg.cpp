@@ -40,7 +40,7 @@ constexpr KindName kKindNames[] = {
 };
 constexpr const char* kUnknownKindName = "unknow Block";
 
-int ToolOf(const CQUORVINXView* view)
+int ToolOf(const CDesignViewServices* view)
 {
     return view ? view->m_currentTool : 0;
 }
@@ -78,9 +78,9 @@ void CSeg::FitMatrixToRect(float left, float top, float right, float bottom)
     m.TransformRectBounds(m_box, nullptr);
 }
 
-void CSeg::SetStateFlags(CQUORVINXView* view, uint16_t set, uint16_t clear)
+void CSeg::SetStateFlags(CDesignViewServices* view, uint16_t set, uint16_t clear)
 {
-    CQUORVINXView* consulted = view ? view : GetActiveDesignView();
+    CDesignViewServices* consulted = view ? view : GetActiveDesignViewServices();
     if (consulted && consulted->IsUndoRecording())
         consulted->GetUndoStack().AppendUndoItem(new CUndoSegFlags(this));
     m_stateFlags = static_cast<uint16_t>((m_stateFlags & ~clear) | set);
@@ -108,7 +108,7 @@ bool CSeg::CanTextEdit()
     return false;
 }
 
-bool CSeg::EnterMode(uint32_t mode, CQUORVINXView* view)
+bool CSeg::EnterMode(uint32_t mode, CDesignViewServices* view)
 {
     if (mode == SEG_MODE_TEXT)
         return EnterTextMode(view);
@@ -117,9 +117,9 @@ bool CSeg::EnterMode(uint32_t mode, CQUORVINXView* view)
     return false;
 }
 
-void CSeg::OnNodeModeEntered(CQUORVINXView*) { }
+void CSeg::OnNodeModeEntered(CDesignViewServices*) { }
 
-bool CSeg::EnterNodeMode(CQUORVINXView* view)
+bool CSeg::EnterNodeMode(CDesignViewServices* view)
 {
     if (!CanNodeEdit())
         return false;
@@ -132,7 +132,7 @@ bool CSeg::EnterNodeMode(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::EnterTextMode(CQUORVINXView* view)
+bool CSeg::EnterTextMode(CDesignViewServices* view)
 {
     if (!CanTextEdit())
         return false;
@@ -154,7 +154,7 @@ bool CSeg::CanDoCommand(int, intptr_t)
     return false;
 }
 
-int CSeg::OnEditDelete(CQUORVINXView* view)
+int CSeg::OnEditDelete(CDesignViewServices* view)
 {
     if (m_editMode == SEG_MODE_TEXT) {
         TextDelete(view);
@@ -167,16 +167,16 @@ int CSeg::OnEditDelete(CQUORVINXView* view)
     return 0;
 }
 
-void CSeg::TextDelete(CQUORVINXView*) { }
+void CSeg::TextDelete(CDesignViewServices*) { }
 
-void CSeg::NodeDelete(CQUORVINXView*) { }
+void CSeg::NodeDelete(CDesignViewServices*) { }
 
 bool CSeg::IsEditing(int)
 {
     return false;
 }
 
-bool CSeg::LeaveEditMode(CQUORVINXView* view)
+bool CSeg::LeaveEditMode(CDesignViewServices* view)
 {
     if (m_editMode == SEG_MODE_TEXT)
         return LeaveTextMode(view);
@@ -185,7 +185,7 @@ bool CSeg::LeaveEditMode(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::LeaveNodeMode(CQUORVINXView* view)
+bool CSeg::LeaveNodeMode(CDesignViewServices* view)
 {
     if (view) {
         // Drawing the exclusive-or feedback once more removes it.
@@ -197,7 +197,7 @@ bool CSeg::LeaveNodeMode(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::LeaveTextMode(CQUORVINXView* view)
+bool CSeg::LeaveTextMode(CDesignViewServices* view)
 {
     if (view) {
         std::unique_ptr<DeviceContext> dc = view->GetDC();
@@ -219,7 +219,7 @@ void CSeg::DrawTextFeedback(DeviceContext&, const CMatrix*) { }
 
 void CSeg::DrawNodeFeedback(DeviceContext&, const CMatrix*) { }
 
-bool CSeg::UpdateCursor(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::UpdateCursor(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     if (!PointInFloatRect(x, y, m_box.left, m_box.top, m_box.right, m_box.bottom))
         return false;
@@ -233,7 +233,7 @@ bool CSeg::UpdateCursor(CQUORVINXView* view, uint32_t flags, float x, float y)
     }
 }
 
-bool CSeg::UpdateCursorSelect(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::UpdateCursorSelect(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     if (flags & MK_LBUTTON_DOWN)
         return false;
@@ -245,12 +245,12 @@ bool CSeg::UpdateCursorSelect(CQUORVINXView* view, uint32_t flags, float x, floa
     return true;
 }
 
-bool CSeg::UpdateCursorText(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::UpdateCursorText(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
 
-bool CSeg::UpdateCursorNode(CQUORVINXView* view, uint32_t, float x, float y)
+bool CSeg::UpdateCursorNode(CDesignViewServices* view, uint32_t, float x, float y)
 {
     int32_t handle = -1;
     if (HitEditHandle(view, x, y, handle)) {
@@ -261,12 +261,12 @@ bool CSeg::UpdateCursorNode(CQUORVINXView* view, uint32_t, float x, float y)
     return false;
 }
 
-bool CSeg::UpdateCursorTextDrag(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::UpdateCursorTextDrag(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
 
-bool CSeg::RestoreCursor(CQUORVINXView* view)
+bool CSeg::RestoreCursor(CDesignViewServices* view)
 {
     bool restored = false;
     switch (m_cursorMode) {
@@ -283,7 +283,7 @@ bool CSeg::RestoreCursor(CQUORVINXView* view)
     return restored;
 }
 
-bool CSeg::RestoreCursorSelect(CQUORVINXView* view)
+bool CSeg::RestoreCursorSelect(CDesignViewServices* view)
 {
     if (view)
         view->SetCursor(ID_CURSOR_SYSTEM_ARROW);
@@ -292,7 +292,7 @@ bool CSeg::RestoreCursorSelect(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::RestoreCursorText(CQUORVINXView* view)
+bool CSeg::RestoreCursorText(CDesignViewServices* view)
 {
     if (view)
         view->SetCursor(ID_CURSOR_SYSTEM_IBEAM);
@@ -301,7 +301,7 @@ bool CSeg::RestoreCursorText(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::RestoreCursorNode(CQUORVINXView* view)
+bool CSeg::RestoreCursorNode(CDesignViewServices* view)
 {
     if (view)
         view->SetCursor(ID_CURSOR_SYSTEM_CROSS);
@@ -310,7 +310,7 @@ bool CSeg::RestoreCursorNode(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::RestoreCursorTextDrag(CQUORVINXView* view)
+bool CSeg::RestoreCursorTextDrag(CDesignViewServices* view)
 {
     if (view)
         view->SetCursor(ID_CURSOR_SYSTEM_IBEAM);
@@ -318,22 +318,22 @@ bool CSeg::RestoreCursorTextDrag(CQUORVINXView* view)
     return true;
 }
 
-bool CSeg::OnTextChar(CQUORVINXView*, uint32_t, uint32_t)
+bool CSeg::OnTextChar(CDesignViewServices*, uint32_t, uint32_t)
 {
     return false;
 }
 
-bool CSeg::OnNodeChar(CQUORVINXView*, uint32_t, uint32_t)
+bool CSeg::OnNodeChar(CDesignViewServices*, uint32_t, uint32_t)
 {
     return false;
 }
 
-bool CSeg::OnTimer(CQUORVINXView*, int)
+bool CSeg::OnTimer(CDesignViewServices*, int)
 {
     return false;
 }
 
-bool CSeg::OnLButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::OnLButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     switch (ToolOf(view)) {
     case ID_TOOL_SELECT: return SelectButtonDown(view, flags, x, y);
@@ -343,14 +343,14 @@ bool CSeg::OnLButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y)
     }
 }
 
-bool CSeg::DragThresholdPassed(CDURVENView* view, float x, float y)
+bool CSeg::DragThresholdPassed(CViewServices* view, float x, float y)
 {
     const double threshold = 3.0 * (view ? view->GetScale() : 1.0);
     return std::fabs(static_cast<double>(g_SegDragState.press.x) - x) > threshold
         || std::fabs(static_cast<double>(g_SegDragState.press.y) - y) > threshold;
 }
 
-bool CSeg::SelectButtonDown(CQUORVINXView* view, uint32_t, float x, float y)
+bool CSeg::SelectButtonDown(CDesignViewServices* view, uint32_t, float x, float y)
 {
     int32_t handle = -1;
     if (!HitHandle(view, x, y, handle))
@@ -364,12 +364,12 @@ bool CSeg::SelectButtonDown(CQUORVINXView* view, uint32_t, float x, float y)
     return true;
 }
 
-bool CSeg::TextButtonDown(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::TextButtonDown(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
 
-bool CSeg::OnMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::OnMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     const uint16_t band = g_SegDragState.rubberBand;
     if (band == 0xA0 || band == 0xA1 || band == 0xA2) {
@@ -393,7 +393,7 @@ bool CSeg::OnMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y)
     return result;
 }
 
-bool CSeg::SelectMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::SelectMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     if (!(flags & MK_LBUTTON_DOWN) || m_handleIndex < 0)
         return false;
@@ -407,12 +407,12 @@ bool CSeg::SelectMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y
     return true;
 }
 
-bool CSeg::TextMouseMove(CQUORVINXView*, uint32_t flags, float, float)
+bool CSeg::TextMouseMove(CDesignViewServices*, uint32_t flags, float, float)
 {
     return (flags & MK_LBUTTON_DOWN) != 0;
 }
 
-bool CSeg::OnLButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::OnLButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     g_SegDragState.last = { x, y };
     switch (ToolOf(view)) {
@@ -423,9 +423,9 @@ bool CSeg::OnLButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y)
     }
 }
 
-void CSeg::RecordHandleDragExtras(CQUORVINXView*) { }
+void CSeg::RecordHandleDragExtras(CDesignViewServices*) { }
 
-bool CSeg::OnSelectButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::OnSelectButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     if (g_SegDragState.dragStarted) {
         if (view && view->IsUndoRecording()) {
@@ -441,22 +441,22 @@ bool CSeg::OnSelectButtonUp(CQUORVINXView* view, uint32_t flags, float x, float 
     return true;
 }
 
-bool CSeg::TextButtonUp(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::TextButtonUp(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
 
-bool CSeg::OnRButtonDown(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::OnRButtonDown(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
 
-bool CSeg::OnRButtonUp(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::OnRButtonUp(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
 
-bool CSeg::OnLButtonDblClk(CQUORVINXView*, uint32_t, float, float)
+bool CSeg::OnLButtonDblClk(CDesignViewServices*, uint32_t, float, float)
 {
     return false;
 }
@@ -481,11 +481,11 @@ void CSeg::DrawSelectionMarks(DeviceContext& dc, const CMatrix* matrix)
     dc.SelectPen(oldPen);
 }
 
-void CSeg::DrawHandleDrag(CDURVENView*, int32_t, float, float) { }
+void CSeg::DrawHandleDrag(CViewServices*, int32_t, float, float) { }
 
 void CSeg::MoveHandle(uint32_t, int32_t, float, float) { }
 
-bool CSeg::HitTest(CDURVENView* view, float x, float y)
+bool CSeg::HitTest(CViewServices* view, float x, float y)
 {
     const double s = view ? view->GetScale() : 1.0;
     // A degenerate box (a horizontal or vertical line) gets a tolerance of three pixels.
@@ -493,7 +493,7 @@ bool CSeg::HitTest(CDURVENView* view, float x, float y)
     return m_box.left - tol < x && x < m_box.right + tol && m_box.top - tol < y && y < m_box.bottom + tol;
 }
 
-bool CSeg::HitHandle(CDURVENView*, float, float, int32_t&)
+bool CSeg::HitHandle(CViewServices*, float, float, int32_t&)
 {
     return false;
 }
@@ -544,7 +544,7 @@ std::unique_ptr<CSeg> CSeg::ConvertToGlyph(int32_t)
     return nullptr;
 }
 
-void CSeg::SetColor(CQUORVINXView*, uint32_t, bool) { }
+void CSeg::SetColor(CDesignViewServices*, uint32_t, bool) { }
 
 std::unique_ptr<CSeg> CSeg::Clone()
 {
@@ -562,7 +562,7 @@ std::unique_ptr<CSeg> CSeg::ApplyOutsideTransform(uint32_t, const CFloatRect&)
 
 void CSeg::RegisterColor(std::vector<std::string>&) { }
 
-bool CSeg::NodeButtonDown(CQUORVINXView* view, uint32_t, float x, float y)
+bool CSeg::NodeButtonDown(CDesignViewServices* view, uint32_t, float x, float y)
 {
     int32_t handle = -1;
     if (!HitEditHandle(view, x, y, handle))
@@ -574,7 +574,7 @@ bool CSeg::NodeButtonDown(CQUORVINXView* view, uint32_t, float x, float y)
     return true;
 }
 
-bool CSeg::NodeMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y)
+bool CSeg::NodeMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y)
 {
     if (flags & MK_LBUTTON_DOWN) {
         if (m_handleIndex < 0)
@@ -594,7 +594,7 @@ bool CSeg::NodeMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y)
     return false;
 }
 
-bool CSeg::NodeButtonUp(CQUORVINXView* view, uint32_t flags, float, float)
+bool CSeg::NodeButtonUp(CDesignViewServices* view, uint32_t flags, float, float)
 {
     if (g_SegDragState.dragStarted && view && view->IsUndoRecording())
         view->GetUndoStack().AppendUndoItem(new CUndoShapeHandleDrag(this, flags));
@@ -603,14 +603,14 @@ bool CSeg::NodeButtonUp(CQUORVINXView* view, uint32_t flags, float, float)
     return false;
 }
 
-bool CSeg::HitEditHandle(CDURVENView*, float, float, int32_t&)
+bool CSeg::HitEditHandle(CViewServices*, float, float, int32_t&)
 {
     return false;
 }
 
-void CSeg::MoveEditHandle(CDURVENView*, uint32_t, int32_t, float, float) { }
+void CSeg::MoveEditHandle(CViewServices*, uint32_t, int32_t, float, float) { }
 
-void CSeg::DrawEditHandleDrag(CDURVENView*, int32_t, float, float) { }
+void CSeg::DrawEditHandleDrag(CViewServices*, int32_t, float, float) { }
 
 int CSeg::GetPropertyPageId()
 {
@@ -679,7 +679,7 @@ void CSeg::GetKindName(uint8_t kind, std::string& name)
     name = kUnknownKindName;
 }
 
-void CSeg::InvalidateOnView(CDURVENView* view, bool erase)
+void CSeg::InvalidateOnView(CViewServices* view, bool erase)
 {
     if (!view)
         return;
@@ -699,7 +699,7 @@ void CSeg::InvalidateOnView(CDURVENView* view, bool erase)
     view->InvalidateRect(r, erase);
 }
 
-void CSeg::DrawRubberBand(CDURVENView* view, DeviceContext* dc)
+void CSeg::DrawRubberBand(CViewServices* view, DeviceContext* dc)
 {
     const uint16_t kind = g_SegDragState.rubberBand;
     if (kind == 0)
@@ -747,7 +747,7 @@ void CSeg::DrawRubberBand(CDURVENView* view, DeviceContext* dc)
     dc->SetROP2(oldRop);
 }
 
-bool CSeg::OnEditChar(CQUORVINXView* view, uint32_t character, uint32_t keyData)
+bool CSeg::OnEditChar(CDesignViewServices* view, uint32_t character, uint32_t keyData)
 {
     if (m_editMode == SEG_MODE_TEXT)
         return OnTextChar(view, character, keyData);

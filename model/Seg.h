@@ -18,8 +18,8 @@
 #include "platform/MovableMemory.h"
 
 class DeviceContext;
-class CDURVENView;
-class CQUORVINXView;
+class CViewServices;
+class CDesignViewServices;
 class COutlinePath;
 class CSeg;
 
@@ -111,7 +111,7 @@ public:
     virtual void FitMatrixToRect(float left, float top, float right, float bottom);
     // flags := (flags without clear) with set; recorded for undo while the view records.
     // A null view means the active design view (then nothing is invalidated).
-    virtual void SetStateFlags(CQUORVINXView* view, uint16_t set, uint16_t clear);
+    virtual void SetStateFlags(CDesignViewServices* view, uint16_t set, uint16_t clear);
     // Drawing on screen; clip is the page rectangle being painted, or null.
     virtual void Draw(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip);
     virtual void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings);
@@ -119,60 +119,60 @@ public:
     virtual bool CanTextEdit();
 
     // Edit modes.
-    virtual bool EnterMode(uint32_t mode, CQUORVINXView* view);
-    virtual void OnNodeModeEntered(CQUORVINXView* view);
-    virtual bool EnterNodeMode(CQUORVINXView* view);
-    virtual bool EnterTextMode(CQUORVINXView* view);
+    virtual bool EnterMode(uint32_t mode, CDesignViewServices* view);
+    virtual void OnNodeModeEntered(CDesignViewServices* view);
+    virtual bool EnterNodeMode(CDesignViewServices* view);
+    virtual bool EnterTextMode(CDesignViewServices* view);
     virtual intptr_t DoCommand(int command, intptr_t argument);
     virtual bool CanDoCommand(int command, intptr_t argument);
-    virtual int OnEditDelete(CQUORVINXView* view);
-    virtual void TextDelete(CQUORVINXView* view);
-    virtual void NodeDelete(CQUORVINXView* view);
+    virtual int OnEditDelete(CDesignViewServices* view);
+    virtual void TextDelete(CDesignViewServices* view);
+    virtual void NodeDelete(CDesignViewServices* view);
     virtual bool IsEditing(int argument);
-    virtual bool LeaveEditMode(CQUORVINXView* view);
-    virtual bool LeaveNodeMode(CQUORVINXView* view);
-    virtual bool LeaveTextMode(CQUORVINXView* view);
+    virtual bool LeaveEditMode(CDesignViewServices* view);
+    virtual bool LeaveNodeMode(CDesignViewServices* view);
+    virtual bool LeaveTextMode(CDesignViewServices* view);
     virtual void DrawModeFeedback(DeviceContext& dc, const CMatrix* matrix);
     virtual void DrawTextFeedback(DeviceContext& dc, const CMatrix* matrix);
     virtual void DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix);
 
     // Cursors.
-    virtual bool UpdateCursor(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool UpdateCursorSelect(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool UpdateCursorText(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool UpdateCursorNode(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool UpdateCursorTextDrag(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool RestoreCursor(CQUORVINXView* view);
-    virtual bool RestoreCursorSelect(CQUORVINXView* view);
-    virtual bool RestoreCursorText(CQUORVINXView* view);
-    virtual bool RestoreCursorNode(CQUORVINXView* view);
-    virtual bool RestoreCursorTextDrag(CQUORVINXView* view);
+    virtual bool UpdateCursor(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool UpdateCursorSelect(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool UpdateCursorText(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool UpdateCursorNode(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool UpdateCursorTextDrag(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool RestoreCursor(CDesignViewServices* view);
+    virtual bool RestoreCursorSelect(CDesignViewServices* view);
+    virtual bool RestoreCursorText(CDesignViewServices* view);
+    virtual bool RestoreCursorNode(CDesignViewServices* view);
+    virtual bool RestoreCursorTextDrag(CDesignViewServices* view);
 
     // Characters and timer ticks while the block is edited.
-    virtual bool OnTextChar(CQUORVINXView* view, uint32_t character, uint32_t keyData);
-    virtual bool OnNodeChar(CQUORVINXView* view, uint32_t character, uint32_t keyData);
-    virtual bool OnTimer(CQUORVINXView* view, int timerId);
+    virtual bool OnTextChar(CDesignViewServices* view, uint32_t character, uint32_t keyData);
+    virtual bool OnNodeChar(CDesignViewServices* view, uint32_t character, uint32_t keyData);
+    virtual bool OnTimer(CDesignViewServices* view, int timerId);
 
     // Mouse, routed by the view's tool.
-    virtual bool OnLButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool SelectButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool TextButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool OnMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool SelectMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool TextMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool OnLButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool OnSelectButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool TextButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool OnRButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool OnRButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool OnLButtonDblClk(CQUORVINXView* view, uint32_t flags, float x, float y);
+    virtual bool OnLButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool SelectButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool TextButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool OnMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool SelectMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool TextMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool OnLButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool OnSelectButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool TextButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool OnRButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool OnRButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool OnLButtonDblClk(CDesignViewServices* view, uint32_t flags, float x, float y);
 
     // Selection marks and the block's own handles.
     virtual void DrawSelectionMarks(DeviceContext& dc, const CMatrix* matrix);
-    virtual void DrawHandleDrag(CDURVENView* view, int32_t handle, float x, float y);
+    virtual void DrawHandleDrag(CViewServices* view, int32_t handle, float x, float y);
     virtual void MoveHandle(uint32_t flags, int32_t handle, float x, float y);
-    virtual bool HitTest(CDURVENView* view, float x, float y);
-    virtual bool HitHandle(CDURVENView* view, float x, float y, int32_t& handle);
+    virtual bool HitTest(CViewServices* view, float x, float y);
+    virtual bool HitHandle(CViewServices* view, float x, float y, int32_t& handle);
 
     // Geometry.
     virtual void Offset(float dx, float dy);
@@ -194,7 +194,7 @@ public:
     virtual bool AppendRecord(std::vector<uint8_t>& buffer);
     // A new Glyph block of the outline when the colour passes the filter (-1: any colour).
     virtual std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter);
-    virtual void SetColor(CQUORVINXView* view, uint32_t color, bool redraw);
+    virtual void SetColor(CDesignViewServices* view, uint32_t color, bool redraw);
     // A new block rebuilt from the block's record; none without a record.
     virtual std::unique_ptr<CSeg> Clone();
     virtual std::unique_ptr<CSeg> ApplyOutsideTransform(uint32_t transformHandle, const CFloatRect& target);
@@ -202,12 +202,12 @@ public:
     virtual void RegisterColor(std::vector<std::string>& colors);
 
     // Edit handles of the shape blocks, dragged with the Node tool.
-    virtual bool NodeButtonDown(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool NodeMouseMove(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool NodeButtonUp(CQUORVINXView* view, uint32_t flags, float x, float y);
-    virtual bool HitEditHandle(CDURVENView* view, float x, float y, int32_t& handle);
-    virtual void MoveEditHandle(CDURVENView* view, uint32_t flags, int32_t handle, float x, float y);
-    virtual void DrawEditHandleDrag(CDURVENView* view, int32_t handle, float x, float y);
+    virtual bool NodeButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool NodeMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y);
+    virtual bool HitEditHandle(CViewServices* view, float x, float y, int32_t& handle);
+    virtual void MoveEditHandle(CViewServices* view, uint32_t flags, int32_t handle, float x, float y);
+    virtual void DrawEditHandleDrag(CViewServices* view, int32_t handle, float x, float y);
 
     // Property page.
     virtual int GetPropertyPageId();
@@ -229,12 +229,12 @@ public:
     // The display name of a kind byte.
     static void GetKindName(uint8_t kind, std::string& name);
     // Repaints the block's box (grown by 3 pixels) on the view.
-    void InvalidateOnView(CDURVENView* view, bool erase);
+    void InvalidateOnView(CViewServices* view, bool erase);
     // The rubber band of the block-drag record, exclusive-or; without a context, one of the
     // view is taken.
-    void DrawRubberBand(CDURVENView* view, DeviceContext* dc);
+    void DrawRubberBand(CViewServices* view, DeviceContext* dc);
     // Characters for the edited block, by its edit mode.
-    bool OnEditChar(CQUORVINXView* view, uint32_t character, uint32_t keyData);
+    bool OnEditChar(CDesignViewServices* view, uint32_t character, uint32_t keyData);
 
     uint8_t m_kind = 0;
     uint16_t m_stateFlags = 0;
@@ -247,7 +247,7 @@ public:
 
 protected:
     // A Text block adds its caret record before the handle-drag record of a Select release.
-    virtual void RecordHandleDragExtras(CQUORVINXView* view);
+    virtual void RecordHandleDragExtras(CDesignViewServices* view);
     // The drawing of the outline kinds: the outline stroked, filled or printed in the colour.
     void StrokeOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_t color);
     void FillOutlineInColor(DeviceContext& dc, const CMatrix* matrix, uint32_t color);
@@ -258,7 +258,7 @@ protected:
     // Adds the colour's decimal text to the list unless the list holds it already.
     static void RegisterColorValue(std::vector<std::string>& colors, uint32_t color);
     // True when the 3-pixel rule starts the drag at (x, y).
-    static bool DragThresholdPassed(CDURVENView* view, float x, float y);
+    static bool DragThresholdPassed(CViewServices* view, float x, float y);
 };
 
 // Enters the record readers of the drawing model's block kinds; the factory calls it before

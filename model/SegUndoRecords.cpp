@@ -10,7 +10,7 @@ CUndoSegFlags::CUndoSegFlags(CSeg* seg)
 {
 }
 
-int CUndoSegFlags::Undo(CQUORVINXView* view)
+int CUndoSegFlags::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -35,7 +35,7 @@ void CUndoHandleDrag::RestoreDragPoints() const
     g_SegDragState.last = m_press;
 }
 
-int CUndoHandleDrag::Undo(CQUORVINXView* view)
+int CUndoHandleDrag::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -51,7 +51,7 @@ CUndoShapeHandleDrag::CUndoShapeHandleDrag(CSeg* seg, uint32_t mouseFlags)
 {
 }
 
-int CUndoShapeHandleDrag::Undo(CQUORVINXView* view)
+int CUndoShapeHandleDrag::Undo(CDesignViewServices* view)
 {
     if (!m_seg)
         return 0;
@@ -62,7 +62,7 @@ int CUndoShapeHandleDrag::Undo(CQUORVINXView* view)
     return 1;
 }
 
-int CUndoSetTool::Undo(CQUORVINXView* view)
+int CUndoSetTool::Undo(CDesignViewServices* view)
 {
     if (!view)
         return 0;
@@ -115,7 +115,7 @@ CUndoNodePoint::CUndoNodePoint(CGlyphSeg* glyph, int32_t index)
     }
 }
 
-int CUndoNodePoint::Undo(CQUORVINXView*)
+int CUndoNodePoint::Undo(CDesignViewServices*)
 {
     if (!m_glyph || !m_kept || m_index >= RecordsInBuffer(*m_glyph))
         return 0;
@@ -129,7 +129,7 @@ CUndoNodeSelection::CUndoNodeSelection(CGlyphSeg* glyph)
 {
 }
 
-int CUndoNodeSelection::Undo(CQUORVINXView*)
+int CUndoNodeSelection::Undo(CDesignViewServices*)
 {
     if (!m_glyph)
         return 0;
@@ -155,7 +155,7 @@ CUndoOutline::CUndoOutline(CGlyphSeg* glyph)
     m_matrix = glyph->m_matrix;
 }
 
-int CUndoOutline::Undo(CQUORVINXView*)
+int CUndoOutline::Undo(CDesignViewServices*)
 {
     if (!m_glyph)
         return 0;

@@ -17,7 +17,7 @@ class CSeg;
 class CUndoSegFlags : public CUndoItem {
 public:
     explicit CUndoSegFlags(CSeg* seg);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CSeg* m_seg;
@@ -29,7 +29,7 @@ private:
 class CUndoHandleDrag : public CUndoItem {
 public:
     CUndoHandleDrag(CSeg* seg, uint32_t mouseFlags);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 protected:
     // Swaps the kept points into the block-drag record.
@@ -46,7 +46,7 @@ protected:
 class CUndoShapeHandleDrag : public CUndoHandleDrag {
 public:
     CUndoShapeHandleDrag(CSeg* seg, uint32_t mouseFlags);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 };
 
 // Keeps the previous tool; Undo makes it current again.
@@ -56,7 +56,7 @@ public:
         : m_toolId(toolId)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     int m_toolId;
@@ -86,7 +86,7 @@ struct GlyphNodeState {
 class CUndoNodePoint : public CUndoItem {
 public:
     CUndoNodePoint(CGlyphSeg* glyph, int32_t index);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CGlyphSeg* m_glyph;
@@ -101,7 +101,7 @@ private:
 class CUndoNodeSelection : public CUndoItem {
 public:
     explicit CUndoNodeSelection(CGlyphSeg* glyph);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CGlyphSeg* m_glyph;
@@ -115,7 +115,7 @@ private:
 class CUndoOutline : public CUndoItem {
 public:
     explicit CUndoOutline(CGlyphSeg* glyph);
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 
 private:
     CGlyphSeg* m_glyph;

@@ -7,12 +7,12 @@
 #include "platform/MessageBox.h"
 #include "resources/Resource.h"
 
-int CUndoItem::Undo(CQUORVINXView*)
+int CUndoItem::Undo(CDesignViewServices*)
 {
     return 0;
 }
 
-int CUndoRepaint::Undo(CQUORVINXView* view)
+int CUndoRepaint::Undo(CDesignViewServices* view)
 {
     if (view)
         view->Invalidate(false);
@@ -47,7 +47,7 @@ void CUndoStep::InsertAtHead(CUndoItem* item)
     m_items.insert(m_items.begin(), item);
 }
 
-void CUndoStep::UndoAll(CQUORVINXView* view)
+void CUndoStep::UndoAll(CDesignViewServices* view)
 {
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
         (*it)->Undo(view);
@@ -203,7 +203,7 @@ void CUndoStack::RemoveAll()
         RemoveLastStep();
 }
 
-bool CUndoStack::UndoLastStep(CQUORVINXView* view)
+bool CUndoStack::UndoLastStep(CDesignViewServices* view)
 {
     if (m_steps.empty())
         return false;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class CQUORVINXView;
+class CDesignViewServices;
 
 class CUndoItem {
 public:
@@ -23,7 +23,7 @@ public:
 
     uint16_t Kind() const { return m_kind; }
     // Reverts the change on the view; 1 when something was done.
-    virtual int Undo(CQUORVINXView* view);
+    virtual int Undo(CDesignViewServices* view);
 
 private:
     uint16_t m_kind;
@@ -36,7 +36,7 @@ public:
         : CUndoItem(kRepaintKind)
     {
     }
-    int Undo(CQUORVINXView* view) override;
+    int Undo(CDesignViewServices* view) override;
 };
 
 class CUndoStep {
@@ -52,7 +52,7 @@ public:
     int Append(CUndoItem* item);
     void InsertAtHead(CUndoItem* item);
     // Reverts every record, newest first.
-    void UndoAll(CQUORVINXView* view);
+    void UndoAll(CDesignViewServices* view);
 
 private:
     std::vector<CUndoItem*> m_items;
@@ -93,7 +93,7 @@ public:
     void RemoveAll();
     // Reverts the newest step with recording off and deletes it; false when there is none.
     // The view's Undo command wraps this with erasing and redrawing the selection marks.
-    bool UndoLastStep(CQUORVINXView* view);
+    bool UndoLastStep(CDesignViewServices* view);
 
     // The last status text sent by BeginUndoStep (tests and the status bar read it).
     const std::string& LastStatusText() const { return m_statusText; }

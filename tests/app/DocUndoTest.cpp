@@ -52,7 +52,7 @@ private:
     bool* m_deleted;
 };
 
-class TestView : public CQUORVINXView {
+class TestView : public CDesignViewServices {
 public:
     TestView() { ResizeBackBuffer(120, 120); }
     void Invalidate(bool) override { ++invalidations; }
@@ -71,8 +71,8 @@ protected:
     void SetUp() override
     {
         document.AddView(
-            &view, [this](CQUORVINXView*, const DocUpdate& update) { updates.push_back(update); });
-        SetActiveDesignView(&view);
+            &view, [this](CDesignViewServices*, const DocUpdate& update) { updates.push_back(update); });
+        SetActiveDesignViewServices(&view);
         document.AddSeg(NewSquare(10, 10, 20));
         document.AddSeg(NewLine(0, 0, 50, 25));
         auto* group = new CGroupSeg;
@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        SetActiveDesignView(nullptr);
+        SetActiveDesignViewServices(nullptr);
         view.GetUndoStack().RemoveAll();
         document.RemoveView(&view);
     }
@@ -190,7 +190,7 @@ TEST_F(DocUndoTest, AnEmptyBlockRemovedOutsideAStepStaysAliveForOlderRecords)
             , seg(seg)
         {
         }
-        int Undo(CQUORVINXView*) override { return document.RemoveEmptySegs(seg) ? 1 : 0; }
+        int Undo(CDesignViewServices*) override { return document.RemoveEmptySegs(seg) ? 1 : 0; }
         CQUORVINXDoc& document;
         CSeg* seg;
     };

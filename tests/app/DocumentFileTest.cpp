@@ -200,9 +200,9 @@ TEST_F(DocumentFileTest, NewEmptyDocumentMatchesTheLayoutFieldByField)
     g_Profile.WriteInt("SystemParam", "GRIDSIZE", 77); // a new page keeps its fixed grid
     CQUORVINXDoc doc;
     EXPECT_EQ(doc.GetPageInfo().m_gridSize, 77);
-    CQUORVINXView view;
+    CDesignViewServices view;
     std::vector<int> hints;
-    doc.AddView(&view, [&hints](CQUORVINXView*, const DocUpdate& update) { hints.push_back(update.hint); });
+    doc.AddView(&view, [&hints](CDesignViewServices*, const DocUpdate& update) { hints.push_back(update.hint); });
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(hints, std::vector<int> { kHintNewDocument });
     doc.RemoveView(&view);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         m_doc.AddView(&m_view);
-        SetActiveDesignView(&m_view);
+        SetActiveDesignViewServices(&m_view);
         m_glyph = new CGlyphSeg;
         m_glyph->AddRectangle(10, 10, 40, 30);
         m_glyph->AddPoint(50, 50, OF_MOVE);
@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        SetActiveDesignView(nullptr);
+        SetActiveDesignViewServices(nullptr);
         m_doc.RemoveView(&m_view);
     }
 
@@ -65,7 +65,7 @@ protected:
 
     SettingsFolders m_folders;
     CQUORVINXDoc m_doc;
-    CQUORVINXView m_view;
+    CDesignViewServices m_view;
     CGlyphSeg* m_glyph = nullptr;
     std::vector<uint8_t> m_before;
 };
@@ -214,15 +214,15 @@ TEST(UndoStepSettingTest, ANewViewReadsItsStepLimitFromTheProgramIni)
 {
     SettingsFolders folders;
     {
-        CQUORVINXView view;
+        CDesignViewServices view;
         EXPECT_EQ(view.GetUndoStack().GetStepLimit(), 10);
     }
     SettingsFolders::WriteText(folders.Home() + "QUORVINX.INI", "[SYSTEMPARAM]\nundostep=3\n");
     {
-        CQUORVINXView view;
+        CDesignViewServices view;
         EXPECT_EQ(view.GetUndoStack().GetStepLimit(), 3);
     }
     SettingsFolders::WriteText(folders.Home() + "QUORVINX.INI", "[SystemParam]\nUndoStep=-4\n");
-    CQUORVINXView negative;
+    CDesignViewServices negative;
     EXPECT_EQ(negative.GetUndoStack().GetStepLimit(), 10);
 }

@@ -20,7 +20,7 @@ public:
     {
     }
     ~LogItem() override { m_log.push_back("~" + m_name); }
-    int Undo(CQUORVINXView*) override
+    int Undo(CDesignViewServices*) override
     {
         m_log.push_back(m_name);
         return 1;
@@ -31,7 +31,7 @@ private:
     std::string m_name;
 };
 
-class CountingView : public CQUORVINXView {
+class CountingView : public CDesignViewServices {
 public:
     void Invalidate(bool) override { ++invalidations; }
     int invalidations = 0;
@@ -141,7 +141,7 @@ TEST(UndoStack, RecordsOutsideAStepAreDropped)
 TEST(UndoStack, NothingRecordsWhileAStepIsUndone)
 {
     std::vector<std::string> log;
-    CQUORVINXView view;
+    CDesignViewServices view;
     CUndoStack& stack = view.GetUndoStack();
     struct Reentrant : CUndoItem {
         CUndoStack& stack;
@@ -151,7 +151,7 @@ TEST(UndoStack, NothingRecordsWhileAStepIsUndone)
             , log(l)
         {
         }
-        int Undo(CQUORVINXView*) override
+        int Undo(CDesignViewServices*) override
         {
             stack.BeginUndoStep(false);
             log.push_back(std::to_string(stack.AppendUndoItem(new LogItem(log, "inner"))));

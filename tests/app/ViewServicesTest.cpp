@@ -12,7 +12,7 @@
 
 TEST(ViewServices, SetToolRecordsTheOldToolAndSetsItsCursor)
 {
-    CQUORVINXView view;
+    CDesignViewServices view;
     view.m_currentTool = ID_TOOL_SELECT;
     view.GetUndoStack().BeginUndoStep(false);
     view.SetTool(ID_TOOL_NODE);
@@ -32,7 +32,7 @@ TEST(ViewServices, SetToolRecordsTheOldToolAndSetsItsCursor)
 
 TEST(ViewServices, ToolFeedbackTwiceRestoresThePicture)
 {
-    CQUORVINXView view;
+    CDesignViewServices view;
     view.ResizeBackBuffer(120, 120);
     view.SetViewMatrix(CMatrix(2, 0, 0, 2, 0, 0));
     {

@@ -79,7 +79,7 @@ void Fill(CAuxObjArray& list)
 const CMatrix kMatrix(2, 0, 0, 2, 0, 0);
 const CFloatRect kArea(0, 0, 100, 75);
 
-class RecordingView : public CQUORVINXView {
+class RecordingView : public CDesignViewServices {
 public:
     void Invalidate(bool erase) override { wholeView.push_back(erase); }
     void InvalidateRect(const DeviceRect& rect, bool) override { rects.push_back(rect); }

@@ -43,7 +43,7 @@ const std::vector<uint8_t> kAreaRecord = {
     0xFE,
 };
 
-class RecordingView : public CQUORVINXView {
+class RecordingView : public CDesignViewServices {
 public:
     void Invalidate(bool erase) override { wholeView.push_back(erase); }
     void InvalidateRect(const DeviceRect& rect, bool erase) override
@@ -126,7 +126,7 @@ TEST(AuxObject, AreaIsHitOnItsFrameNotInside)
 
 TEST(AuxObject, CornerHitFollowsTheListedOrder)
 {
-    CQUORVINXView view;
+    CDesignViewServices view;
     view.SetViewMatrix(CMatrix(2, 0, 0, 2, 0, 0)); // half a millimetre per pixel: t = 1.5
     int corner = 7;
     // A very narrow area: the point lies within reach of the left-top and right-top corners.
@@ -233,9 +233,9 @@ TEST(AuxObject, PropertyPagesOfTheBaseAndTheGuideLine)
     EXPECT_EQ(window.title, "Non Properties");
     EXPECT_FALSE(area.ApplyPage(&window));
 
-    CQUORVINXView view;
+    CDesignViewServices view;
     view.SetViewMatrix(CMatrix(5, 0, 0, 5, 0, 0)); // 0.2 mm per pixel
-    SetActiveDesignView(&view);
+    SetActiveDesignViewServices(&view);
     CGuideLine guide(10, 20, 0);
     EXPECT_TRUE(guide.ShowProperties(&window));
     EXPECT_EQ(window.page, IDD_GUIDE_LINE_PAGE);
@@ -261,5 +261,5 @@ TEST(AuxObject, PropertyPagesOfTheBaseAndTheGuideLine)
     guide.FillPage(&window);
     EXPECT_TRUE(window.texts.empty());
     EXPECT_FALSE(guide.ApplyPage(&window));
-    SetActiveDesignView(nullptr);
+    SetActiveDesignViewServices(nullptr);
 }

@@ -102,7 +102,7 @@ std::string Flags(const CGlyphSeg& glyph)
     return s;
 }
 
-class ZoomView : public CQUORVINXView {
+class ZoomView : public CDesignViewServices {
 public:
     explicit ZoomView(float zoom) { SetViewMatrix(CMatrix(zoom, 0, 0, zoom, 0, 0)); }
 };

@@ -55,7 +55,7 @@ CGroupSeg* AsGroup(CSeg* seg)
     return seg && seg->m_kind == SEG_GROUP ? static_cast<CGroupSeg*>(seg) : nullptr;
 }
 
-class PixelView : public CQUORVINXView { };
+class PixelView : public CDesignViewServices { };
 
 // The stand-in library's transform: the group record it gets, moved right by 100 units.
 uint32_t g_seenLength = 0;

@@ -34,7 +34,7 @@ std::unique_ptr<CLineSeg> MakeLine(float x1, float y1, float x2, float y2)
 }
 
 // A view whose pixels are a given number of page units.
-class ScaledView : public CQUORVINXView {
+class ScaledView : public CDesignViewServices {
 public:
     explicit ScaledView(float pixelsPerUnit)
     {

@@ -28,7 +28,7 @@ public:
         m_box = CFloatRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
     }
 
-    bool HitHandle(CDURVENView*, float x, float y, int32_t& handle) override
+    bool HitHandle(CViewServices*, float x, float y, int32_t& handle) override
     {
         for (int i = 0; i < 2; ++i) {
             if (std::abs(m_points[i].x - x) <= 1 && std::abs(m_points[i].y - y) <= 1) {
@@ -90,7 +90,7 @@ public:
 };
 
 // A design view at 4 pixels per millimetre whose invalidations are counted.
-class TestView : public CQUORVINXView {
+class TestView : public CDesignViewServices {
 public:
     TestView()
     {
@@ -238,12 +238,12 @@ TEST_F(SegTest, StateFlagsWithUndo)
 TEST_F(SegTest, StateFlagsWithoutViewUseTheActiveViewForUndoOnly)
 {
     TestView view;
-    SetActiveDesignView(&view);
+    SetActiveDesignViewServices(&view);
     CSeg seg;
     view.GetUndoStack().BeginUndoStep(false);
     seg.SetStateFlags(nullptr, 0x100, 0);
     view.GetUndoStack().EndUndoStep();
-    SetActiveDesignView(nullptr);
+    SetActiveDesignViewServices(nullptr);
     EXPECT_EQ(view.GetUndoStack().GetSize(), 1);
     EXPECT_TRUE(view.invalidated.empty());
 }
@@ -445,12 +445,12 @@ namespace {
 class ShapeSeg : public CSeg {
 public:
     ShapeSeg() { m_box = CFloatRect(0, 0, 10, 10); }
-    bool HitEditHandle(CDURVENView*, float x, float y, int32_t& handle) override
+    bool HitEditHandle(CViewServices*, float x, float y, int32_t& handle) override
     {
         handle = 0;
         return std::abs(x - corner.x) <= 1 && std::abs(y - corner.y) <= 1;
     }
-    void MoveEditHandle(CDURVENView*, uint32_t, int32_t handle, float x, float y) override
+    void MoveEditHandle(CViewServices*, uint32_t, int32_t handle, float x, float y) override
     {
         if (handle == 0)
             corner = { x, y };
