@@ -201,3 +201,31 @@ constexpr int ID_GRAPHLIB_MANAGER = 40150;
 constexpr int ID_GRAPHLIB_CONVERT = 32869;
 constexpr int ID_GRAPHLIB_APPEND = 32870;
 constexpr int ID_SAMPLE_SHEET = 40171;
+
+// Accelerator of the document window that no target handles (Ctrl+End)
+constexpr int ID_ACCEL_CTRL_END = 32822;
+
+// Status commands without a handler
+constexpr int ID_STATUS_FIRST = 32838;
+constexpr int ID_STATUS_LAST = 32851;
+
+// Transforms reported by the transform library get 60000 + i (i from 1)
+constexpr int ID_TRANSFORM_FIRST = 60001;
+
+// Drag and drop between the program's windows
+constexpr int ID_DRAG_QUERY = 49005;
+constexpr int ID_DROP_GRAPHLIB = 49006;
+// The palette bar's colour choice to the active design view (the colour travels as parameter);
+// the same number reaches the main window as ID_DOCUMENT_CLOSED
+constexpr int ID_PALETTE_COLOR = 49003;
+
+// The cut window
+constexpr int ID_CUT_REBUILD_JOB = 32795;
+constexpr int ID_CUT_MOVE_PAPER_LEFT = 32796;
+constexpr int ID_CUT_MOVE_PAPER_RIGHT = 32797;
+constexpr int ID_CUT_MOVE_PAPER_TOP = 32798;
+constexpr int ID_CUT_MOVE_PAPER_BOTTOM = 32799;
+constexpr int ID_CUT_EXIT_CLOSE = 32801;
+
+// A toolbar entry that is a separator (or, in the tools bar's columns, a spacer)
+constexpr int ID_SEPARATOR = 65535;

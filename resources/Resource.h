@@ -116,3 +116,59 @@ constexpr int IDS_OPEN_FONTS = 121;          // "Reading data of fonts informati
 constexpr int IDS_OPEN_COMPLETED = 122;      // "Compeleted!"
 // A document closed (lParam 0): the main window hides its bars when none is left
 constexpr int ID_DOCUMENT_CLOSED = 49003;
+
+// Strings: the status bar's pane names
+constexpr int IDS_PANE_MOUSE = 104;   // "Mouse"
+constexpr int IDS_PANE_WIDTH = 105;   // "Width"
+constexpr int IDS_PANE_HEIGHT = 106;  // "Hieght"
+constexpr int IDS_PANE_TYPE = 107;    // "Type"
+// Strings: results of the document readers
+constexpr int IDS_FILE_NOT_FOUND = 126;    // "File not found!"
+constexpr int IDS_BAD_FILE_FORMAT = 127;   // "Invalidate file format!"
+constexpr int IDS_NULL_DATA = 132;         // "NULL DATA!"
+constexpr int IDS_NOT_V6_FILE = 133;       // "Not a Durven V6.x File!"
+
+// The main window: its menu (no document open), its title string and its icon
+constexpr int IDR_MAINFRAME = 128;
+// The cut window's frame and menu
+constexpr int IDR_CUTFRAME = 188;
+
+// Toolbars: button lists by resource id
+constexpr int IDR_TOOLS_MAIN = 128;        // tools bar, main tools (2 columns)
+constexpr int IDR_TOOLBAR_STANDARD = 132;  // New, Open, Save, Delete, Cut, Copy, Paste, Print, About, help
+constexpr int IDR_TOOLBAR_VIEW = 136;      // bars and panes shown or hidden
+constexpr int IDR_PANEL_FONT = 151;        // panel toolbar while the font panel is chosen
+constexpr int IDR_PANEL_TOOLBAR = 158;     // panel toolbar as created
+constexpr int IDR_TOOLS_NODE = 192;        // tools bar, node tools (2 columns)
+constexpr int IDR_TOOLS_OUTAREA = 200;     // tools bar, output-area tools (1 column)
+constexpr int IDR_PANEL_GRAPHLIB = 221;    // panel toolbar while the graph-library panel is chosen
+
+// Cursors of the program by resource id (ID_CURSOR_DRAG_ITEM = 146 above)
+constexpr int ID_CURSOR_CIRCLE = 158;
+constexpr int ID_CURSOR_LINE = 153;          // line and polyline
+constexpr int ID_CURSOR_POLYGON = 156;
+constexpr int ID_CURSOR_RECTANGLE = 154;
+constexpr int ID_CURSOR_BEZIER = 163;
+constexpr int ID_CURSOR_PAN = 162;
+constexpr int ID_CURSOR_PICK = 184;
+constexpr int ID_CURSOR_DRAG_ACCEPT = 129;   // a graph-library symbol dragged over a window that takes it
+constexpr int ID_CURSOR_GRAPHLIB = 148;
+constexpr int ID_CURSOR_OUTAREA = 202;       // set output area
+constexpr int ID_CURSOR_TEXT_DRAG = 149;     // dragging selected characters
+constexpr int ID_CURSOR_PENCIL = 187;
+constexpr int ID_CURSOR_ZOOM_OUT = 189;
+constexpr int ID_CURSOR_ZOOM_IN = 188;
+constexpr int ID_CURSOR_NODE_TO_CURVE = 198;
+constexpr int ID_CURSOR_NODE_TO_LINE = 199;
+constexpr int ID_CURSOR_NODE = 195;          // the node tool's arrow, also over a block's own handle
+constexpr int ID_CURSOR_NODE_INSERT = 196;
+constexpr int ID_CURSOR_NODE_APPEND = 272;   // append a contour
+constexpr int ID_CURSOR_NODE_DELETE = 197;
+constexpr int ID_CURSOR_MOVE = 262;
+constexpr int ID_CURSOR_REGULAR_POLYGON = 164;
+constexpr int ID_CURSOR_CROSS_SMALL = 217;
+constexpr int ID_CURSOR_SKEW_HORZ = 1178;
+constexpr int ID_CURSOR_SKEW_VERT = 1179;
+constexpr int ID_CURSOR_ROTATE = 1146;
+constexpr int ID_CURSOR_LINE_CUT = 263;
+constexpr int ID_CURSOR_FIGURE_CUT = 266;    // parallel-line, radiation and circle cut
