@@ -130,10 +130,11 @@ void CommandRouter::Post(CCmdTarget* target, int id)
 void CommandRouter::RunPosted()
 {
     // Commands posted while these run wait for the next round, as posted messages do.
-    m_running.clear();
-    m_running.swap(m_posted);
-    for (size_t i = 0; i < m_running.size(); ++i) {
-        const Posted posted = m_running[i];
+    std::vector<Posted> round;
+    round.swap(m_posted);
+    m_rounds.push_back(&round);
+    for (size_t i = 0; i < round.size(); ++i) {
+        const Posted posted = round[i];
         if (posted.id == 0)
             continue; // its target went away
         if (posted.target)
@@ -141,7 +142,7 @@ void CommandRouter::RunPosted()
         else
             Execute(posted.id);
     }
-    m_running.clear();
+    m_rounds.pop_back();
 }
 
 void CommandRouter::Withdraw(CCmdTarget* target)
@@ -149,8 +150,10 @@ void CommandRouter::Withdraw(CCmdTarget* target)
     m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
                        [target](const Posted& posted) { return posted.target == target; }),
         m_posted.end());
-    for (Posted& posted : m_running) {
-        if (posted.target == target)
-            posted = { nullptr, 0 };
+    for (std::vector<Posted>* round : m_rounds) {
+        for (Posted& posted : *round) {
+            if (posted.target == target)
+                posted = { nullptr, 0 };
+        }
     }
 }

@@ -112,6 +112,8 @@ private:
         int id;
     };
     std::vector<Posted> m_posted;
-    std::vector<Posted> m_running;
+    // The rounds being run, innermost last: a handler may run the queue again from a nested
+    // event loop (a modal dialog), and a withdrawn target must be struck from every round.
+    std::vector<std::vector<Posted>*> m_rounds;
     std::function<void()> m_notify;
 };
