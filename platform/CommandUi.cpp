@@ -252,9 +252,10 @@ void LoadToolBar(QToolBar* bar, int toolbarId)
     if (!bar)
         return;
     // A button may be loading the new set from its own command: its action goes afterwards.
+    // Actions that others put on the bar (a panel's widget action) are only taken off it.
     for (QAction* old : bar->actions()) {
         bar->removeAction(old);
-        if (old->parent() == bar) {
+        if (old->parent() == bar && old->data().typeId() == QMetaType::Int) {
             old->setParent(nullptr);
             old->deleteLater();
         }

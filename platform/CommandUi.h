@@ -24,7 +24,9 @@ void BuildMenuBar(QMenuBar* bar, int menuId);
 // A toolbar with the buttons of the toolbar resource; its object name is "ToolBar<id>".
 QToolBar* CreateToolBar(int toolbarId, QWidget* parent);
 // Replaces the bar's buttons with those of the toolbar resource. A separator entry becomes a
-// separator action whose data is ID_SEPARATOR.
+// separator action whose data is ID_SEPARATOR. The command actions it made before are deleted
+// (later, so a button may load a new set from its own command); other actions, such as a
+// panel's widget action, are only taken off the bar and can be put back.
 void LoadToolBar(QToolBar* bar, int toolbarId);
 // The document window's accelerator table as shortcuts of the window (active while the window
 // is); each runs its command. Installing again replaces the earlier set.

@@ -257,7 +257,7 @@ const MenuEntry kDocumentMenu[] = {
     Item(ID_CARVE_OUT, "Sculpter(&F)..."),
     kEnd,
 
-    Popup("&Window"),
+    Popup("&Window", kWindowPopupName),
     Item(ID_WINDOW_NEW, "&New Window"),
     Item(ID_WINDOW_CASCADE, "&Cascade"),
     Item(ID_WINDOW_TILE_HORZ, "&Tile"),

@@ -23,3 +23,5 @@ constexpr const char* kReservePopupName = "Reserve";
 // Transform command (its fifth).
 constexpr const char* kSettingsPopupName = "Settings";
 constexpr const char* kTransformPopupName = "Transform";
+// The Window popup, where the document windows are listed.
+constexpr const char* kWindowPopupName = "Window";

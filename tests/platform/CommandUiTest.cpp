@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
@@ -217,10 +218,17 @@ TEST_F(CommandUiTest, AButtonMayReplaceItsOwnToolbar)
         m_ran.push_back(id);
         LoadToolBar(bar, IDR_TOOLS_NODE);
     });
+    // A panel put on the bar survives a new button set and can go back on it.
+    QPointer<QWidget> panel = new QWidget;
+    QPointer<QAction> panelAction = bar->addWidget(panel);
     QAction* node = FindCommandAction(bar, ID_TOOL_NODE);
     ASSERT_NE(node, nullptr);
     node->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(panel && panelAction);
+    EXPECT_FALSE(bar->actions().contains(panelAction.data()));
+    bar->insertAction(bar->actions().value(0), panelAction);
+    EXPECT_EQ(panel->parentWidget(), bar);
 
     EXPECT_EQ(m_ran, std::vector<int>({ ID_TOOL_NODE }));
     EXPECT_NE(FindCommandAction(bar, ID_NODE_INSERT), nullptr);
