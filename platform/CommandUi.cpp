@@ -179,6 +179,24 @@ const CursorPicture kCursors[] = {
     { 266, 8, 8 },
 };
 
+struct SystemCursor {
+    int id;
+    Qt::CursorShape shape;
+};
+
+const SystemCursor kSystemCursors[] = {
+    { ID_CURSOR_SYSTEM_ARROW, Qt::ArrowCursor },
+    { ID_CURSOR_SYSTEM_IBEAM, Qt::IBeamCursor },
+    { ID_CURSOR_SYSTEM_WAIT, Qt::WaitCursor },
+    { ID_CURSOR_SYSTEM_CROSS, Qt::CrossCursor },
+    { ID_CURSOR_SYSTEM_SIZENWSE, Qt::SizeFDiagCursor },
+    { ID_CURSOR_SYSTEM_SIZENESW, Qt::SizeBDiagCursor },
+    { ID_CURSOR_SYSTEM_SIZEWE, Qt::SizeHorCursor },
+    { ID_CURSOR_SYSTEM_SIZENS, Qt::SizeVerCursor },
+    { ID_CURSOR_SYSTEM_SIZEALL, Qt::SizeAllCursor },
+    { ID_CURSOR_SYSTEM_NO, Qt::ForbiddenCursor },
+};
+
 struct ThemeIcon {
     int id;
     const char* name;
@@ -327,11 +345,9 @@ QString CommandPrompt(int id)
 
 QCursor LoadProgramCursor(int id)
 {
-    switch (id) {
-    case ID_CURSOR_SYSTEM_ARROW: return QCursor(Qt::ArrowCursor);
-    case ID_CURSOR_SYSTEM_IBEAM: return QCursor(Qt::IBeamCursor);
-    case ID_CURSOR_SYSTEM_CROSS: return QCursor(Qt::CrossCursor);
-    default: break;
+    for (const SystemCursor& system : kSystemCursors) {
+        if (system.id == id)
+            return QCursor(system.shape);
     }
     EnsurePictures();
     for (const CursorPicture& cursor : kCursors) {

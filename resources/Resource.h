@@ -78,7 +78,14 @@ constexpr int IDD_EMPTY_PROPERTY_PAGE = 264;
 // Cursors: the system's, by their standard ids, and the program's, by resource id
 constexpr int ID_CURSOR_SYSTEM_ARROW = 32512;
 constexpr int ID_CURSOR_SYSTEM_IBEAM = 32513;
+constexpr int ID_CURSOR_SYSTEM_WAIT = 32514;
 constexpr int ID_CURSOR_SYSTEM_CROSS = 32515;
+constexpr int ID_CURSOR_SYSTEM_SIZENWSE = 32642;
+constexpr int ID_CURSOR_SYSTEM_SIZENESW = 32643;
+constexpr int ID_CURSOR_SYSTEM_SIZEWE = 32644;
+constexpr int ID_CURSOR_SYSTEM_SIZENS = 32645;
+constexpr int ID_CURSOR_SYSTEM_SIZEALL = 32646;
+constexpr int ID_CURSOR_SYSTEM_NO = 32648;
 constexpr int ID_CURSOR_DRAG_ITEM = 146; // shown over a block that can be dragged
 
 // Dialogs: the guide-line property page
@@ -122,9 +129,14 @@ constexpr int IDS_PANE_MOUSE = 104;   // "Mouse"
 constexpr int IDS_PANE_WIDTH = 105;   // "Width"
 constexpr int IDS_PANE_HEIGHT = 106;  // "Hieght"
 constexpr int IDS_PANE_TYPE = 107;    // "Type"
+// Strings: titles of the import and export file dialogs, the print job's document name
+constexpr int IDS_IMPORT_TITLE = 123;  // "File importing..."
+constexpr int IDS_EXPORT_TITLE = 124;  // "File exporting..."
+constexpr int IDS_PRINT_DOCNAME = 130; // "DurvenV6.10-[untitled]"
 // Strings: results of the document readers
 constexpr int IDS_FILE_NOT_FOUND = 126;    // "File not found!"
 constexpr int IDS_BAD_FILE_FORMAT = 127;   // "Invalidate file format!"
+constexpr int IDS_BAD_FILE_DATA = 131;     // "Invalidate file data!"
 constexpr int IDS_NULL_DATA = 132;         // "NULL DATA!"
 constexpr int IDS_NOT_V6_FILE = 133;       // "Not a Durven V6.x File!"
 

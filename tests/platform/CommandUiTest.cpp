@@ -292,6 +292,7 @@ TEST(CommandPictures, CursorsAndToolbarIconsLoad)
         EXPECT_TRUE(QRect(QPoint(0, 0), picture.size()).contains(cursor.hotSpot())) << id;
     }
     EXPECT_EQ(LoadProgramCursor(ID_CURSOR_SYSTEM_IBEAM).shape(), Qt::IBeamCursor);
+    EXPECT_EQ(LoadProgramCursor(ID_CURSOR_SYSTEM_SIZENESW).shape(), Qt::SizeBDiagCursor);
     EXPECT_EQ(LoadProgramCursor(1).shape(), Qt::ArrowCursor);
 
     for (int toolbar : kToolbars) {
