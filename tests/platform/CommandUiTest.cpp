@@ -140,6 +140,23 @@ TEST_F(CommandUiTest, TheDocumentMenuKeepsItsShape)
     EXPECT_NE(FindCommandAction(&bar, ID_FILE_OPEN), nullptr);
 }
 
+// File New from the main window's menu opens a document window, which brings the document menu
+// while the New item is still running.
+TEST_F(CommandUiTest, AMenuItemMayReplaceTheMenuBar)
+{
+    QMenuBar bar;
+    m_target.OnCommand(ID_FILE_NEW, [&bar](int) { BuildMenuBar(&bar, IDR_QUORVINXTYPE); });
+    BuildMenuBar(&bar, IDR_MAINFRAME);
+    QPointer<QAction> fileNew = FindCommandAction(&bar, ID_FILE_NEW);
+    ASSERT_TRUE(fileNew);
+    fileNew->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(fileNew);
+    EXPECT_EQ(bar.actions().size(), 11);
+    EXPECT_EQ(bar.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 11);
+}
+
 TEST_F(CommandUiTest, AnUnhandledCommandIsGreyedWhenItsMenuOpensAndDoesNotRun)
 {
     Record(ID_EDIT_COPY);
