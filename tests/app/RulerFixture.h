@@ -1,0 +1,31 @@
+#pragma once
+// A view with its ruler manager at a given client size, shown offscreen so that its rulers
+// have their places and sizes.
+
+#include <gtest/gtest.h>
+
+#include "app/DURVENView.h"
+#include "app/RulerManager.h"
+#include "platform/Bitmap.h"
+
+class RulerView {
+public:
+    RulerView(int width, int height)
+    {
+        m_manager = new CRulerManager(&m_view, 15);
+        m_view.SetRulerManager(m_manager);
+        m_view.resize(width, height);
+        m_view.show();
+        m_view.ResizeBackBuffer(width, height);
+        m_view.BackBuffer().Fill(0xFFFFFF);
+        m_manager->LayoutRulers();
+    }
+
+    CDURVENView& View() { return m_view; }
+    CRulerManager& Manager() { return *m_manager; }
+    Bitmap& Picture() { return m_view.BackBuffer(); }
+
+private:
+    CDURVENView m_view;
+    CRulerManager* m_manager;
+};
