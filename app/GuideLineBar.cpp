@@ -95,7 +95,9 @@ CGuideLineBar::CGuideLineBar(QWidget* parent)
 
 void CGuideLineBar::OnInitDialog()
 {
-    CheckRadioButton(IDC_GUIDE_POINT_ANGLE, IDC_GUIDE_TWO_POINTS, IDC_GUIDE_POINT_ANGLE);
+    // "PA" checked; the buttons exclude each other.
+    if (auto* pointAngle = findChild<QRadioButton*>(ControlName(IDC_GUIDE_POINT_ANGLE)))
+        pointAngle->setChecked(true);
 }
 
 std::string CGuideLineBar::GetItemText(int id) const

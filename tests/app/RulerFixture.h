@@ -21,6 +21,9 @@ public:
         m_manager->LayoutRulers();
     }
 
+    RulerView(const RulerView&) = delete;
+    RulerView& operator=(const RulerView&) = delete;
+
     CDURVENView& View() { return m_view; }
     CRulerManager& Manager() { return *m_manager; }
     Bitmap& Picture() { return m_view.BackBuffer(); }
