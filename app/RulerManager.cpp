@@ -599,16 +599,19 @@ bool CRulerManager::OnLButtonUp(unsigned, const DevicePoint& point)
         }
     }
     m_dragState = kDragNone;
-    if (g_propertyWindowProvider && m_guideList) {
-        if (CPropertyHost* window = g_propertyWindowProvider())
-            m_guideList->ShowSelectedProperties(window);
-    }
+    ShowGuideProperties();
     return true;
 }
 
 bool CRulerManager::ShowGuideProperties(CPropertyHost* window)
 {
     return m_guideList && m_guideList->ShowSelectedProperties(window);
+}
+
+bool CRulerManager::ShowGuideProperties()
+{
+    CPropertyHost* window = g_propertyWindowProvider ? g_propertyWindowProvider() : nullptr;
+    return window && ShowGuideProperties(window);
 }
 
 bool CRulerManager::ApplyGuideProperties(CPropertyHost* page)

@@ -176,6 +176,8 @@ public:
 
     // The first selected guide line in the property window; false when none is selected.
     bool ShowGuideProperties(CPropertyHost* window);
+    // The same in the floating property window, when there is one.
+    bool ShowGuideProperties();
     // Takes the page into the first selected guide line and redraws it; false (with a beep)
     // when none is selected or the page is not the guide line's.
     bool ApplyGuideProperties(CPropertyHost* page);

@@ -12,6 +12,7 @@
 #include "app/GuideLineBar.h"
 #include "app/QUORVINXDoc.h"
 #include "model/GuideLine.h"
+#include "model/Seg.h"
 #include "platform/DeviceContext.h"
 #include "platform/InputState.h"
 #include "platform/MessageBox.h"
@@ -300,6 +301,63 @@ TEST_F(GuideLines, PropertyPageTakesPointAndAngleOrTwoPoints)
     // No active design view: nothing happens.
     SetActiveDesignViewServices(nullptr);
     EXPECT_FALSE(page.OnOK());
+}
+
+namespace {
+
+// A floating property window that holds the guide line's page when asked for template 227.
+class PropertyWindow : public CPropertyHost, public CPageControls {
+public:
+    bool HasWindow() const override { return true; }
+    int PageId() const override { return m_page ? CGuideLineBar::kPageId : 0; }
+    void DestroyPage() override { m_page.reset(); }
+    bool CreatePage(int templateId) override
+    {
+        if (templateId == CGuideLineBar::kPageId)
+            m_page = std::make_unique<CGuideLineBar>();
+        return m_page != nullptr;
+    }
+    void HidePage() override { }
+    DeviceRect WindowRect() const override { return { 0, 500, 200, 525 }; }
+    DevicePoint PageClientSize() const override { return { 180, 120 }; }
+    void MoveWindow(int, int, int, int) override { }
+    void ShowWindow() override { }
+    void SetTitle(const std::string& title) override { m_title = title; }
+
+    std::string GetItemText(int id) const override { return m_page->GetItemText(id); }
+    void SetItemText(int id, const std::string& text) override { m_page->SetItemText(id, text); }
+    bool IsButtonChecked(int id) const override { return m_page->IsButtonChecked(id); }
+    void CheckRadioButton(int first, int last, int id) override { m_page->CheckRadioButton(first, last, id); }
+
+    std::unique_ptr<CGuideLineBar> m_page;
+    std::string m_title;
+};
+
+PropertyWindow* g_window = nullptr;
+
+} // namespace
+
+TEST_F(GuideLines, ReleaseShowsThePickedGuideInThePropertyWindow)
+{
+    PropertyWindow window;
+    g_window = &window;
+    CRulerManager::SetPropertyWindowProvider([]() -> CPropertyHost* { return g_window; });
+    AddGuide(0, 132.5f, 0);
+    EXPECT_FALSE(Manager().ShowGuideProperties()); // nothing selected
+    EXPECT_TRUE(Manager().OnLButtonDown(MK_LBUTTON, { 250, 300 }));
+    EXPECT_TRUE(Manager().OnLButtonUp(0, { 250, 300 }));
+    ASSERT_TRUE(window.m_page);
+    EXPECT_EQ(window.m_title, "辅助线");
+    EXPECT_EQ(window.m_page->GetItemText(IDC_GUIDE_Y1), "132.50");
+
+    // Enter in that page moves the guide.
+    SetActiveDesignViewServices(&m_view.View());
+    window.m_page->SetItemText(IDC_GUIDE_Y1, "50");
+    EXPECT_TRUE(window.m_page->OnOK());
+    EXPECT_EQ(Guide(0)->m_y, 50.0f);
+    EXPECT_TRUE(Picture().SamePixels(Repainted()));
+    CRulerManager::SetPropertyWindowProvider(nullptr);
+    g_window = nullptr;
 }
 
 TEST_F(GuideLines, SurviveSavingAndOpeningTheDocument)

@@ -136,6 +136,9 @@ TEST(RulerManager, RulersLieAlongTheEdgesOnePixelThickerThanTheirWidth)
     EXPECT_TRUE(m.HorzRuler()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(m.VertRuler()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(m.Corner()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Presses over the rulers are the view's.
+    for (const QPoint p : { QPoint(100, 5), QPoint(5, 100), QPoint(5, 5) })
+        EXPECT_EQ(v.View().childAt(p), nullptr) << p.x() << "," << p.y();
     v.View().resize(615, 415);
     m.LayoutRulers();
     EXPECT_EQ(m.HorzRuler()->geometry(), QRect(15, -1, 600, 16));
