@@ -1,6 +1,6 @@
 #pragma once
-// A view with its ruler manager at a given client size, shown offscreen so that its rulers
-// have their places and sizes.
+// A view with its ruler manager at a given client size. The window is not shown: nothing but
+// the handlers a test calls draws into its picture.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@ public:
         m_manager = new CRulerManager(&m_view, 15);
         m_view.SetRulerManager(m_manager);
         m_view.resize(width, height);
-        m_view.show();
         m_view.ResizeBackBuffer(width, height);
         m_view.BackBuffer().Fill(0xFFFFFF);
         m_manager->LayoutRulers();

@@ -129,6 +129,7 @@ TEST(RulerManager, ScrollingMovesThePictureByWholePixels)
 TEST(RulerManager, RulersLieAlongTheEdgesOnePixelThickerThanTheirWidth)
 {
     RulerView v(415, 315);
+    v.View().show();
     CRulerManager& m = v.Manager();
     EXPECT_EQ(m.HorzRuler()->geometry(), QRect(15, -1, 400, 16));
     EXPECT_EQ(m.VertRuler()->geometry(), QRect(-1, 15, 16, 300));
