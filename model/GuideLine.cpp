@@ -67,7 +67,7 @@ void CGuideLine::ReduceAngle()
     // One step of fmod instead of subtracting 360 in a loop: a huge stored angle would never
     // come down that way, and a negative one (two points entered right to left) never would
     // be compared with the exact horizontal and vertical values.
-    if (!std::isfinite(m_angle) || (m_angle >= 0.0 && m_angle <= 360.0))
+    if (!std::isfinite(m_angle) || (m_angle >= 0.0 && m_angle < 360.0))
         return;
     double a = std::fmod(m_angle, 360.0);
     if (a < 0.0)
@@ -193,10 +193,21 @@ void CGuideLine::ApplyControls(CPageControls& page, double scale)
     if (page.IsButtonChecked(IDC_GUIDE_TWO_POINTS)) {
         const double x2 = ParseNumber(page.GetItemText(IDC_GUIDE_X2));
         const double y2 = ParseNumber(page.GetItemText(IDC_GUIDE_Y2));
-        m_angle = std::atan2(m_y - y2, x2 - m_x) * 180.0 / kPi;
+        const double dx = x2 - m_x;
+        const double dy = m_y - y2; // y taken upward
+        // Two points one above the other, or side by side, give the exact angles that
+        // snapping and drawing take for vertical and horizontal lines; the conversion from
+        // radians would miss them by a little.
+        if (dx == 0.0 && dy != 0.0)
+            m_angle = dy > 0 ? 90.0 : 270.0;
+        else if (dy == 0.0)
+            m_angle = dx < 0 ? 180.0 : 0.0;
+        else
+            m_angle = std::atan2(dy, dx) * 180.0 / kPi;
     } else {
         m_angle = ParseNumber(page.GetItemText(IDC_GUIDE_ANGLE));
     }
+    ReduceAngle();
     FillControls(page, scale);
 }
 
@@ -246,5 +257,7 @@ std::unique_ptr<CGuideLine> CGuideLine::CreateFromRecord(const uint8_t* record, 
     const float y = r.F32();
     if (!r.Ok() || r.U8() != kAuxRecordEnd)
         return nullptr;
-    return std::make_unique<CGuideLine>(x, y, angle);
+    auto guide = std::make_unique<CGuideLine>(x, y, angle);
+    guide->ReduceAngle();
+    return guide;
 }

@@ -58,7 +58,9 @@ public:
     // its end byte.
     static std::unique_ptr<CGuideLine> CreateFromRecord(const uint8_t* record, size_t available);
 
-    // Brings the angle into [0, 360]; angles already there are kept as they are.
+    // Brings the angle into [0, 360); angles already there are kept as they are. Every angle
+    // that comes in (page, record) is brought there, so that the exact comparisons with 0,
+    // 90, 180 and 270 of snapping and hit testing see it.
     void ReduceAngle();
 
     float m_x = 0;

@@ -197,8 +197,8 @@ TEST(GuideLine, DrawingBringsTheAngleIntoOneTurn)
     const Case cases[] = {
         { 450, 90 }, // drawn as a vertical line
         { -90, 270 }, // two points entered bottom to top: vertical, so it snaps
-        { -45, 315 }, { 360, 360 }, // already in range: kept
-        { 720, 0 }, { 1e20, std::fmod(1e20, 360.0) }, // subtracting 360 would never get anywhere
+        { -45, 315 }, { 359.5, 359.5 }, // already in range: kept
+        { 360, 0 }, { 720, 0 }, { 1e20, std::fmod(1e20, 360.0) }, // subtracting 360 would never get anywhere
     };
     for (const Case& c : cases) {
         CGuideLine guide(40, 30, c.stored);
@@ -224,16 +224,16 @@ TEST(GuideLine, PageShowsTheLineAndTakesItBack)
     EXPECT_EQ(page.texts[IDC_GUIDE_X2], "10.00");
     EXPECT_EQ(page.texts[IDC_GUIDE_Y2], "-10.00");
 
-    // Two points, the second below the first: -45 degrees.
+    // Two points, the second below the first: -45 degrees, kept within one turn as 315.
     page.checked = IDC_GUIDE_TWO_POINTS;
     page.texts[IDC_GUIDE_X1] = "0";
     page.texts[IDC_GUIDE_Y1] = "0";
     page.texts[IDC_GUIDE_X2] = "10";
     page.texts[IDC_GUIDE_Y2] = "10";
     guide.ApplyControls(page, 0.2);
-    EXPECT_NEAR(guide.m_angle, -45.0, 1e-5);
+    EXPECT_NEAR(guide.m_angle, 315.0, 1e-5);
     EXPECT_EQ(page.checked, IDC_GUIDE_POINT_ANGLE);
-    EXPECT_EQ(page.texts[IDC_GUIDE_ANGLE], "-45.00");
+    EXPECT_EQ(page.texts[IDC_GUIDE_ANGLE], "315.00");
 
     // Point and angle; text that is no finite number reads as 0.
     page.texts[IDC_GUIDE_X1] = "12.5";
@@ -243,4 +243,44 @@ TEST(GuideLine, PageShowsTheLineAndTakesItBack)
     EXPECT_EQ(guide.m_x, 12.5f);
     EXPECT_EQ(guide.m_y, 0.0f);
     EXPECT_EQ(guide.m_angle, 0.0);
+}
+
+TEST(GuideLine, AnglesThatComeInStayWithinOneTurn)
+{
+    // Two points one above the other, or side by side, give exactly the angles that snapping
+    // compares with; a negative angle typed or stored comes into [0, 360).
+    struct Case {
+        const char* x2;
+        const char* y2;
+        double angle;
+    };
+    const Case twoPoints[] = {
+        { "0", "10", 270 }, // the second point below: straight down
+        { "0", "-10", 90 },
+        { "-10", "0", 180 },
+        { "10", "0", 0 },
+        { "0", "0", 0 }, // one point twice: horizontal
+    };
+    Page page;
+    CGuideLine guide;
+    for (const Case& c : twoPoints) {
+        page.checked = IDC_GUIDE_TWO_POINTS;
+        page.texts[IDC_GUIDE_X1] = "0";
+        page.texts[IDC_GUIDE_Y1] = "0";
+        page.texts[IDC_GUIDE_X2] = c.x2;
+        page.texts[IDC_GUIDE_Y2] = c.y2;
+        guide.ApplyControls(page, 0.2);
+        EXPECT_EQ(guide.m_angle, c.angle) << c.x2 << "," << c.y2;
+    }
+    page.checked = IDC_GUIDE_POINT_ANGLE;
+    page.texts[IDC_GUIDE_ANGLE] = "-90";
+    guide.ApplyControls(page, 0.2);
+    EXPECT_EQ(guide.m_angle, 270.0);
+    EXPECT_EQ(page.texts[IDC_GUIDE_ANGLE], "270.00");
+
+    std::vector<uint8_t> record = kGuideRecord;
+    record[7] = 0x00, record[8] = 0x00, record[9] = 0xB4, record[10] = 0xC2; // -90
+    auto read = CGuideLine::CreateFromRecord(record.data(), record.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->m_angle, 270.0);
 }

@@ -1,0 +1,5 @@
+// Throwaway definitions so this branch links before the design view lands.
+#include "app/QUORVINXView.h"
+
+CQUORVINXView::~CQUORVINXView() = default;
+void CQUORVINXView::OnInitialUpdate() { }
