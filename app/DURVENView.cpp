@@ -300,8 +300,12 @@ void CDURVENView::OnRButtonUp(unsigned flags, const DevicePoint&)
         DeviceToDocRect(-cw / 2, -ch / 2, cw + cw / 2, ch + ch / 2, &target);
         zoom = true;
     } else if ((flags & MK_SHIFT) && (kind & 32)) {
+        // At least 3 pixels each way; the page coordinates carry the rounding of the mapping,
+        // so a band of exactly 3 pixels may come out a hair short of 3 scale steps.
         const double s = GetScale();
-        if (m_dragRect.right - m_dragRect.left >= 3 * s && m_dragRect.bottom - m_dragRect.top >= 3 * s)
+        const double slack = 1e-3;
+        if ((m_dragRect.right - m_dragRect.left) / s + slack >= 3
+            && (m_dragRect.bottom - m_dragRect.top) / s + slack >= 3)
             target = m_dragRect;
         else if (m_currentTool == ID_TOOL_NODE)
             DeviceToDocRect(-cw / 2, -ch / 2, cw + cw / 2, ch + ch / 2, &target);
