@@ -143,6 +143,12 @@ void CQUORVINXView::BuildCommandMap()
 
 void CQUORVINXView::ToolCommand(int toolId)
 {
+    // Choosing the tool in force again, with nothing to finish, is no step of its own (the
+    // view's creation does it).
+    if (toolId == m_currentTool && !m_editSeg && !m_pendingSeg) {
+        SetTool(toolId);
+        return;
+    }
     // The tool change and what leaving the old tool finishes are one undo step.
     m_undoStack.BeginUndoStep();
     SetTool(toolId);
