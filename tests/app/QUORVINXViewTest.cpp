@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include "model/SegArray.h"
 #include "platform/Bitmap.h"
 #include "platform/CommandRouter.h"
+#include "platform/DialogRunner.h"
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
@@ -518,6 +520,20 @@ TEST_F(DesignViewTest, ScrollingThenPaintingMatchesAFullPaint)
             differences += scrolled.Pixel(x, y) != full.Pixel(x, y);
     EXPECT_EQ(differences, 0);
     SetTickCountSource(nullptr);
+}
+
+TEST_F(DesignViewTest, PageDialogsRunModally)
+{
+#if __has_include("app/PageLayoutDlg.h") && __has_include("app/PathSettingDlg.h")
+    DialogScriptScope script([](QDialog&) { return int(QDialog::Rejected); });
+    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_PAGE_LAYOUT));
+    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_PATH_SETTING));
+    EXPECT_EQ(script.Runs(), 2);
+#else
+    // Until the dialogs are there the commands have no handler.
+    EXPECT_FALSE(Enabled(ID_PAGE_LAYOUT));
+    EXPECT_FALSE(Enabled(ID_PATH_SETTING));
+#endif
 }
 
 TEST(ActiveDesignView, OnlyALiveDesignViewCounts)
