@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -370,6 +371,15 @@ TEST_F(DesignViewTest, SettingsCommands)
     ASSERT_TRUE(router.Execute(ID_GRID_CAPTURE));
     EXPECT_FALSE(IsScrollLockOn());
     EXPECT_EQ(router.Update(ID_GRID_CAPTURE).m_nCheck, 0);
+    // So does the ScrollLock key in the view.
+    QTest::keyClick(&view, Qt::Key_ScrollLock);
+    EXPECT_TRUE(IsScrollLockOn());
+    EXPECT_EQ(router.Update(ID_GRID_CAPTURE).m_nCheck, 1);
+    // The snapping keys are held only while down.
+    QTest::keyPress(&view, Qt::Key_Z);
+    EXPECT_TRUE(IsKeyDown(StateKey::Z));
+    QTest::keyRelease(&view, Qt::Key_Z);
+    EXPECT_FALSE(IsKeyDown(StateKey::Z));
 }
 
 TEST_F(DesignViewTest, FillAndOutlineChangeTheSelectedBlocksInOneStep)
