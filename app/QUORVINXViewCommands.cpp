@@ -68,6 +68,20 @@ void CQUORVINXView::BuildCommandMap()
         Invalidate(false);
     });
 
+    // Node sub-tools that need no node of the block: the tool field changes without leaving
+    // the node tool, so the block stays in node editing.
+    for (int id : { ID_NODE_APPEND_CONTOUR, ID_NODE_MOVE_CONTOUR }) {
+        OnCommand(
+            id,
+            [this](int command) {
+                m_currentTool = command;
+                SetToolCursor(command);
+                if (command == ID_NODE_APPEND_CONTOUR && m_editSeg)
+                    m_editSeg->DoCommand(command, 0);
+            },
+            [this](CCmdUI& ui) { ui.SetRadio(m_currentTool == ui.m_nID); });
+    }
+
     // Zoom.
     OnCommand(ID_REDRAW, [this](int) { Invalidate(false); });
     OnCommand(ID_ZOOM_NORMAL, [this](int) { OnZoomNormal(); });

@@ -514,6 +514,23 @@ TEST_F(DesignViewTest, LeavingTheNodeToolForASubToolKeepsEditing)
     EXPECT_TRUE(document.IsModified());
 }
 
+TEST_F(DesignViewTest, ContourSubToolsKeepNodeEditing)
+{
+    CGlyphSeg* glyph = NewSquare(10, 10, 40);
+    document.AddSeg(glyph);
+    view.SetTool(ID_TOOL_NODE);
+    ASSERT_TRUE(glyph->EnterMode(SEG_MODE_NODE, &view));
+    view.m_editSeg = glyph;
+    for (int id : { ID_NODE_MOVE_CONTOUR, ID_NODE_APPEND_CONTOUR }) {
+        ASSERT_TRUE(CommandRouter::Instance().Execute(id));
+        EXPECT_EQ(view.m_currentTool, id);
+        EXPECT_EQ(CommandRouter::Instance().Update(id).m_nCheck, 1);
+        EXPECT_EQ(view.m_editSeg, glyph);
+        EXPECT_EQ(glyph->m_editMode, SEG_MODE_NODE);
+    }
+    EXPECT_EQ(view.GetCursor(), 272);
+}
+
 TEST_F(DesignViewTest, ScrollingThenPaintingMatchesAFullPaint)
 {
     SetTickCountSource([] { return 5000000u; });
