@@ -241,6 +241,20 @@ TEST_F(DesignViewTest, AnAddedBlockIsDrawnAtOnce)
     EXPECT_EQ(view.BackBuffer().Pixel(middle.x, middle.y), 0xFFFFFFu);
     document.AddSeg(line);
     EXPECT_EQ(view.BackBuffer().Pixel(middle.x, middle.y), 0x000000u);
+
+    // Appended blocks are painted with the next update of the window.
+    CSegArray appended;
+    auto* second = new CLineSeg;
+    second->m_start = { 100, 500 };
+    second->m_end = { 300, 500 };
+    second->RecalcBox();
+    appended.Add(second);
+    document.AppendSegs(appended);
+    appended.RemoveAll();
+    const DevicePoint other = Pixel(200, 500);
+    EXPECT_EQ(view.BackBuffer().Pixel(other.x, other.y), 0xFFFFFFu);
+    view.UpdateWindow();
+    EXPECT_EQ(view.BackBuffer().Pixel(other.x, other.y), 0x000000u);
 }
 
 TEST_F(DesignViewTest, ResizingAnEmptyDocumentReturnsToTheNormalZoom)
@@ -579,6 +593,8 @@ TEST(ActiveDesignView, OnlyALiveDesignViewCounts)
     otherWindow->show();
     frame.MdiArea()->setActiveSubWindow(designWindow);
     EXPECT_EQ(GetActiveDesignView(), view);
+    view->OnActivateView(true);
+    EXPECT_EQ(GetActiveDesignViewServices(), view);
     frame.MdiArea()->setActiveSubWindow(otherWindow);
     ASSERT_EQ(frame.MdiArea()->currentSubWindow(), otherWindow);
     EXPECT_EQ(GetActiveDesignView(), nullptr);
