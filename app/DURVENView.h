@@ -11,6 +11,7 @@
 // restores the picture. Qt event overrides only translate the event and call the handler
 // (OnRButtonDown and so on), so tests may call either.
 
+#include <QRegion>
 #include <QWidget>
 #include <memory>
 
@@ -49,6 +50,10 @@ public:
     void DrawDragShape(uint16_t kind);
 
     // Mouse and scroll handlers (flags: MK_* of platform/InputState.h; points in client pixels).
+    // The base leaves the left button to the derived views.
+    virtual void OnLButtonDown(unsigned flags, const DevicePoint& point);
+    virtual void OnLButtonUp(unsigned flags, const DevicePoint& point);
+    virtual void OnLButtonDblClk(unsigned flags, const DevicePoint& point);
     virtual void OnRButtonDown(unsigned flags, const DevicePoint& point);
     virtual void OnRButtonUp(unsigned flags, const DevicePoint& point);
     virtual void OnMouseMove(unsigned flags, const DevicePoint& point);
@@ -65,8 +70,11 @@ public:
     CRulerManager* GetRulerManager() const { return m_pRulerManager; }
     // Takes ownership (the derived view's initial update makes the manager).
     void SetRulerManager(CRulerManager* manager);
-    int ClientWidth() const { return width(); }
-    int ClientHeight() const { return height(); }
+    // The client area: the window less its scroll bars.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Shows a tool's cursor on the window (system cursors by their standard shapes).
+    void SetCursor(ViewCursor cursor) override;
     QScrollBar* HorizontalScrollBar() const { return m_pHorzBar; }
     QScrollBar* VerticalScrollBar() const { return m_pVertBar; }
     // Scrolls the client area's pixels inside the rectangle (the rulers stay).
@@ -80,7 +88,15 @@ public:
     float m_pageHeight = 900.0f;
 
 protected:
+    // Draws the areas marked invalid into the back buffer through OnPaint.
+    void RenderInvalid();
+    // Mouse-key flags of an event's buttons and modifiers; the modifiers also feed the key
+    // states that handlers read.
+    static unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void LayoutScrollBars();
+
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -91,4 +107,5 @@ protected:
     CRulerManager* m_pRulerManager = nullptr;
     QScrollBar* m_pHorzBar = nullptr;
     QScrollBar* m_pVertBar = nullptr;
+    QRegion m_invalid;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/DocumentFile.h"
-#include "model/DesignView.h"
 #include "app/UndoRecords.h"
+#include "model/DesignView.h"
 #include "model/Seg.h"
 #include "platform/Commands.h"
 #include "platform/FileStream.h"

@@ -4,10 +4,16 @@
 // trackers), paints the page, its blocks, guides and marks, takes the document's update
 // hints, and holds the command map of every drawing and editing command of the document window.
 
+#include <cstdint>
+
 #include "app/DURVENView.h"
 
 class CQUORVINXDoc;
 class CTextAttr;
+struct DocUpdate;
+
+// Whether text layouts fill their lines (command 40090 and the "AutoFill" setting).
+extern uint32_t g_AutoFill;
 
 class CQUORVINXView : public CDURVENView {
     Q_OBJECT
@@ -20,11 +26,60 @@ public:
     void OnInitialUpdate() override;
     // The window became (or stopped being) the active view.
     void OnActivateView(bool activate);
+    // The document's update hints.
+    void OnUpdate(CDesignViewServices* sender, const DocUpdate& update);
+
+    // Commands that carry a value (the palette bar's colour, 49003); false passes the command
+    // on to the command map.
+    bool OnCommandWithParam(int id, intptr_t param);
+    // Recolours the selected blocks (or nothing while a block is edited), recording the old
+    // colours while undo records; true when a colour changed.
+    bool ApplyPaletteColor(uint32_t color);
+
+    // The tool state machine.
+    void SetTool(int toolId) override;
+    bool LeaveTool(int newToolId) override;
+    void PostCommand(int commandId) override;
+
+    CSegArray* GetSegArray() override;
+    void RedrawDragFeedback(unsigned flag) override;
+    CSeg* GetSegAt(int index) const;
+
+    // Painting: the page with its shadow and grid.
+    void DrawPage(DeviceContext& dc);
+    void OnPaint(DeviceContext& dc, const DeviceRect& area) override;
+    void OnSize(int cx, int cy) override;
+
+    // Mouse input offered in the design view's order (the drawing tools come later).
+    void OnLButtonDown(unsigned flags, const DevicePoint& point) override;
+    void OnMouseMove(unsigned flags, const DevicePoint& point) override;
+    void OnLButtonUp(unsigned flags, const DevicePoint& point) override;
+    void OnRButtonDown(unsigned flags, const DevicePoint& point) override;
+    void OnRButtonUp(unsigned flags, const DevicePoint& point) override;
+
+    // Commands of the map that others call too.
+    void OnEditUndo();
+    void OnZoomNormal();
+    void OnFitInWindow();
+    void OnZoomAtCursor(bool zoomIn);
 
     // Text attributes in force; null stands for the global defaults.
     CTextAttr* m_pTextAttr = nullptr;
 
 private:
+    void BuildCommandMap();
+    // A tool command: the tool made current inside one undo step.
+    void ToolCommand(int toolId);
+    // The bars of the main window follow the tool.
+    void SyncToolBars(int toolId);
+    void SyncFrameBars();
+    void ToggleBar(int id);
+    bool IsPaletteBarVisible() const;
+    void RunPageDialog(int id);
+    static bool HasPageDialogs();
+    // The client point under the mouse cursor.
+    DevicePoint CursorPoint() const;
+
     CQUORVINXDoc* m_pDocument;
 };
 

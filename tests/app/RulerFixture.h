@@ -1,8 +1,11 @@
 #pragma once
 // A view with its ruler manager at a given client size. The window is not shown: nothing but
-// the handlers a test calls draws into its picture.
+// the handlers a test calls draws into its picture. Its scroll bars are hidden, so the client
+// area is the whole window.
 
 #include <gtest/gtest.h>
+
+#include <QScrollBar>
 
 #include "app/DURVENView.h"
 #include "app/RulerManager.h"
@@ -12,6 +15,8 @@ class RulerView {
 public:
     RulerView(int width, int height)
     {
+        m_view.HorizontalScrollBar()->hide();
+        m_view.VerticalScrollBar()->hide();
         m_manager = new CRulerManager(&m_view, 15);
         m_view.SetRulerManager(m_manager);
         m_view.resize(width, height);

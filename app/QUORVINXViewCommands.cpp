@@ -1,0 +1,280 @@
+// The design view's command map. Commands whose work is not built yet have no handler, so the
+// route shows them disabled.
+#include <algorithm>
+
+#include "app/QUORVINXDoc.h"
+#include "app/QUORVINXView.h"
+#include "app/QUORVINXViewUndo.h"
+#include "app/RulerManager.h"
+#include "model/Seg.h"
+#include "model/SegArray.h"
+#include "platform/InputState.h"
+#include "platform/Profile.h"
+#include "resources/CommandIds.h"
+#include "text/TextAttr.h"
+
+uint32_t g_AutoFill = 0;
+
+namespace {
+
+// The palette bar's colour choice: the number the main window uses for a closed document,
+// here with a colour value.
+constexpr int kPaletteColorCommand = 49003;
+
+// Tools whose command shows a radio mark while they are current.
+constexpr int kRadioTools[] = {
+    ID_TOOL_SELECT,
+    ID_TOOL_TEXT,
+    ID_TOOL_GRAPHLIB,
+    ID_TOOL_LINE,
+    ID_TOOL_RECTANGLE,
+    ID_TOOL_CIRCLE,
+    ID_TOOL_POLYLINE,
+    ID_TOOL_POLYGON,
+    ID_TOOL_BEZIER,
+    ID_TOOL_REGULAR_POLYGON,
+    ID_TOOL_NODE,
+    ID_TOOL_SET_OUTAREA,
+    ID_TOOL_SELECT_OUTAREA,
+};
+
+// Tools without a radio mark.
+constexpr int kPlainTools[] = { ID_TOOL_ZOOM_IN, ID_TOOL_ZOOM_OUT, ID_TOOL_MEASURE };
+
+struct CharsetCommand {
+    int id;
+    bool second; // the second character set byte
+    uint8_t charset;
+};
+constexpr CharsetCommand kCharsetCommands[] = {
+    { ID_CHARSET_GB2312, false, 134 },
+    { ID_CHARSET_BIG5, false, 136 },
+    { ID_CHARSET_HANGUL, false, 129 },
+    { ID_CHARSET_CYRILLIC, true, 204 },
+};
+
+} // namespace
+
+void CQUORVINXView::BuildCommandMap()
+{
+    for (int tool : kRadioTools)
+        OnCommand(
+            tool, [this](int id) { ToolCommand(id); },
+            [this](CCmdUI& ui) { ui.SetRadio(m_currentTool == ui.m_nID); });
+    for (int tool : kPlainTools)
+        OnCommand(tool, [this](int id) { ToolCommand(id); });
+    OnCommand(ID_ENTER_CUT_MODE, [this](int) {
+        ToolCommand(ID_TOOL_SELECT_OUTAREA);
+        Invalidate(false);
+    });
+
+    // Node sub-tools that need no node of the block: the tool field changes without leaving
+    // the node tool, so the block stays in node editing.
+    for (int id : { ID_NODE_APPEND_CONTOUR, ID_NODE_MOVE_CONTOUR }) {
+        OnCommand(
+            id,
+            [this](int command) {
+                m_currentTool = command;
+                SetToolCursor(command);
+                if (command == ID_NODE_APPEND_CONTOUR && m_editSeg)
+                    m_editSeg->DoCommand(command, 0);
+            },
+            [this](CCmdUI& ui) { ui.SetRadio(m_currentTool == ui.m_nID); });
+    }
+
+    // Zoom.
+    OnCommand(ID_REDRAW, [this](int) { Invalidate(false); });
+    OnCommand(ID_ZOOM_NORMAL, [this](int) { OnZoomNormal(); });
+    OnCommand(ID_FIT_IN_WINDOW, [this](int) { OnFitInWindow(); });
+    OnCommand(ID_ZOOM_IN_AT_CURSOR, [this](int) { OnZoomAtCursor(true); });
+    OnCommand(ID_ZOOM_OUT_AT_CURSOR, [this](int) { OnZoomAtCursor(false); });
+
+    // Undo.
+    OnCommand(
+        ID_EDIT_UNDO, [this](int) { OnEditUndo(); },
+        [this](CCmdUI& ui) { ui.Enable(m_undoStack.GetSize() > 0 && !m_pendingSeg); });
+
+    // Display and settings.
+    OnCommand(
+        ID_AUTO_FILL,
+        [](int) {
+            g_AutoFill = g_AutoFill ? 0 : 1;
+            g_Profile.WriteInt("SystemParam", "AutoFill", static_cast<int>(g_AutoFill));
+        },
+        [](CCmdUI& ui) { ui.SetCheck(g_AutoFill ? 1 : 0); });
+    for (int id : { ID_FILL_MODE, ID_OUTLINE_MODE }) {
+        OnCommand(id, [this](int command) {
+            const uint16_t set = command == ID_FILL_MODE ? SEG_FLAG_FILLED : 0;
+            if (m_currentTool == ID_TOOL_SET_OUTAREA || m_currentTool == ID_TOOL_SELECT_OUTAREA)
+                return; // the output areas' fill belongs to their tracker
+            m_undoStack.BeginUndoStep();
+            if (m_editSeg) {
+                if (m_editSeg->m_kind == SEG_TEXT)
+                    m_editSeg->SetStateFlags(this, set, SEG_FLAG_FILLED);
+            } else if (m_pDocument) {
+                for (CSeg* seg : m_pDocument->GetSegArray())
+                    if (seg && seg->m_selected)
+                        seg->SetStateFlags(this, set, SEG_FLAG_FILLED);
+            }
+            m_undoStack.EndUndoStep();
+        });
+    }
+    for (const CharsetCommand& entry : kCharsetCommands) {
+        OnCommand(
+            entry.id,
+            [entry](int) {
+                if (entry.second)
+                    g_DefaultTextAttr.m_Charset2 = entry.charset;
+                else
+                    g_DefaultTextAttr.m_Charset = entry.charset;
+            },
+            [entry](CCmdUI& ui) {
+                ui.Enable(true);
+                const uint8_t value
+                    = entry.second ? g_DefaultTextAttr.m_Charset2 : g_DefaultTextAttr.m_Charset;
+                ui.SetRadio(value == entry.charset);
+            });
+    }
+    // Grid capture toggles the program's ScrollLock switch; the base view shows its check.
+    OnCommand(ID_GRID_CAPTURE, [](int) { SetScrollLockOn(!IsScrollLockOn()); });
+    OnCommand(ID_CAPTURE_GUIDE, [](int) {});
+    OnCommand(ID_CAPTURE_PAGE_BORDER, [](int) {});
+    for (int id : { ID_PALETTE_BUTTON_1011, ID_PALETTE_BUTTON_1012, ID_PALETTE_MORE_COLORS })
+        OnCommand(id, [](int) {});
+
+    // The main window's bars.
+    OnCommand(
+        ID_SHOW_PALETTE_BAR, [this](int id) { ToggleBar(id); },
+        [this](CCmdUI& ui) { ui.SetCheck(IsPaletteBarVisible() ? 1 : 0); });
+    OnCommand(ID_SHOW_TEXT_BAR, [this](int id) { ToggleBar(id); });
+
+    // Page layout and paths.
+    if (HasPageDialogs()) {
+        OnCommand(ID_PAGE_LAYOUT, [this](int id) { RunPageDialog(id); });
+        OnCommand(ID_PATH_SETTING, [this](int id) { RunPageDialog(id); });
+    }
+}
+
+void CQUORVINXView::ToolCommand(int toolId)
+{
+    // Choosing the tool in force again, with nothing to finish, is no step of its own (the
+    // view's creation does it).
+    if (toolId == m_currentTool && !m_editSeg && !m_pendingSeg) {
+        SetTool(toolId);
+        return;
+    }
+    // The tool change and what leaving the old tool finishes are one undo step.
+    m_undoStack.BeginUndoStep();
+    SetTool(toolId);
+    m_undoStack.EndUndoStep();
+}
+
+bool CQUORVINXView::OnCommandWithParam(int id, intptr_t param)
+{
+    if (id != kPaletteColorCommand)
+        return false;
+    m_undoStack.BeginUndoStep();
+    const bool changed = ApplyPaletteColor(static_cast<uint32_t>(param));
+    m_undoStack.EndUndoStep();
+    if (changed && m_pDocument)
+        m_pDocument->SetModifiedFlag();
+    return false;
+}
+
+bool CQUORVINXView::ApplyPaletteColor(uint32_t color)
+{
+    // Characters of an edited text block take the colour with the text blocks; other edited
+    // blocks keep theirs.
+    if (m_editSeg || !m_pDocument)
+        return false;
+    bool changed = false;
+    for (CSeg* seg : m_pDocument->GetSegArray()) {
+        if (!seg || !seg->m_selected)
+            continue;
+        auto* record = new CUndoSegColor(seg, color);
+        const bool changes = record->ChangesAnything();
+        if (changes && IsUndoRecording())
+            m_undoStack.AppendUndoItem(record);
+        else
+            delete record;
+        seg->SetColor(this, color, true);
+        changed = changed || changes;
+    }
+    return changed;
+}
+
+void CQUORVINXView::OnEditUndo()
+{
+    if (m_undoStack.GetSize() == 0)
+        return;
+    // Editing ends first: the step may take the edited block out of the document.
+    if (m_editSeg) {
+        CSeg* seg = m_editSeg;
+        m_editSeg = nullptr;
+        seg->LeaveEditMode(this);
+        Invalidate(false);
+    }
+    m_undoStack.UndoLastStep(this);
+}
+
+void CQUORVINXView::OnZoomNormal()
+{
+    if (!m_pRulerManager || !m_pDocument)
+        return;
+    const CPageInfo& page = m_pDocument->GetPageInfo();
+    CFloatRect rect(-10, -10, page.m_width, page.m_height);
+    m_pRulerManager->SetVisibleRect(&rect);
+    m_pRulerManager->InvalidateRulers(false);
+    m_pRulerManager->UpdateRulers();
+    Invalidate(false);
+}
+
+void CQUORVINXView::OnFitInWindow()
+{
+    if (!m_pRulerManager || !m_pDocument)
+        return;
+    CFloatRect rect;
+    bool found = false;
+    // The selected blocks' box, else every block's.
+    for (CSeg* seg : m_pDocument->GetSegArray()) {
+        if (!seg || !seg->m_selected)
+            continue;
+        if (!found)
+            rect = seg->m_box;
+        rect.left = std::min(rect.left, seg->m_box.left);
+        rect.top = std::min(rect.top, seg->m_box.top);
+        rect.right = std::max(rect.right, seg->m_box.right);
+        rect.bottom = std::max(rect.bottom, seg->m_box.bottom);
+        found = true;
+    }
+    if (!found && !m_pDocument->GetSegsRect(&rect))
+        return;
+    const CPageInfo& page = m_pDocument->GetPageInfo();
+    rect.left = std::min(rect.left, -10.0f);
+    rect.top = std::min(rect.top, -10.0f);
+    rect.right = std::max(rect.right, page.m_width);
+    rect.bottom = std::max(rect.bottom, page.m_height);
+    m_pRulerManager->ShowRect(rect);
+    m_pRulerManager->InvalidateRulers(false);
+    Invalidate(false);
+}
+
+void CQUORVINXView::OnZoomAtCursor(bool zoomIn)
+{
+    if (!m_pRulerManager)
+        return;
+    const DevicePoint cursor = CursorPoint();
+    float c[2];
+    DeviceToDoc(cursor.x, cursor.y, c);
+    const int w = m_pRulerManager->GetRulerWidth();
+    const double s = GetScale();
+    const int a = ClientWidth() - w;
+    const int b = ClientHeight() - w;
+    const double hx = zoomIn ? (a / 4) * s : a * s;
+    const double hy = zoomIn ? (b / 4) * s : b * s;
+    CFloatRect rect(static_cast<float>(c[0] - hx), static_cast<float>(c[1] - hy),
+        static_cast<float>(c[0] + hx), static_cast<float>(c[1] + hy));
+    m_pRulerManager->SetVisibleRect(&rect);
+    m_pRulerManager->InvalidateRulers(true);
+    Invalidate(false);
+}
