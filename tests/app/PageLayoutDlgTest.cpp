@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -113,6 +114,35 @@ TEST_F(PageLayoutDlgTest, ShowsTheDocumentsPage)
         EXPECT_EQ(Chosen(dlg, IDC_PAGE_GRID_COLOR), QString());
         EXPECT_EQ(Find<QListWidget>(dlg, IDC_PAGE_GRID_COLOR)->item(16)->text(),
             QString::number(kThirdPaletteColor));
+        Click(dlg, IDC_DIALOG_CANCEL);
+    });
+}
+
+// Each colour shows as a swatch: framed white, or navy and moved right past the check mark when
+// chosen.
+TEST_F(PageLayoutDlgTest, ColourItemsShowTheirSwatches)
+{
+    Run([](CPageLayoutDlg& dlg) {
+        auto* list = Find<QListWidget>(dlg, IDC_PAGE_GRID_COLOR);
+        struct Case {
+            int row;
+            int swatchLeft; // from the item's left edge
+            QColor frame;
+            QColor fill;
+        };
+        const Case cases[] = {
+            { 16, 2 + 18, QColor(0, 0, 128), QColor(10, 20, 30) }, // chosen
+            { 12, 2, QColor(255, 255, 255), QColor(255, 0, 0) },
+        };
+        for (const Case& c : cases) {
+            list->scrollToItem(list->item(c.row));
+            const QImage shown = list->viewport()->grab().toImage();
+            const QRect rect = list->visualItemRect(list->item(c.row));
+            const int y = rect.center().y();
+            EXPECT_EQ(shown.pixelColor(rect.left() + c.swatchLeft, y), c.frame) << c.row;
+            EXPECT_EQ(shown.pixelColor(rect.left() + c.swatchLeft + 5, y), c.fill) << c.row;
+            EXPECT_EQ(shown.pixelColor(rect.right() - 5, y), c.fill) << c.row;
+        }
         Click(dlg, IDC_DIALOG_CANCEL);
     });
 }
