@@ -44,6 +44,8 @@ void CTextEditorDlg::CloseDocument(DocumentKey document)
     m_Texts.erase(document);
     if (m_pCurrent == document)
         m_pCurrent = nullptr;
+    if (m_listener)
+        m_listener(document);
 }
 
 const std::string& CTextEditorDlg::GetText(DocumentKey document) const
@@ -132,8 +134,11 @@ int CTextEditorDlg::AppendText(const MovableMemory* block)
 
 void CTextEditorDlg::Append(DocumentKey document, std::string_view text, std::string_view separator)
 {
-    if (!text.empty())
-        AppendAfter(m_Texts[document], text, separator);
+    if (text.empty())
+        return;
+    AppendAfter(m_Texts[document], text, separator);
+    if (m_listener)
+        m_listener(document);
 }
 
 void CTextEditorDlg::ShowPane()

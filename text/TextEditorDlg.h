@@ -5,6 +5,7 @@
 // another when that one is saved; the pane shows the text of the current document. The text
 // is kept as bytes and converted only where the pane's window shows it. No Qt here.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ public:
 
     const std::string& ErrorText() const { return m_error; }
 
+    // Told when a document's text changed other than through SetText (a file read, an import,
+    // a closed document), so the pane's window shows the new text.
+    using ChangeListener = std::function<void(DocumentKey document)>;
+    void SetChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
+
     // The same section form for a text kept outside a pane (a document's text while there is
     // no pane): writing it, and adding a section's text after it as a file read does.
     static int WriteSection(FileStream& file, const std::string& text);
@@ -67,4 +73,5 @@ private:
     DocumentKey m_pCurrent = nullptr;
     bool m_bHasWindow = false;
     std::string m_error;
+    ChangeListener m_listener;
 };
