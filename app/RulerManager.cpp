@@ -578,10 +578,13 @@ bool CRulerManager::OnLButtonUp(unsigned, const DevicePoint& point)
                     m_guideList->HideSelected(*dc, *m_matrix, &area);
                     m_guideList->DrawSelected(*dc, *m_matrix, &area);
                 }
+                if (m_moved)
+                    MarkDocumentModified();
             } else if (m_guideList) {
                 // Dropped on a ruler: the guides are gone (their drawing went with the drag line).
                 MessageBeep(0);
                 m_guideList->DeleteSelected(m_owner);
+                MarkDocumentModified();
             }
         } else if (inPage && m_guideList) {
             const FloatPoint doc = DeviceToDoc(point);
@@ -595,6 +598,7 @@ bool CRulerManager::OnLButtonUp(unsigned, const DevicePoint& point)
                 m_guideList->Add(std::move(guide));
                 if (dc && m_matrix)
                     added->DrawFrame(*dc, *m_matrix, &area);
+                MarkDocumentModified();
             }
         }
     }
@@ -627,12 +631,21 @@ bool CRulerManager::ApplyGuideProperties(CPropertyHost* page)
             m_guideList->DrawSelectedTracking(*dc, *m_matrix, &area);
     }
     if (applied) {
+        MarkDocumentModified();
         if (m_owner)
             m_owner->setFocus();
     } else {
         MessageBeep(0);
     }
     return applied;
+}
+
+void CRulerManager::MarkDocumentModified()
+{
+    // Guides are saved with the document: a changed guide must not be lost to a close that
+    // does not ask to save.
+    if (CQUORVINXDoc* doc = CQUORVINXDoc::FromView(m_owner))
+        doc->SetModifiedFlag();
 }
 
 bool CRulerManager::HasSelectedGuide() const

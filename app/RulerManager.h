@@ -206,6 +206,7 @@ private:
     // A drawing context on the view and the visible area; nothing without a matrix.
     std::unique_ptr<DeviceContext> ViewDC() const;
     void SyncViewMatrix();
+    void MarkDocumentModified();
 
     CDURVENView* m_owner;
     // Child windows of the view: should the view's window go first, they go with it.

@@ -177,6 +177,30 @@ TEST_F(GuideLines, DroppedOnARulerIsDeleted)
     }
 }
 
+TEST_F(GuideLines, EveryChangeMarksTheDocumentModified)
+{
+    // Guides are saved with the document, so closing after a guide edit must ask to save.
+    struct Step {
+        const char* what;
+        DevicePoint press, release;
+    };
+    const Step steps[] = {
+        { "dragged out of a ruler", { 100, 5 }, { 200, 300 } },
+        { "picked without moving", { 200, 300 }, { 201, 301 } },
+        { "moved", { 200, 300 }, { 260, 340 } },
+        { "dropped on a ruler", { 260, 340 }, { 260, 8 } },
+    };
+    const bool expected[] = { true, false, true, true };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        m_doc.SetModifiedFlag(false);
+        EXPECT_TRUE(Manager().OnLButtonDown(MK_LBUTTON, steps[i].press));
+        EXPECT_TRUE(Manager().OnMouseMove(MK_LBUTTON, steps[i].release));
+        EXPECT_TRUE(Manager().OnLButtonUp(0, steps[i].release));
+        EXPECT_EQ(m_doc.IsModified(), expected[i]) << steps[i].what;
+    }
+    EXPECT_EQ(Guides().GetSize(), 0);
+}
+
 TEST_F(GuideLines, ZSnapsToGuidesAndXToThePageEdges)
 {
     AddGuide(0, 100, 0);
