@@ -61,9 +61,8 @@ CToolsBar::CToolsBar(QWidget* parent)
     : QToolBar(parent)
 {
     setFloatable(false);
-    // The buttons as the command table makes them; the bar shows them in a grid.
-    m_pSource = new QToolBar(this);
-    m_pSource->hide();
+    // The buttons as the command table makes them go to a hidden source bar; this bar shows
+    // them in a grid.
     m_pGrid = new QWidget(this);
     m_pLayout = new QGridLayout(m_pGrid);
     m_pLayout->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +72,10 @@ CToolsBar::CToolsBar(QWidget* parent)
 
 void CToolsBar::LoadResource(int toolbarId)
 {
+    // A fresh source each time, so no button of the previous set is left among its children.
+    delete m_pSource;
+    m_pSource = new QToolBar(this);
+    m_pSource->hide();
     LoadToolBar(m_pSource, toolbarId);
 }
 
@@ -117,10 +120,18 @@ void CToolsBar::SetColumns(int n)
         auto* button = new QToolButton(m_pGrid);
         button->setDefaultAction(action);
         button->setAutoRaise(true);
+        button->setIconSize(iconSize());
         m_pLayout->addWidget(button, row, column);
     }
+    // The bar and the frame lay themselves out again around the new grid.
+    m_pGrid->updateGeometry();
     m_pGrid->adjustSize();
-    adjustSize();
+    m_pGrid->show();
+    if (layout())
+        layout()->invalidate();
+    updateGeometry();
+    if (QWidget* frame = parentWidget(); frame && frame->layout())
+        frame->layout()->invalidate();
 }
 
 bool CToolsBar::ButtonCell(int command, int* row, int* column) const
