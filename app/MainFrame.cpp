@@ -73,7 +73,8 @@ QString Format(const char* format, double a, double b, double c)
 class CPropertyWnd : public QWidget, public CPropertyHost {
 public:
     explicit CPropertyWnd(QWidget* owner)
-        : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+        : QWidget(
+            owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     {
         setObjectName("Property");
         setWindowTitle("Property");
@@ -158,9 +159,8 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
         route.push_back(AfxGetApp());
         return route;
     });
-    CommandRouter::Instance().SetPostNotifier([] {
-        QTimer::singleShot(0, [] { CommandRouter::Instance().RunPosted(); });
-    });
+    CommandRouter::Instance().SetPostNotifier(
+        [] { QTimer::singleShot(0, [] { CommandRouter::Instance().RunPosted(); }); });
 
     // The active document window's view becomes the active view.
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
@@ -289,7 +289,9 @@ bool CMDIMainFrame::OnCommand(int id, const void* param)
         if (p) {
             const float dx = p[2] - p[0];
             const float dy = p[3] - p[1];
-            SetPane(0, Format("Measure: (X = %.1f , Y = %.1f) - Length:%.1f", p[0], p[1], std::sqrt(dx * dx + dy * dy)));
+            SetPane(0,
+                Format("Measure: (X = %.1f , Y = %.1f) - Length:%.1f", p[0], p[1],
+                    std::sqrt(dx * dx + dy * dy)));
         }
         return true;
     }
@@ -304,8 +306,7 @@ bool CMDIMainFrame::OnCommand(int id, const void* param)
         // of the same number never comes this way.
         OnDocumentClosed();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -374,7 +375,8 @@ void CMDIMainFrame::OnShowTextEditor()
         m_pTextEditorWnd = CreateTextEditorPaneWindow(m_pTextEditor.get(), this);
         const QRect frame = geometry();
         const int height = m_pTextEditorWnd->sizeHint().height();
-        m_pTextEditorWnd->setGeometry(frame.left() + 20, frame.bottom() - 20 - height, frame.width() - 50, height);
+        m_pTextEditorWnd->setGeometry(
+            frame.left() + 20, frame.bottom() - 20 - height, frame.width() - 50, height);
         m_pTextEditor->PrepareToShow();
         m_pTextEditorWnd->setAttribute(Qt::WA_ShowWithoutActivating);
         m_pTextEditorWnd->show();

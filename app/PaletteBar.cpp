@@ -73,7 +73,10 @@ public:
         painter->drawRect(area.adjusted(1, 1, -1, -1));
         painter->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { 20, kItemHeight }; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return { 20, kItemHeight };
+    }
 };
 
 } // namespace

@@ -12,11 +12,26 @@ CDURVENView::CDURVENView(QWidget* parent)
 {
 }
 CDURVENView::~CDURVENView() = default;
-double CDURVENView::GetScale() const { return CViewServices::GetScale(); }
-CMatrix* CDURVENView::GetViewMatrix() { return CViewServices::GetViewMatrix(); }
-std::unique_ptr<DeviceContext> CDURVENView::GetDC() { return CViewServices::GetDC(); }
-void CDURVENView::Invalidate(bool erase) { CViewServices::Invalidate(erase); }
-void CDURVENView::InvalidateRect(const DeviceRect& rect, bool erase) { CViewServices::InvalidateRect(rect, erase); }
+double CDURVENView::GetScale() const
+{
+    return CViewServices::GetScale();
+}
+CMatrix* CDURVENView::GetViewMatrix()
+{
+    return CViewServices::GetViewMatrix();
+}
+std::unique_ptr<DeviceContext> CDURVENView::GetDC()
+{
+    return CViewServices::GetDC();
+}
+void CDURVENView::Invalidate(bool erase)
+{
+    CViewServices::Invalidate(erase);
+}
+void CDURVENView::InvalidateRect(const DeviceRect& rect, bool erase)
+{
+    CViewServices::InvalidateRect(rect, erase);
+}
 void CDURVENView::DrawDragFeedback() { }
 void CDURVENView::DeviceToDoc(int x, int y, float* out) const
 {

@@ -26,10 +26,8 @@ bool IsNodeCommand(int command)
     case 40119:
     case 40120:
     case 40141:
-    case 40142:
-        return true;
-    default:
-        return command >= 32855 && command <= 32862;
+    case 40142: return true;
+    default: return command >= 32855 && command <= 32862;
     }
 }
 
@@ -42,13 +40,8 @@ struct RightButton {
 constexpr RightButton kRightButtons[] = {
     { 40070, 32784 }, // select: select all
     { 40071, 40051 }, // text: font setting
-    { 40075, 40079 },
-    { 40080, 32872 }, // align blocks ...: align to the page the same way
-    { 40081, 32873 },
-    { 40082, 32874 },
-    { 40083, 32875 },
-    { 40084, 32876 },
-    { 40085, 32877 },
+    { 40075, 40079 }, { 40080, 32872 }, // align blocks ...: align to the page the same way
+    { 40081, 32873 }, { 40082, 32874 }, { 40083, 32875 }, { 40084, 32876 }, { 40085, 32877 },
     { 32820, 40115 }, // coordinates: centre on the page
     { 40024, 40031 }, // output-area tools: redraw
     { 40046, 40049 }, // rotate: unrotate

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "app/MainFrame.h"
 #include "app/QUORVINXApp.h"
-#include "app/QUORVINXFrame.h"
 #include "app/QUORVINXDoc.h"
+#include "app/QUORVINXFrame.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     std::string error;
     SeedProgramFolder(QCoreApplication::applicationDirPath().toStdString() + "/../share/quorvinx/", error);
     // Languages for the fonts to be kept under: Western, the two Chinese sets, Japanese, Korean.
-    const std::pair<int, const char*> languages[] = { { 0, "English" }, { 134, "GB" }, { 136, "BIG5" },
-        { 128, "Japanese" }, { 129, "Korean" } };
+    const std::pair<int, const char*> languages[]
+        = { { 0, "English" }, { 134, "GB" }, { 136, "BIG5" }, { 128, "Japanese" }, { 129, "Korean" } };
     for (size_t i = 0; i < std::size(languages); ++i) {
         const std::string section = "LANGUAGE" + std::to_string(i);
         g_ProgramIni.WriteInt(section, "ID", languages[i].first);

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DocumentFile.h"
 #include "app/MainFrame.h"
 #include "app/PaletteBar.h"
 #include "app/PaletteManager.h"
@@ -22,6 +25,7 @@
 #include "app/QUORVINXApp.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXFrame.h"
+#include "app/QUORVINXView.h"
 #include "app/ToolsBar.h"
 #include "model/GuideLine.h"
 #include "model/LineSeg.h"
@@ -30,8 +34,8 @@
 #include "platform/CommandUi.h"
 #include "platform/Commands.h"
 #include "platform/MessageBox.h"
-#include "platform/ProgramFolder.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SettingsFixture.h"
 #include "text/TextAttr.h"
 
@@ -52,7 +56,8 @@ protected:
         SeedProgramFolder(QVX_BINARY_DIR "/share/quorvinx/", error);
         // The palettes live beside the program's folder.
         std::filesystem::create_directories(m_folders.Home() + "../PALETTE");
-        std::filesystem::copy_file(QVX_BINARY_DIR "/share/quorvinx/PALETTE.INI", m_folders.Home() + "../PALETTE/PALETTE.INI");
+        std::filesystem::copy_file(
+            QVX_BINARY_DIR "/share/quorvinx/PALETTE.INI", m_folders.Home() + "../PALETTE/PALETTE.INI");
         m_capture = std::make_unique<MessageBoxCapture>(ID_OK);
         CreateGlobalObjects();
         App()->InitInstance(m_arguments);
@@ -231,6 +236,123 @@ TEST_F(StartedProgram, ClosingAModifiedDocumentAsksToSave)
     }
 }
 
+TEST_F(StartedProgram, TextEditorPaneIsMadeOnceThenToggled)
+{
+    EXPECT_EQ(Frame()->TextEditorWindow(), nullptr);
+    ASSERT_TRUE(Execute(40067));
+    QWidget* pane = Frame()->TextEditorWindow();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_NE(GetTextEditorPane(), nullptr);
+    ASSERT_TRUE(Execute(40067));
+    EXPECT_EQ(Frame()->TextEditorWindow(), pane);
+    EXPECT_TRUE(pane->isHidden());
+    // The model's way: sent to the main window.
+    SendCommandToMainWindow(40067);
+    EXPECT_FALSE(pane->isHidden());
+}
+
+TEST_F(StartedProgram, PropertyWindowIsMadeOnceThenToggledAndRefreshesTheView)
+{
+    ASSERT_TRUE(Execute(32807));
+    QWidget* window = Frame()->PropertyWidget();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Property");
+    EXPECT_EQ(window->width(), 200);
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_TRUE(CommandRouter::Instance().HasPosted());
+    CommandRouter::Instance().RunPosted();
+    ASSERT_TRUE(Execute(32807));
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_FALSE(CommandRouter::Instance().HasPosted());
+    CPropertyHost* host = Frame()->PropertyWindow();
+    ASSERT_TRUE(host->CreatePage(197));
+    EXPECT_EQ(host->PageId(), 197);
+}
+
+TEST_F(StartedProgram, ActiveViewSetsTheBarsModesFromItsTool)
+{
+    CQUORVINXView* view = Frame()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(GetActiveDesignView(), view);
+    view->m_currentTool = 40119;
+    Frame()->PostCommand(32843);
+    CommandRouter::Instance().RunPosted();
+    EXPECT_EQ(Frame()->ToolsBar().Mode(), 40118);
+    view->m_currentTool = 40075;
+    Frame()->OnViewActive();
+    EXPECT_EQ(Frame()->ToolsBar().Mode(), 40070);
+    EXPECT_EQ(Frame()->PanelToolBar().Mode(), 40075);
+}
+
+TEST_F(StartedProgram, ReservePopupOnlyInMakerMode)
+{
+    QMenu* settings = Frame()->menuBar()->addMenu("&Setting");
+    QMenu* reserve = settings->addMenu("&Reserve");
+    Frame()->OnInitMenu();
+    EXPECT_FALSE(reserve->menuAction()->isEnabled());
+    g_MakerMode = 1;
+    Frame()->OnInitMenu();
+    EXPECT_TRUE(reserve->menuAction()->isEnabled());
+}
+
+TEST_F(StartedProgram, ClosingTheWindowAsksForModifiedDocuments)
+{
+    App()->Documents()[0]->GetDocument()->SetModifiedFlag();
+    {
+        MessageBoxCapture cancel(ID_CANCEL);
+        EXPECT_FALSE(Frame()->close());
+        EXPECT_EQ(cancel.Shown().size(), 1u);
+        EXPECT_EQ(App()->DocumentCount(), 1);
+    }
+    MessageBoxCapture no(ID_NO);
+    EXPECT_TRUE(Frame()->close());
+    EXPECT_EQ(App()->DocumentCount(), 0);
+    EXPECT_FALSE(g_Profile.GetString("BarStates", "State").empty());
+}
+
+// The program started with a command line of its own.
+struct CommandLineStart {
+    explicit CommandLineStart(const QStringList& arguments)
+    {
+        CreateGlobalObjects();
+        started = AfxGetApp()->InitInstance(arguments);
+    }
+    ~CommandLineStart()
+    {
+        while (!AfxGetApp()->Documents().empty())
+            AfxGetApp()->CloseDocument(AfxGetApp()->Documents().back());
+        AfxGetApp()->ExitInstance();
+        DestroyGlobalObjects();
+    }
+    bool started = false;
+};
+
+TEST(CommandLine, AFileOpensThatDocumentAndAMissingOneEndsTheStart)
+{
+    SettingsFolders folders;
+    MessageBoxCapture capture(ID_OK);
+    const std::string path = folders.Home() + "board.qvx";
+    {
+        CQUORVINXDoc document;
+        document.OnNewDocument();
+        document.GetPageInfo().m_width = 250;
+        ASSERT_TRUE(document.OnSaveDocument(path));
+    }
+    {
+        CommandLineStart start({ "quorvinx", QString::fromStdString(path) });
+        ASSERT_TRUE(start.started);
+        ASSERT_EQ(AfxGetApp()->DocumentCount(), 1);
+        EXPECT_EQ(AfxGetApp()->Documents()[0]->PathName(), path);
+        EXPECT_EQ(AfxGetApp()->Documents()[0]->GetDocument()->GetPageInfo().m_width, 250.0f);
+    }
+    {
+        CommandLineStart start({ "quorvinx", QString::fromStdString(folders.Home() + "none.qvx") });
+        EXPECT_FALSE(start.started);
+        EXPECT_EQ(AfxGetApp()->DocumentCount(), 0);
+    }
+}
+
 TEST(MakerMode, OnlyAnArgumentEqualToTheRequestTurnsItOn)
 {
     struct Case {
@@ -266,9 +388,9 @@ TEST(StartUp, SystemLoadingRunsItsStepsInOrderWithTheirTexts)
     SettingsFolders folders;
     CSplashDlg splash;
     CQUORVINXApp::InitSystem(15, &splash);
-    const QStringList expected = { QString::fromUtf8("初始化...  裁剪板!"), QString::fromUtf8("初始化...  版面!"),
-        "Initalize...  Ini", "Initalize...  Palette", "Initalize...  TrueType Fonts", "Initalize...  Mount FH",
-        "Initalize...  Mount Graph Libary" };
+    const QStringList expected = { QString::fromUtf8("初始化...  裁剪板!"),
+        QString::fromUtf8("初始化...  版面!"), "Initalize...  Ini", "Initalize...  Palette",
+        "Initalize...  TrueType Fonts", "Initalize...  Mount FH", "Initalize...  Mount Graph Libary" };
     EXPECT_EQ(splash.ProgressTexts(), expected);
     EXPECT_EQ(splash.findChild<QWidget*>("1184")->property("text").toString(), expected.back());
 
@@ -492,7 +614,8 @@ TEST(DesktopEntry, WrittenOnceAndAgainOnlyWhenChanged)
     const std::string entry = ReadBytes(data + "/applications/quorvinx.desktop");
     EXPECT_NE(entry.find("Exec=\"/opt/quorvinx/bin/quorvinx\" %f\n"), std::string::npos);
     EXPECT_NE(entry.find("MimeType=application/x-quorvinx-document;"), std::string::npos);
-    EXPECT_NE(ReadBytes(data + "/mime/packages/quorvinx.xml").find("<glob pattern=\"*.qvx\"/>"), std::string::npos);
+    EXPECT_NE(
+        ReadBytes(data + "/mime/packages/quorvinx.xml").find("<glob pattern=\"*.qvx\"/>"), std::string::npos);
     EXPECT_EQ(RegisterDesktopEntry("/opt/quorvinx/bin/quorvinx"), 0);
     EXPECT_EQ(RegisterDesktopEntry("/usr/bin/quorvinx"), 1);
 }
