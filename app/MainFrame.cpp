@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -474,4 +478,29 @@ void CMDIMainFrame::closeEvent(QCloseEvent* event)
     if (m_pPropertyWnd)
         m_pPropertyWnd->hide();
     event->accept();
+}
+
+void CMDIMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (CQUORVINXApp* app = AfxGetApp()) {
+        for (const std::string& path : paths)
+            app->OpenDocumentFile(path);
+    }
+}
+
+void CMDIMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMDIMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    }
+    event->acceptProposedAction();
+    OnDropFiles(paths);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/Seg.h"
 #include "platform/CommandRouter.h"
@@ -76,8 +77,13 @@ public:
     // Restores the layout saved as "BarStates"; false when none is stored or it does not fit.
     bool LoadBarState();
 
+    // Files dropped on the window open as documents.
+    void OnDropFiles(const std::vector<std::string>& paths);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     QMdiArea* m_pMdiArea = nullptr;
 

@@ -33,6 +33,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/CommandUi.h"
 #include "platform/Commands.h"
+#include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
@@ -163,10 +164,7 @@ TEST_F(StartedProgram, ReopenedFromTheRecentListADocumentSavesToTheSameBytes)
     const std::string first = m_folders.Home() + "sign.qvx";
     const std::string second = m_folders.Home() + "again.qvx";
     std::string answer = first;
-    CQUORVINXApp::SetFileDialog([&](bool open, const std::string&) {
-        EXPECT_FALSE(open);
-        return answer;
-    });
+    CQUORVINXApp::SetFileDialog([&](bool, const std::string&) { return answer; });
 
     CQUORVINXDoc* document = Frame()->GetActiveFrame()->GetDocument();
     auto* line = new CLineSeg;
@@ -200,10 +198,19 @@ TEST_F(StartedProgram, ReopenedFromTheRecentListADocumentSavesToTheSameBytes)
     EXPECT_FALSE(reopened->IsModified());
     EXPECT_EQ(ReadBytes(second), ReadBytes(first));
 
-    // The list survives the run.
+    // Open and a dropped file find the document open already and show it.
+    answer = first;
+    ASSERT_TRUE(Execute(57601));
+    ASSERT_EQ(App()->DocumentCount(), 2);
+    EXPECT_EQ(Frame()->GetActiveFrame()->PathName(), first);
+    Frame()->OnDropFiles({ second });
+    EXPECT_EQ(App()->DocumentCount(), 2);
+    EXPECT_EQ(Frame()->GetActiveFrame()->PathName(), second);
+
+    // The list, newest first, survives the run.
     App()->ExitInstance();
     App()->LoadRecentFileList();
-    EXPECT_EQ(App()->RecentFiles(), std::vector<std::string>({ second, first }));
+    EXPECT_EQ(App()->RecentFiles(), std::vector<std::string>({ first, second }));
 }
 
 TEST_F(StartedProgram, ClosingAModifiedDocumentAsksToSave)
@@ -351,6 +358,16 @@ TEST(CommandLine, AFileOpensThatDocumentAndAMissingOneEndsTheStart)
         EXPECT_FALSE(start.started);
         EXPECT_EQ(AfxGetApp()->DocumentCount(), 0);
     }
+}
+
+TEST_F(StartedProgram, AboutBoxRunsModally)
+{
+    DialogScriptScope script([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "100");
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(Execute(57664));
+    EXPECT_EQ(script.Runs(), 1);
 }
 
 TEST(MakerMode, OnlyAnArgumentEqualToTheRequestTurnsItOn)
