@@ -59,15 +59,15 @@ void UpdateCommandUi(QWidget*) { }
 
 QAction* FindCommandAction(QWidget* root, int id)
 {
+    if (!root)
+        return nullptr;
     for (QAction* action : root->findChildren<QAction*>()) {
         if (action->data().toInt() == id)
             return action;
     }
-    if (root) {
-        for (QAction* action : root->actions()) {
-            if (action->data().toInt() == id)
-                return action;
-        }
+    for (QAction* action : root->actions()) {
+        if (action->data().toInt() == id)
+            return action;
     }
     return nullptr;
 }

@@ -21,6 +21,14 @@ export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="
     XDG_RUNTIME_DIR="$home/run" HOME="$home"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# On a real X server Qt talks to the session's D-Bus, whose library keeps a buffer for the life
+# of the process: that is the library's, not ours. The sanitizer build's suppressions get it.
+supp="$home/lsan.supp"
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -r "${BASH_REMATCH[1]}" ]; then
+    cat "${BASH_REMATCH[1]}" >"$supp"
+fi
+echo "leak:libdbus-1.so" >>"$supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"
     "$program" & pid=$!
