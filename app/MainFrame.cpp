@@ -135,6 +135,7 @@ CMDIMainFrame* GetMainFrame()
 
 CMDIMainFrame::CMDIMainFrame(QWidget* parent)
     : QMainWindow(parent)
+    , m_pPrevious(g_mainFrame)
 {
     g_mainFrame = this;
     setObjectName("128");
@@ -147,6 +148,22 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
     CCmdTarget::OnCommand(ID_PROPERTY_BAR, [this](int) { OnPropertyBar(); });
     CCmdTarget::OnCommand(ID_VIEW_ACTIVE, [this](int) { OnViewActive(); });
 
+    InstallRoute();
+
+    // The active document window's view becomes the active view.
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        auto* frame = dynamic_cast<CQUORVINXFrame*>(window);
+        if (!frame || !frame->GetView())
+            return;
+        SetMenu(189);
+        if (m_pTextEditor)
+            m_pTextEditor->SetCurrentDocument(frame->GetDocument());
+        frame->GetView()->OnActivateView(true);
+    });
+}
+
+void CMDIMainFrame::InstallRoute()
+{
     SetMainWindowCommandSink([this](int id, const void* param) {
         if (!OnCommand(id, param))
             CommandRouter::Instance().Execute(id);
@@ -179,13 +196,19 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
 
 CMDIMainFrame::~CMDIMainFrame()
 {
+    if (m_pTextEditor && GetTextEditorPane() == m_pTextEditor.get())
+        SetTextEditorPane(nullptr);
+    if (g_mainFrame != this)
+        return;
+    g_mainFrame = m_pPrevious;
+    if (m_pPrevious) {
+        // The window that was there before takes the commands again.
+        m_pPrevious->InstallRoute();
+        return;
+    }
     CommandRouter::Instance().SetPostNotifier({});
     CommandRouter::Instance().SetRouteProvider({});
     SetMainWindowCommandSink({});
-    if (m_pTextEditor && GetTextEditorPane() == m_pTextEditor.get())
-        SetTextEditorPane(nullptr);
-    if (g_mainFrame == this)
-        g_mainFrame = nullptr;
 }
 
 bool CMDIMainFrame::OnCreate()
@@ -245,16 +268,24 @@ bool CMDIMainFrame::OnCreate()
     addToolBar(Qt::TopToolBarArea, m_pPanelBar);
     m_pPanelBar->SetMode(ID_TOOL_TEXT);
 
-    BuildMenuBar(menuBar(), 128);
+    SetMenu(128);
     InstallAccelerators(this);
+
+    LoadBarState();
+    return true;
+}
+
+void CMDIMainFrame::SetMenu(int menuId)
+{
+    if (m_menuId == menuId)
+        return;
+    m_menuId = menuId;
+    BuildMenuBar(menuBar(), menuId);
     for (QAction* action : menuBar()->actions()) {
         if (QMenu* menu = action->menu())
             connect(menu, &QMenu::aboutToShow, this, [this] { OnInitMenu(); });
     }
     OnInitMenu();
-
-    LoadBarState();
-    return true;
 }
 
 void CMDIMainFrame::SetPane(int pane, const QString& text)
@@ -420,8 +451,10 @@ void CMDIMainFrame::OnViewActive()
 void CMDIMainFrame::OnDocumentClosed()
 {
     CQUORVINXApp* app = AfxGetApp();
-    if (!app || app->DocumentCount() == 0)
+    if (!app || app->DocumentCount() == 0) {
         ShowControlBars(0, 0xFFFF);
+        SetMenu(128);
+    }
 }
 
 void CMDIMainFrame::OnInitMenu()

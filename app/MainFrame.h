@@ -77,6 +77,11 @@ public:
     // Restores the layout saved as "BarStates"; false when none is stored or it does not fit.
     bool LoadBarState();
 
+    // Takes the main window's commands: the sink of SendCommandToMainWindow, the command route
+    // and the running of posted commands.
+    void InstallRoute();
+    int MenuId() const { return m_menuId; }
+
     // Files dropped on the window open as documents.
     void OnDropFiles(const std::vector<std::string>& paths);
 
@@ -89,6 +94,8 @@ protected:
 
 private:
     void SetPane(int pane, const QString& text);
+    // Shows menu 128 (no document) or the document windows' menu 189.
+    void SetMenu(int menuId);
 
     std::unique_ptr<CTextEditorDlg> m_pTextEditor;
     QWidget* m_pTextEditorWnd = nullptr;
@@ -99,6 +106,9 @@ private:
     CToolsBar* m_pToolsBar = nullptr;
     CPanelToolBar* m_pPanelBar = nullptr;
     std::unique_ptr<CPropertyWnd> m_pPropertyWnd;
+    int m_menuId = 0;
+    // What this window replaced while it lives (a second window in tests).
+    CMDIMainFrame* m_pPrevious = nullptr;
 };
 
 // The one main window, or null before it is made and after it is gone.

@@ -233,12 +233,9 @@ CSplashDlg::CSplashDlg(QWidget* parent)
     move(0, 0);
 }
 
-const QImage& CSplashDlg::Picture() const
+QImage CSplashDlg::Picture() const
 {
-    static QImage none;
-    static QImage shown;
-    shown = m_pPicture->pixmap().toImage();
-    return shown.isNull() ? none : shown;
+    return m_pPicture->pixmap().toImage();
 }
 
 void CSplashDlg::SetProgressText(const QString& text)

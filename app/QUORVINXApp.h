@@ -41,7 +41,7 @@ public:
     const QStringList& ProgressTexts() const { return m_texts; }
     // Whether the picture came from "logo.bmp".
     bool HasLogoFile() const { return m_bLogoFile; }
-    const QImage& Picture() const;
+    QImage Picture() const;
 
 private:
     QLabel* m_pPicture = nullptr;

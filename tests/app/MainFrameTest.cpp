@@ -143,15 +143,18 @@ TEST_F(StartedProgram, StatusCommandsFillTheirPanes)
 TEST_F(StartedProgram, ClosingTheLastDocumentHidesTheBarsAndOpeningOneShowsThem)
 {
     EXPECT_EQ(DocumentBars(), std::vector<bool>({ true, true, true, true }));
+    EXPECT_EQ(Frame()->MenuId(), 189);
     ASSERT_TRUE(Execute(57602));
     EXPECT_EQ(App()->DocumentCount(), 0);
     EXPECT_EQ(DocumentBars(), std::vector<bool>({ false, false, false, false }));
+    EXPECT_EQ(Frame()->MenuId(), 128);
     // The panel toolbar is no document bar.
     EXPECT_FALSE(Frame()->PanelToolBar().isHidden());
 
     ASSERT_TRUE(Execute(57600));
     EXPECT_EQ(App()->DocumentCount(), 1);
     EXPECT_EQ(DocumentBars(), std::vector<bool>({ true, true, true, true }));
+    EXPECT_EQ(Frame()->MenuId(), 189);
 
     // With two open, closing one leaves the bars.
     ASSERT_TRUE(Execute(57600));
@@ -570,12 +573,16 @@ TEST_F(StartedProgram, BarLayoutIsSavedAndRestored)
     old->hide();
     {
         // A second window of a later run takes the layout on creation.
-        CommandSink sink = SetMainWindowCommandSink({});
         CMDIMainFrame again;
         ASSERT_TRUE(again.OnCreate());
         EXPECT_EQ(again.toolBarArea(again.StandardToolBar()), Qt::BottomToolBarArea);
         EXPECT_EQ(again.toolBarArea(&again.ToolsBar()), Qt::LeftToolBarArea);
     }
+    // The first window takes the commands again.
+    EXPECT_EQ(Frame(), old);
+    const float mouse[2] = { 1, 2 };
+    SendCommandToMainWindow(32838, mouse);
+    EXPECT_EQ(old->PaneText(1), "M:1.0,2.0");
 }
 
 class PaletteBarTest : public StartedProgram {
