@@ -594,7 +594,8 @@ int RegisterDesktopEntry(const std::string& programPath)
     const QString applications = dataHome + "/applications";
     const QString mime = dataHome + "/mime";
 
-    // The desktop file's Exec key quotes the program path as its specification asks.
+    // The Exec key takes the program path in quotes, with the characters that quoting leaves
+    // special escaped.
     QString exec = QString::fromStdString(programPath);
     exec.replace('\\', "\\\\").replace('"', "\\\"").replace('`', "\\`").replace('$', "\\$");
     const QByteArray entry = QString("[Desktop Entry]\n"

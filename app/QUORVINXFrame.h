@@ -12,7 +12,7 @@
 class CQUORVINXDoc;
 class CQUORVINXView;
 
-// The document's own commands on the route (the framework's document target).
+// The document's own commands on the command route, between the view and its window.
 class CDocumentTarget : public CCmdTarget {
 public:
     explicit CDocumentTarget(class CQUORVINXFrame* frame);
