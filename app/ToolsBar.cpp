@@ -143,6 +143,19 @@ bool CToolsBar::ButtonCell(int command, int* row, int* column) const
     return false;
 }
 
+QToolButton* CToolsBar::ButtonOf(int command) const
+{
+    QAction* action = FindCommandAction(m_pSource, command);
+    if (!action)
+        return nullptr;
+    for (int i = 0; i < m_pLayout->count(); ++i) {
+        auto* button = qobject_cast<QToolButton*>(m_pLayout->itemAt(i)->widget());
+        if (button && button->defaultAction() == action)
+            return button;
+    }
+    return nullptr;
+}
+
 int CToolsBar::RightButtonCommand(int command, bool shift)
 {
     if (command == 40118)

@@ -18,6 +18,8 @@ public:
     int ColumnCount() const { return m_nColumns; }
     // Lays the buttons out n to a row (n columns); a separator button is kept only in one column.
     void SetColumns(int n);
+    // The shown button of a command; null when the bar lacks it.
+    class QToolButton* ButtonOf(int command) const;
     // Row and column of the button of a command in the grid; false when the bar lacks it.
     bool ButtonCell(int command, int* row, int* column) const;
 

@@ -483,13 +483,7 @@ TEST_F(StartedProgram, RightButtonOnTheRotateButtonSendsUnrotate)
     CommandSink previous = SetMainWindowCommandSink([&](int id, const void*) { sent.push_back(id); });
     CToolsBar& bar = Frame()->ToolsBar();
     QApplication::processEvents();
-    QAction* rotate = FindCommandAction(&bar, 40046);
-    ASSERT_NE(rotate, nullptr);
-    QToolButton* button = nullptr;
-    for (QToolButton* b : bar.findChildren<QToolButton*>()) {
-        if (b->defaultAction() == rotate && b->isVisible())
-            button = b;
-    }
+    QToolButton* button = bar.ButtonOf(40046);
     ASSERT_NE(button, nullptr);
     const QPointF inside(button->width() / 2.0, button->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::RightButton,
@@ -627,6 +621,36 @@ TEST_F(PaletteBarTest, MoreColorsLeavesPaletteZeroAloneOutsideMakerMode)
     RunMore(0x654321);
     EXPECT_EQ(g_PaletteManager.GetColorCount(), other + 1);
     SetPaletteColorSink(previous);
+}
+
+TEST_F(PaletteBarTest, ChosenColourGoesToTheActiveView)
+{
+    g_PaletteManager.LoadPalette(0);
+    Frame()->PaletteBar().FillFromPalette();
+    std::vector<uint32_t> colours;
+    ColorCommandSink previous = SetPaletteColorSink([&](uint32_t color) { colours.push_back(color); });
+    QListWidget* list = Frame()->PaletteBar().List();
+    ASSERT_GT(list->count(), 12);
+    EXPECT_EQ(list->item(12)->text(), QString::number(0xFF0000));
+    list->setCurrentRow(12); // red
+    EXPECT_EQ(colours, std::vector<uint32_t>({ 0xFF0000 }));
+    // Without a document window the colour goes nowhere.
+    Execute(57602);
+    list->setCurrentRow(9);
+    EXPECT_EQ(colours.size(), 1u);
+    SetPaletteColorSink(previous);
+}
+
+TEST_F(StartedProgram, DocumentWindowRunsThePaletteSettingDialog)
+{
+    DialogScriptScope script([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "208");
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(Execute(40058));
+    EXPECT_EQ(script.Runs(), 1);
+    Execute(57602);
+    EXPECT_FALSE(Execute(40058));
 }
 
 TEST(DesktopEntry, WrittenOnceAndAgainOnlyWhenChanged)
