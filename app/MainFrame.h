@@ -8,8 +8,11 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "model/Seg.h"
 #include "platform/CommandRouter.h"
 
 class CQUORVINXDoc;
@@ -19,7 +22,10 @@ class CToolsBar;
 class CPanelToolBar;
 class CPaletteBar;
 class CTextEditorDlg;
+class CPropertyWnd;
 class QMdiArea;
+class QLabel;
+class QToolBar;
 
 class CMDIMainFrame : public QMainWindow, public CCmdTarget {
     Q_OBJECT
@@ -48,9 +54,67 @@ public:
     // Posts a command to the main window's route (run from the event loop).
     void PostCommand(int id);
 
+    // The bars and panes, for the application and tests.
+    QToolBar* StandardToolBar() const { return m_pStandardBar; }
+    QToolBar* ViewToolBar() const { return m_pViewBar; }
+    // Pane 0 the message pane, 1 mouse, 2 width, 3 height, 4 block type.
+    QString PaneText(int pane) const;
+    // The text editor pane's window (made by the first 40067) and the property window (made by
+    // the first 32807); null before.
+    QWidget* TextEditorWindow() const { return m_pTextEditorWnd; }
+    CPropertyHost* PropertyWindow() const;
+    QWidget* PropertyWidget() const;
+
+    // Message-map handlers.
+    void OnShowTextEditor();
+    // The text editor pane shows and edits this document's text.
+    void SetTextEditorDocument(const void* document);
+    void OnPropertyBar();
+    void OnViewActive();
+    void OnDocumentClosed();
+    // Enables the "Reserve" popup in maker mode only.
+    void OnInitMenu();
+    // Saves the bar layout as "BarStates" (WM_CLOSE does it before the window goes).
+    void SaveBarState();
+    // Restores the layout saved as "BarStates"; false when none is stored or it does not fit.
+    bool LoadBarState();
+
+    // Takes the main window's commands: the sink of SendCommandToMainWindow, the command route
+    // and the running of posted commands.
+    void InstallRoute();
+    int MenuId() const { return m_menuId; }
+
+    // Files dropped on the window open as documents.
+    void OnDropFiles(const std::vector<std::string>& paths);
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
     QMdiArea* m_pMdiArea = nullptr;
+
+private:
+    void SetPane(int pane, const QString& text);
+    // Shows menu 128 (no document) or the document windows' menu 189.
+    void SetMenu(int menuId);
+
+    std::unique_ptr<CTextEditorDlg> m_pTextEditor;
+    QWidget* m_pTextEditorWnd = nullptr;
+    CPaletteBar* m_pPaletteBar = nullptr;
+    QLabel* m_panes[5] = {};
+    QToolBar* m_pStandardBar = nullptr;
+    QToolBar* m_pViewBar = nullptr;
+    CToolsBar* m_pToolsBar = nullptr;
+    CPanelToolBar* m_pPanelBar = nullptr;
+    std::unique_ptr<CPropertyWnd> m_pPropertyWnd;
+    int m_menuId = 0;
+    // What this window replaced while it lives (a second window in tests).
+    CMDIMainFrame* m_pPrevious = nullptr;
 };
 
 // The one main window, or null before it is made and after it is gone.
 CMDIMainFrame* GetMainFrame();
+
+// The text editor pane's window over the pane's text (the text editor dialog's window).
+QWidget* CreateTextEditorPaneWindow(CTextEditorDlg* pane, QWidget* parent);

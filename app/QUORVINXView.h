@@ -13,7 +13,6 @@ class CTextAttr;
 struct DocUpdate;
 
 // Whether text layouts fill their lines (command 40090 and the "AutoFill" setting).
-extern uint32_t g_AutoFill;
 
 class CQUORVINXView : public CDURVENView {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // route shows them disabled.
 #include <algorithm>
 
+#include "app/QUORVINXApp.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/QUORVINXViewUndo.h"
@@ -13,7 +14,6 @@
 #include "resources/CommandIds.h"
 #include "text/TextAttr.h"
 
-uint32_t g_AutoFill = 0;
 
 namespace {
 

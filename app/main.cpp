@@ -1,9 +1,9 @@
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdio>
 #include <string>
 
+#include "app/QUORVINXApp.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Startup.h"
 
@@ -20,10 +20,13 @@ int main(int argc, char** argv)
     std::string error;
     if (!SeedProgramFolder(defaults, error))
         std::fprintf(stderr, "quorvinx: %s\n", error.c_str());
+    RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 
-    QMainWindow frame;
-    frame.setWindowTitle("QUORVINX");
-    frame.resize(1024, 768);
-    frame.showMaximized();
-    return app.exec();
+    CreateGlobalObjects();
+    int code = 0;
+    if (AfxGetApp()->InitInstance(QApplication::arguments()))
+        code = QApplication::exec();
+    const int exitCode = AfxGetApp()->ExitInstance();
+    DestroyGlobalObjects();
+    return code != 0 ? code : exitCode;
 }

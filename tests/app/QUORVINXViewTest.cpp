@@ -13,6 +13,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QUORVINXDoc.h"
+#include "app/QUORVINXApp.h"
 #include "app/QUORVINXView.h"
 #include "app/RulerManager.h"
 #include "app/UndoRecords.h"
@@ -565,16 +566,10 @@ TEST_F(DesignViewTest, ScrollingThenPaintingMatchesAFullPaint)
 
 TEST_F(DesignViewTest, PageDialogsRunModally)
 {
-#if __has_include("app/PageLayoutDlg.h") && __has_include("app/PathSettingDlg.h")
     DialogScriptScope script([](QDialog&) { return int(QDialog::Rejected); });
     ASSERT_TRUE(CommandRouter::Instance().Execute(ID_PAGE_LAYOUT));
     ASSERT_TRUE(CommandRouter::Instance().Execute(ID_PATH_SETTING));
     EXPECT_EQ(script.Runs(), 2);
-#else
-    // Until the dialogs are there the commands have no handler.
-    EXPECT_FALSE(Enabled(ID_PAGE_LAYOUT));
-    EXPECT_FALSE(Enabled(ID_PATH_SETTING));
-#endif
 }
 
 TEST(ActiveDesignView, OnlyALiveDesignViewCounts)

@@ -1,41 +1,85 @@
 #!/usr/bin/env bash
-# Starts the program on a real (virtual) X server and checks that its main window, titled
-# "QUORVINX", appears, and that the fresh program folder got the default files; then ends it.
+# Starts the program on a real (virtual) X server: the fresh program folder gets the default
+# files, the main window shows with a new document, and when the window is asked to close, as a
+# window manager asks, the program ends with exit code 0 (in the sanitizer build that includes
+# finding no leak). A message box on the way (the transform library is an outside library that
+# may be missing) is answered.
 # Usage: startup-under-x.sh PROGRAM
 set -u
 program="$1"
-if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
-    echo "xvfb-run and xwininfo are needed"
+here="$(cd "$(dirname "$0")" && pwd)"
+if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null || ! command -v xdotool >/dev/null \
+    || ! command -v python3 >/dev/null; then
+    echo "xvfb-run, xwininfo, xdotool and python3 are needed"
     # The test command forbids skips: a missing tool is a failure there.
     if [ -n "${QVX_STRICT_SKIPS:-}" ] && [ "$QVX_STRICT_SKIPS" != 0 ]; then exit 1; fi
     exit 77
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
+export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/share" \
+    XDG_RUNTIME_DIR="$home/run" HOME="$home"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# On a real X server Qt talks to the session's D-Bus, whose library keeps a buffer for the life
+# of the process: that is the library's, not ours. The sanitizer build's suppressions get it.
+supp="$home/lsan.supp"
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -r "${BASH_REMATCH[1]}" ]; then
+    cat "${BASH_REMATCH[1]}" >"$supp"
+fi
+echo "leak:libdbus-1.so" >>"$supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    "$0" & pid=$!
-    for i in $(seq 1 100); do
-        if xwininfo -root -tree 2>/dev/null | grep -q "\"QUORVINX\""; then
-            echo "main window shown"
-            kill $pid; wait $pid 2>/dev/null
-            for f in Cutters.INI Port.INI PALETTE.INI; do
-                if [ ! -s "$QUORVINX_HOME/$f" ]; then
-                    echo "the program folder did not get the default $f"
-                    exit 1
-                fi
-            done
-            exit 0
-        fi
+    program="$0"; close="$1"
+    "$program" & pid=$!
+    main=""
+    for i in $(seq 1 300); do
+        main=$(xdotool search --onlyvisible --name "^Durven V6.1" 2>/dev/null | head -1)
+        [ -n "$main" ] && break
+        # A message box of the start-up (or the splash before it) is answered with its close box.
+        boxes=$(xdotool search --onlyvisible --name "^QUORVINX\$" 2>/dev/null)
+        [ -n "$boxes" ] && python3 "$close" $boxes
         if ! kill -0 $pid 2>/dev/null; then
             echo "the program ended before showing its window"
             exit 1
         fi
         sleep 0.1
     done
-    echo "no window titled QUORVINX within 10 seconds"
-    kill $pid; wait $pid 2>/dev/null
-    exit 1
-' "$program"
+    if [ -z "$main" ]; then
+        echo "no main window within 30 seconds"
+        kill $pid; wait $pid 2>/dev/null
+        exit 1
+    fi
+    title=$(xdotool getwindowname "$main")
+    echo "main window shown: $title"
+    case "$title" in
+        *"[DURVEN1]"*) ;;
+        *) echo "the main window shows no new document"; kill $pid; wait $pid 2>/dev/null; exit 1 ;;
+    esac
+    for f in Cutters.INI Port.INI PALETTE.INI; do
+        if [ ! -s "$QUORVINX_HOME/$f" ]; then
+            echo "the program folder did not get the default $f"
+            kill $pid; wait $pid 2>/dev/null
+            exit 1
+        fi
+    done
+    if [ ! -s "$XDG_DATA_HOME/applications/quorvinx.desktop" ] || [ ! -s "$XDG_DATA_HOME/mime/packages/quorvinx.xml" ]; then
+        echo "the qvx type was not registered with the desktop"
+        kill $pid; wait $pid 2>/dev/null
+        exit 1
+    fi
+    python3 "$close" "$main"
+    for i in $(seq 1 300); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 $pid 2>/dev/null; then
+        echo "the program did not end when its window was closed"
+        kill $pid; wait $pid 2>/dev/null
+        exit 1
+    fi
+    wait $pid
+    code=$?
+    echo "exit code $code"
+    exit $code
+' "$program" "$here/wm-close.py"

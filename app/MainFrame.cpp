@@ -1,0 +1,546 @@
+#include "app/MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "app/DocumentFile.h"
+#include "app/PaletteBar.h"
+#include "app/PanelToolBar.h"
+#include "app/QUORVINXApp.h"
+#include "app/QUORVINXDoc.h"
+#include "app/QUORVINXFrame.h"
+#include "app/QUORVINXView.h"
+#include "app/ToolsBar.h"
+#include "platform/CommandUi.h"
+#include "platform/Commands.h"
+#include "platform/Profile.h"
+#include "resources/CommandIds.h"
+#include "resources/Resource.h"
+#include "text/TextEditorDlg.h"
+#include "text/TextEditorPane.h"
+
+namespace {
+
+CMDIMainFrame* g_mainFrame = nullptr;
+
+constexpr int kStatusMouse = 32838;
+constexpr int kStatusSize = 32839;
+constexpr int kStatusType = 32840;
+constexpr int kStatusMeasure = 32842;
+constexpr int kStatusText = 32850;
+constexpr int kStatusStringId = 32851;
+constexpr int kRefreshProperty = 32819;
+
+constexpr const char* kBarStateSection = "BarStates";
+constexpr const char* kBarStateKey = "State";
+
+QString Format(const char* format, double a)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a);
+    return QString::fromUtf8(text);
+}
+
+QString Format(const char* format, double a, double b)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, a, b);
+    return QString::fromUtf8(text);
+}
+
+QString Format(const char* format, double a, double b, double c)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// The floating property window: pages of the blocks' and guides' properties are made inside it
+// from their template ids by whoever builds those pages.
+class CPropertyWnd : public QWidget, public CPropertyHost {
+public:
+    explicit CPropertyWnd(QWidget* owner)
+        : QWidget(
+            owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    {
+        setObjectName("Property");
+        setWindowTitle("Property");
+    }
+
+    bool HasWindow() const override { return true; }
+    int PageId() const override { return m_pageId; }
+    void DestroyPage() override
+    {
+        delete m_pPage;
+        m_pPage = nullptr;
+        m_pageId = 0;
+    }
+    bool CreatePage(int templateId) override
+    {
+        DestroyPage();
+        m_pPage = new QWidget(this);
+        m_pPage->setObjectName(QString::number(templateId));
+        m_pageId = templateId;
+        return true;
+    }
+    void HidePage() override
+    {
+        if (m_pPage)
+            m_pPage->hide();
+    }
+    DeviceRect WindowRect() const override
+    {
+        const QRect r = frameGeometry();
+        return { r.left(), r.top(), r.right() + 1, r.bottom() + 1 };
+    }
+    DevicePoint PageClientSize() const override
+    {
+        return m_pPage ? DevicePoint { m_pPage->width(), m_pPage->height() } : DevicePoint {};
+    }
+    void MoveWindow(int x, int y, int width, int height) override { setGeometry(x, y, width, height); }
+    void ShowWindow() override
+    {
+        show();
+        if (m_pPage)
+            m_pPage->show();
+    }
+    void SetTitle(const std::string& title) override { setWindowTitle(QString::fromStdString(title)); }
+
+private:
+    QWidget* m_pPage = nullptr;
+    int m_pageId = 0;
+};
+
+CMDIMainFrame* GetMainFrame()
+{
+    return g_mainFrame;
+}
+
+CMDIMainFrame::CMDIMainFrame(QWidget* parent)
+    : QMainWindow(parent)
+    , m_pPrevious(g_mainFrame)
+{
+    g_mainFrame = this;
+    setObjectName("128");
+    setWindowTitle("Durven V6.1");
+    resize(640, 475);
+    m_pMdiArea = new QMdiArea(this);
+    setCentralWidget(m_pMdiArea);
+
+    CCmdTarget::OnCommand(ID_SHOW_TEXT_EDITOR, [this](int) { OnShowTextEditor(); });
+    CCmdTarget::OnCommand(ID_PROPERTY_BAR, [this](int) { OnPropertyBar(); });
+    CCmdTarget::OnCommand(ID_VIEW_ACTIVE, [this](int) { OnViewActive(); });
+
+    InstallRoute();
+
+    // The active document window's view becomes the active view.
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        auto* frame = dynamic_cast<CQUORVINXFrame*>(window);
+        if (!frame || !frame->GetView())
+            return;
+        SetMenu(189);
+        SetTextEditorDocument(frame->GetDocument());
+        frame->GetView()->OnActivateView(true);
+    });
+}
+
+void CMDIMainFrame::InstallRoute()
+{
+    // The palette bar's colour goes to the active design view as command 49003.
+    SetPaletteColorSink([](uint32_t color) {
+        if (CQUORVINXView* view = GetActiveDesignView())
+            view->OnCommandWithParam(ID_PALETTE_COLOR, static_cast<intptr_t>(color));
+    });
+    SetMainWindowCommandSink([this](int id, const void* param) {
+        if (!OnCommand(id, param))
+            CommandRouter::Instance().Execute(id);
+    });
+    CommandRouter::Instance().SetRouteProvider([this] {
+        std::vector<CCmdTarget*> route;
+        CQUORVINXFrame* frame = GetActiveFrame();
+        if (frame) {
+            route.push_back(frame->GetView());
+            route.push_back(frame->DocumentTarget());
+            route.push_back(frame);
+        }
+        route.push_back(this);
+        route.push_back(AfxGetApp());
+        return route;
+    });
+    CommandRouter::Instance().SetPostNotifier(
+        [] { QTimer::singleShot(0, [] { CommandRouter::Instance().RunPosted(); }); });
+}
+
+CMDIMainFrame::~CMDIMainFrame()
+{
+    if (m_pTextEditor && GetTextEditorPane() == m_pTextEditor.get())
+        SetTextEditorPane(nullptr);
+    if (g_mainFrame != this)
+        return;
+    g_mainFrame = m_pPrevious;
+    if (m_pPrevious) {
+        // The window that was there before takes the commands again.
+        m_pPrevious->InstallRoute();
+        return;
+    }
+    CommandRouter::Instance().SetPostNotifier({});
+    CommandRouter::Instance().SetRouteProvider({});
+    SetMainWindowCommandSink({});
+}
+
+bool CMDIMainFrame::OnCreate()
+{
+    // Standard toolbar: any side.
+    m_pStandardBar = CreateToolBar(132, this);
+    if (!m_pStandardBar)
+        return false;
+    m_pStandardBar->setObjectName("132");
+    m_pStandardBar->setWindowTitle("Standard");
+    addToolBar(Qt::TopToolBarArea, m_pStandardBar);
+
+    // Status bar: the message pane, then mouse, width, height and block type.
+    QStatusBar* status = statusBar();
+    for (int i = 0; i < 5; ++i) {
+        m_panes[i] = new QLabel(this);
+        m_panes[i]->setObjectName(QString("pane%1").arg(i));
+    }
+    m_panes[0]->setText("Ready");
+    m_panes[1]->setText(LoadString(104));
+    m_panes[2]->setText(LoadString(105));
+    m_panes[3]->setText(LoadString(106));
+    m_panes[4]->setText(LoadString(107));
+    m_panes[1]->setMinimumWidth(90);
+    m_panes[4]->setMinimumWidth(80);
+    status->addWidget(m_panes[0], 1);
+    for (int i = 1; i < 5; ++i)
+        status->addPermanentWidget(m_panes[i]);
+
+    // Tools bar: at the left only.
+    m_pToolsBar = new CToolsBar(this);
+    m_pToolsBar->setObjectName("ToolsBar128");
+    m_pToolsBar->setWindowTitle("Tools");
+    m_pToolsBar->setAllowedAreas(Qt::LeftToolBarArea);
+    m_pToolsBar->setMovable(true);
+    m_pToolsBar->SetMode(ID_TOOL_SELECT);
+
+    // View toolbar: any side.
+    m_pViewBar = CreateToolBar(136, this);
+    if (!m_pViewBar)
+        return false;
+    m_pViewBar->setObjectName("136");
+    m_pViewBar->setWindowTitle("View");
+
+    // Palette bar: at the right only.
+    m_pPaletteBar = new CPaletteBar(this);
+    m_pPaletteBar->setAllowedAreas(Qt::RightDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, m_pPaletteBar);
+
+    // Panel toolbar: any side.
+    m_pPanelBar = new CPanelToolBar(this);
+    m_pPanelBar->setObjectName("158");
+    m_pPanelBar->setWindowTitle("Panel");
+
+    addToolBar(Qt::LeftToolBarArea, m_pToolsBar);
+    addToolBar(Qt::RightToolBarArea, m_pViewBar);
+    addToolBar(Qt::TopToolBarArea, m_pPanelBar);
+    m_pPanelBar->SetMode(ID_TOOL_TEXT);
+
+    SetMenu(128);
+    InstallAccelerators(this);
+
+    LoadBarState();
+    return true;
+}
+
+void CMDIMainFrame::SetMenu(int menuId)
+{
+    if (m_menuId == menuId)
+        return;
+    m_menuId = menuId;
+    BuildMenuBar(menuBar(), menuId);
+    for (QAction* action : menuBar()->actions()) {
+        if (QMenu* menu = action->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this] { OnInitMenu(); });
+    }
+    OnInitMenu();
+}
+
+void CMDIMainFrame::SetPane(int pane, const QString& text)
+{
+    if (pane >= 0 && pane < 5 && m_panes[pane])
+        m_panes[pane]->setText(text);
+}
+
+QString CMDIMainFrame::PaneText(int pane) const
+{
+    return pane >= 0 && pane < 5 && m_panes[pane] ? m_panes[pane]->text() : QString();
+}
+
+bool CMDIMainFrame::OnCommand(int id, const void* param)
+{
+    switch (id) {
+    case kStatusMouse: {
+        const float* p = static_cast<const float*>(param);
+        if (p)
+            SetPane(1, Format("M:%.1f,%.1f", p[0], p[1]));
+        return true;
+    }
+    case kStatusSize: {
+        const float* p = static_cast<const float*>(param);
+        if (p) {
+            SetPane(2, Format("W:%.1f", p[0]));
+            SetPane(3, Format("H:%.1f", p[1]));
+        }
+        return true;
+    }
+    case kStatusType:
+        SetPane(4, param ? QString::fromUtf8(static_cast<const char*>(param)) : QString());
+        return true;
+    case kStatusMeasure: {
+        const float* p = static_cast<const float*>(param);
+        if (p) {
+            const float dx = p[2] - p[0];
+            const float dy = p[3] - p[1];
+            SetPane(0,
+                Format("Measure: (X = %.1f , Y = %.1f) - Length:%.1f", p[0], p[1],
+                    std::sqrt(dx * dx + dy * dy)));
+        }
+        return true;
+    }
+    case kStatusText:
+        SetPane(0, param ? QString::fromUtf8(static_cast<const char*>(param)) : QString());
+        return true;
+    case kStatusStringId:
+        SetPane(0, LoadString(static_cast<int>(reinterpret_cast<intptr_t>(param))));
+        return true;
+    case ID_DOCUMENT_CLOSED:
+        // Sent to the main window it only means a document went; the view's colour command
+        // of the same number never comes this way.
+        OnDocumentClosed();
+        return true;
+    default: return false;
+    }
+}
+
+void CMDIMainFrame::ShowControlBars(unsigned show, unsigned which)
+{
+    auto set = [&](QWidget* bar, unsigned bit) {
+        if (bar && (which & bit))
+            bar->setVisible((show & bit) != 0);
+    };
+    set(m_pStandardBar, 1);
+    set(m_pToolsBar, 4);
+    set(m_pPaletteBar, 8);
+    set(m_pViewBar, 16);
+}
+
+CToolsBar& CMDIMainFrame::ToolsBar()
+{
+    return *m_pToolsBar;
+}
+
+CPanelToolBar& CMDIMainFrame::PanelToolBar()
+{
+    return *m_pPanelBar;
+}
+
+CPaletteBar& CMDIMainFrame::PaletteBar()
+{
+    return *m_pPaletteBar;
+}
+
+CQUORVINXFrame* CMDIMainFrame::GetActiveFrame() const
+{
+    // The current window counts even while the main window is not the active one.
+    return dynamic_cast<CQUORVINXFrame*>(m_pMdiArea->currentSubWindow());
+}
+
+CQUORVINXView* CMDIMainFrame::GetActiveView() const
+{
+    // The active document window may hold another kind of view (print preview); only a design
+    // view counts.
+    QMdiSubWindow* window = m_pMdiArea ? m_pMdiArea->currentSubWindow() : nullptr;
+    return window ? dynamic_cast<CQUORVINXView*>(window->widget()) : nullptr;
+}
+
+void CMDIMainFrame::PostCommand(int id)
+{
+    CommandRouter::Instance().Post(nullptr, id);
+}
+
+CPropertyHost* CMDIMainFrame::PropertyWindow() const
+{
+    return m_pPropertyWnd.get();
+}
+
+QWidget* CMDIMainFrame::PropertyWidget() const
+{
+    return m_pPropertyWnd.get();
+}
+
+void CMDIMainFrame::SetTextEditorDocument(const void* document)
+{
+    if (!m_pTextEditor)
+        return;
+    m_pTextEditor->SetCurrentDocument(document);
+    // The pane's window shows the document it is given, not only what the texts hold.
+    if (auto* window = dynamic_cast<CTextEditorPane*>(m_pTextEditorWnd))
+        window->SetCurrentDocument(document);
+}
+
+void CMDIMainFrame::OnShowTextEditor()
+{
+    if (!m_pTextEditorWnd) {
+        m_pTextEditor = std::make_unique<CTextEditorDlg>();
+        if (CQUORVINXFrame* frame = GetActiveFrame())
+            m_pTextEditor->SetCurrentDocument(frame->GetDocument());
+        SetTextEditorPane(m_pTextEditor.get());
+        m_pTextEditor->SetHasWindow(true);
+        m_pTextEditorWnd = CreateTextEditorPaneWindow(m_pTextEditor.get(), this);
+        const QRect frame = geometry();
+        const int height = m_pTextEditorWnd->sizeHint().height();
+        m_pTextEditorWnd->setGeometry(
+            frame.left() + 20, frame.bottom() - 20 - height, frame.width() - 50, height);
+        m_pTextEditor->PrepareToShow();
+        m_pTextEditorWnd->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_pTextEditorWnd->show();
+        return;
+    }
+    m_pTextEditorWnd->setVisible(m_pTextEditorWnd->isHidden());
+}
+
+void CMDIMainFrame::OnPropertyBar()
+{
+    if (!m_pPropertyWnd) {
+        m_pPropertyWnd = std::make_unique<CPropertyWnd>(this);
+        const QRect frame = geometry();
+        const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
+        const int bottom = frame.bottom() - 30;
+        m_pPropertyWnd->setGeometry(screen.left(), bottom - 25, 200, 25);
+        m_pPropertyWnd->show();
+    } else {
+        m_pPropertyWnd->setVisible(m_pPropertyWnd->isHidden());
+    }
+    if (!m_pPropertyWnd->isHidden()) {
+        if (CQUORVINXView* view = GetActiveDesignView())
+            CommandRouter::Instance().Post(view, kRefreshProperty);
+    }
+}
+
+void CMDIMainFrame::OnViewActive()
+{
+    CQUORVINXView* view = GetActiveDesignView();
+    if (!view)
+        return;
+    m_pToolsBar->SetMode(view->m_currentTool);
+    m_pPanelBar->SetMode(view->m_currentTool);
+    CommandRouter::Instance().Post(view, kRefreshProperty);
+}
+
+void CMDIMainFrame::OnDocumentClosed()
+{
+    CQUORVINXApp* app = AfxGetApp();
+    if (!app || app->DocumentCount() == 0) {
+        ShowControlBars(0, 0xFFFF);
+        SetMenu(128);
+    }
+}
+
+void CMDIMainFrame::OnInitMenu()
+{
+    // The "Reserve" popup is for the makers of the program.
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu()) {
+                if (action->text().remove('&') == QLatin1String("Reserve"))
+                    action->setEnabled(g_MakerMode != 0);
+                walk(sub);
+            }
+        }
+    };
+    for (QAction* action : menuBar()->actions()) {
+        if (QMenu* menu = action->menu()) {
+            if (action->text().remove('&') == QLatin1String("Reserve"))
+                action->setEnabled(g_MakerMode != 0);
+            walk(menu);
+        }
+    }
+}
+
+void CMDIMainFrame::SaveBarState()
+{
+    g_Profile.WriteString(kBarStateSection, kBarStateKey, saveState().toBase64().toStdString());
+}
+
+bool CMDIMainFrame::LoadBarState()
+{
+    const std::string text = g_Profile.GetString(kBarStateSection, kBarStateKey);
+    if (text.empty())
+        return false;
+    return restoreState(QByteArray::fromBase64(QByteArray::fromStdString(text)));
+}
+
+void CMDIMainFrame::closeEvent(QCloseEvent* event)
+{
+    CQUORVINXApp* app = AfxGetApp();
+    if (app && !app->SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    SaveBarState();
+    if (app) {
+        while (!app->Documents().empty()) {
+            CQUORVINXFrame* frame = app->Documents().back();
+            frame->GetDocument()->SetModifiedFlag(false);
+            app->CloseDocument(frame);
+        }
+    }
+    if (m_pTextEditorWnd)
+        m_pTextEditorWnd->hide();
+    if (m_pPropertyWnd)
+        m_pPropertyWnd->hide();
+    event->accept();
+}
+
+void CMDIMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (CQUORVINXApp* app = AfxGetApp()) {
+        for (const std::string& path : paths)
+            app->OpenDocumentFile(path);
+    }
+}
+
+void CMDIMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMDIMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    }
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}

@@ -1,0 +1,115 @@
+#include "app/PanelToolBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/MainFrame.h"
+#include "app/QUORVINXView.h"
+#include "model/Seg.h"
+#include "platform/CommandUi.h"
+
+namespace {
+
+constexpr int kFontMode = 40071;
+constexpr int kGraphLibMode = 40075;
+
+// Stand-ins for the two panels (dialogs 103 and 220) until they are built: the bar only places
+// and shows them.
+QWidget* MakePanel(const char* id, const char* text, QWidget* parent)
+{
+    auto* panel = new QLabel(QString::fromUtf8(text), parent);
+    panel->setObjectName(id);
+    panel->setFixedSize(320, 24);
+    panel->hide();
+    return panel;
+}
+
+} // namespace
+
+CPanelToolBar::CPanelToolBar(QWidget* parent)
+    : QToolBar(parent)
+{
+    connect(this, &QToolBar::orientationChanged, this, [this] {
+        if (m_nMode == kFontMode)
+            PlaceFontPanel();
+    });
+}
+
+CPanelToolBar::~CPanelToolBar() = default;
+
+void CPanelToolBar::SetMode(int command)
+{
+    const int mode = command == kGraphLibMode ? kGraphLibMode : kFontMode;
+    if (mode == m_nMode)
+        return;
+    m_nMode = mode;
+    if (mode == kGraphLibMode) {
+        if (m_pFontPanel)
+            m_pFontPanel->hide();
+        if (!m_pGraphLibPanel)
+            m_pGraphLibPanel = MakePanel("220", "Graph library", this);
+        ShowPanel(m_pGraphLibPanel, 221);
+    } else {
+        if (m_pGraphLibPanel)
+            m_pGraphLibPanel->hide();
+        if (!m_pFontPanel)
+            m_pFontPanel = MakePanel("103", "Font", this);
+        LoadToolBar(this, 151);
+        PlaceFontPanel();
+    }
+}
+
+void CPanelToolBar::ShowPanel(QWidget* panel, int toolbarId)
+{
+    LoadToolBar(this, toolbarId);
+    // The first button makes room for the panel, which lies over it.
+    const QList<QAction*> list = actions();
+    if (list.isEmpty())
+        return;
+    if (QWidget* button = widgetForAction(list.first())) {
+        button->setFixedWidth(panel->width());
+        button->setEnabled(false);
+        panel->move(button->pos());
+    }
+    panel->raise();
+    panel->show();
+}
+
+void CPanelToolBar::PlaceFontPanel()
+{
+    if (!m_pFontPanel)
+        return;
+    const QList<QAction*> list = actions();
+    QWidget* button = list.isEmpty() ? nullptr : widgetForAction(list.first());
+    if (orientation() == Qt::Vertical) {
+        // Upright the first button stays the font-setting button.
+        m_pFontPanel->hide();
+        if (button) {
+            button->setMinimumWidth(0);
+            button->setMaximumWidth(QWIDGETSIZE_MAX);
+            button->setEnabled(true);
+        }
+        return;
+    }
+    if (button) {
+        button->setFixedWidth(m_pFontPanel->width());
+        button->setEnabled(false);
+        m_pFontPanel->move(button->pos());
+    }
+    m_pFontPanel->raise();
+    m_pFontPanel->show();
+}
+
+bool CPanelToolBar::UpdateFromSelection()
+{
+    // A Text block being edited brings the font panel. The selected block's kind comes with the
+    // selection tracker of the design view.
+    CQUORVINXView* view = GetActiveDesignView();
+    if (!view || !view->m_editSeg)
+        return false;
+    if (view->m_editSeg->m_kind != SEG_TEXT)
+        return false;
+    SetMode(kFontMode);
+    return true;
+}
