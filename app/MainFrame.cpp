@@ -191,6 +191,10 @@ void CMDIMainFrame::InstallRoute()
 
 CMDIMainFrame::~CMDIMainFrame()
 {
+    // The pane's window works on the texts this frame owns: it goes before they do, not later
+    // with the frame's other child windows.
+    delete m_pTextEditorWnd;
+    m_pTextEditorWnd = nullptr;
     if (m_pTextEditor && GetTextEditorPane() == m_pTextEditor.get())
         SetTextEditorPane(nullptr);
     if (g_mainFrame != this)
@@ -350,6 +354,11 @@ void CMDIMainFrame::ShowControlBars(unsigned show, unsigned which)
     set(m_pToolsBar, 4);
     set(m_pPaletteBar, 8);
     set(m_pViewBar, 16);
+}
+
+bool CMDIMainFrame::HasBars() const
+{
+    return m_pToolsBar && m_pPanelBar && m_pPaletteBar;
 }
 
 CToolsBar& CMDIMainFrame::ToolsBar()

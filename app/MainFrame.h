@@ -46,6 +46,8 @@ public:
     CPanelToolBar& PanelToolBar();
     CPaletteBar& PaletteBar();
     uint16_t BarMask() const { return 63; }
+    // Whether OnCreate made the bars (a frame that was never created has none).
+    bool HasBars() const;
 
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     // The document window that is active, its view and document; null when none.

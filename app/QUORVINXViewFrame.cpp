@@ -13,9 +13,20 @@
 #include "app/PageLayoutDlg.h"
 #include "app/PathSettingDlg.h"
 
-void CQUORVINXView::SyncToolBars(int toolId)
+namespace {
+
+// The main window when it has its bars; none before it is created.
+CMDIMainFrame* FrameWithBars()
 {
     CMDIMainFrame* frame = GetMainFrame();
+    return frame && frame->HasBars() ? frame : nullptr;
+}
+
+} // namespace
+
+void CQUORVINXView::SyncToolBars(int toolId)
+{
+    CMDIMainFrame* frame = FrameWithBars();
     if (!frame)
         return;
     if (toolId == ID_TOOL_SET_OUTAREA || toolId == ID_TOOL_SELECT_OUTAREA)
@@ -27,7 +38,7 @@ void CQUORVINXView::SyncToolBars(int toolId)
 
 void CQUORVINXView::SyncFrameBars()
 {
-    CMDIMainFrame* frame = GetMainFrame();
+    CMDIMainFrame* frame = FrameWithBars();
     if (!frame)
         return;
     frame->ShowControlBars(0, 0xFFFF);
@@ -44,14 +55,14 @@ void CQUORVINXView::SyncFrameBars()
 
 bool CQUORVINXView::IsPaletteBarVisible() const
 {
-    if (CMDIMainFrame* frame = GetMainFrame())
+    if (CMDIMainFrame* frame = FrameWithBars())
         return frame->PaletteBar().isVisible();
     return false;
 }
 
 void CQUORVINXView::ToggleBar(int id)
 {
-    CMDIMainFrame* frame = GetMainFrame();
+    CMDIMainFrame* frame = FrameWithBars();
     if (!frame)
         return;
     QWidget& bar = id == ID_SHOW_PALETTE_BAR ? static_cast<QWidget&>(frame->PaletteBar())
