@@ -548,33 +548,33 @@ void CCutterDevice::EndPath()
 
 void CCutterDevice::CurveTo(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, int reset)
 {
-    FlattenCurve(p0, p1, p2, p3, nullptr, reset);
+    const FloatPoint curve[4] = { p0, p1, p2, p3 };
+    FlattenCurve(curve, nullptr, reset);
 }
 
-void CCutterDevice::FlattenCurve(
-    FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset)
+void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int reset)
 {
     if (reset)
-        m_flattenBudget = CurvePieceBudget(p0, p1, p2, p3);
+        m_flattenBudget = CurvePieceBudget(p[0], p[1], p[2], p[3]);
     m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
     float d1 = 0, d2 = 0;
-    PointLineDistances(p0.x, p0.y, p3.x, p3.y, p1, p2, d1, d2);
+    PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
     const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
         && (d2 < m_curveTolerance || m_flattenDepth > 30);
     // Once the curve has used up its lines, the pieces still pending are cut straight.
     if (flat || m_flattenBudget <= 0) {
         --m_flattenBudget;
         if (remaining)
-            OverCutLineTo(p3.x, p3.y, *remaining);
+            OverCutLineTo(p[3].x, p[3].y, *remaining);
         else
-            LineTo(p3.x, p3.y);
+            LineTo(p[3].x, p[3].y);
     } else {
         const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
-        CBezier first, second;
-        CBezier(p0, p1, p2, p3).Split(t, first, second);
-        FlattenCurve(first.P[0], first.P[1], first.P[2], first.P[3], remaining, 0);
+        FloatPoint first[4], second[4];
+        SplitCubic(p, t, first, second);
+        FlattenCurve(first, remaining, 0);
         if (!remaining || *remaining > 0)
-            FlattenCurve(second.P[0], second.P[1], second.P[2], second.P[3], remaining, 0);
+            FlattenCurve(second, remaining, 0);
     }
     --m_flattenDepth;
 }
@@ -650,5 +650,6 @@ void CCutterDevice::OverCutOffsetLineTo(float x, float y, float& remaining)
 void CCutterDevice::OverCutCurveTo(
     FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float& remaining, int reset)
 {
-    FlattenCurve(p0, p1, p2, p3, &remaining, reset);
+    const FloatPoint curve[4] = { p0, p1, p2, p3 };
+    FlattenCurve(curve, &remaining, reset);
 }

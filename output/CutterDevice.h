@@ -187,8 +187,7 @@ private:
     // Splits a cubic until its pieces are straight within the tolerance and cuts them: with
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
-    void FlattenCurve(
-        FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset);
+    void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
     // Writes the two-integer command for the point (y first).
     enum class PointCommand { MoveTo, LineTo, LineToEx };
     void SendPoint(PointCommand command, float x, float y);
