@@ -147,8 +147,10 @@ uint16_t RangeMaximum(const std::string& text)
     return static_cast<uint16_t>(std::atoi(number.c_str()));
 }
 
-// Commands gathered before they go to the port together.
+// Commands gathered before they go to the port together, and room beyond for the command that
+// fills the piece.
 constexpr size_t kPortPieceSize = 64 * 1024;
+constexpr size_t kPortPieceRoom = 4 * 1024;
 
 float CheckedRatio(float ratio)
 {
@@ -161,16 +163,35 @@ CCutterDevice g_CutterDevice;
 
 bool CCutterDevice::PortWriter::Write(std::string_view text)
 {
-    m_pending.append(text);
-    return m_pending.size() < kPortPieceSize || Flush();
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    return Commit(text.size());
+}
+
+char* CCutterDevice::PortWriter::Room(size_t n)
+{
+    if (m_size + n > m_capacity) {
+        const size_t capacity = std::max(m_size + n, kPortPieceSize + kPortPieceRoom);
+        auto grown = std::make_unique<char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_size);
+        m_buffer = std::move(grown);
+        m_capacity = capacity;
+    }
+    return m_buffer.get() + m_size;
+}
+
+bool CCutterDevice::PortWriter::Commit(size_t used)
+{
+    m_size += used;
+    return m_size < kPortPieceSize || Flush();
 }
 
 bool CCutterDevice::PortWriter::Flush()
 {
-    if (m_pending.empty())
+    if (m_size == 0)
         return true;
-    const bool written = m_port.Write(m_pending);
-    m_pending.clear();
+    const bool written = m_port.Write(std::string_view(m_buffer.get(), m_size));
+    m_size = 0;
     return written;
 }
 
@@ -413,12 +434,46 @@ void CommandTemplate::Use(const std::string& format)
         m_maxLength += p.kind == Piece::Kind::Text ? p.text.size()
             : p.kind == Piece::Kind::Decimal       ? kDecimalRoom
                                                    : kFormattedRoom;
+    // The whole array of a short text is copied, past the text's end.
+    m_maxLength += sizeof(ShortText::bytes);
+
+    m_twoDecimals = false;
+    int decimals = 0;
+    size_t slot = 0;
+    bool shortTexts = true;
+    for (ShortText& t : m_texts)
+        t = ShortText();
+    for (const Piece& p : m_pieces) {
+        if (p.kind == Piece::Kind::Decimal) {
+            ++decimals;
+            slot = static_cast<size_t>(decimals);
+        } else if (p.kind == Piece::Kind::Text && slot < 3 && p.text.size() < sizeof(ShortText::bytes)) {
+            std::memcpy(m_texts[slot].bytes, p.text.data(), p.text.size());
+            m_texts[slot].size = static_cast<uint8_t>(p.text.size());
+        } else {
+            shortTexts = false;
+        }
+    }
+    m_twoDecimals = shortTexts && decimals == 2;
     m_ready = true;
 }
 
 size_t CommandTemplate::FormatTo(char* out, const int* values, int count) const
 {
     char* const begin = out;
+    if (m_twoDecimals) {
+        const int first = count > 0 && values ? values[0] : 0;
+        const int second = count > 1 && values ? values[1] : 0;
+        std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
+        out += m_texts[0].size;
+        out = std::to_chars(out, out + kDecimalRoom, first).ptr;
+        std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
+        out += m_texts[1].size;
+        out = std::to_chars(out, out + kDecimalRoom, second).ptr;
+        std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
+        out += m_texts[2].size;
+        return static_cast<size_t>(out - begin);
+    }
     int next = 0;
     for (const Piece& piece : m_pieces) {
         if (piece.kind == Piece::Kind::Text) {
@@ -454,11 +509,19 @@ void CCutterDevice::SendPoint(PointCommand command, float x, float y)
                                                                 : m_commands.LineToEx;
     CommandTemplate& compiled = m_pointTemplates[static_cast<int>(command)];
     compiled.Use(format);
-    if (m_pointText.size() < compiled.MaxLength())
-        m_pointText.resize(compiled.MaxLength());
-    const size_t length = compiled.FormatTo(m_pointText.data(), values, 2);
-    if (m_writer && length > 0)
-        m_writer->Write(std::string_view(m_pointText.data(), length));
+    if (!m_writer)
+        return;
+    if (m_writer == &m_portWriter) {
+        // Formatted where the port's next piece gathers.
+        const size_t length = compiled.FormatTo(m_portWriter.Room(compiled.MaxLength()), values, 2);
+        if (length > 0)
+            m_portWriter.Commit(length);
+        return;
+    }
+    std::string text(compiled.MaxLength(), '\0');
+    text.resize(compiled.FormatTo(text.data(), values, 2));
+    if (!text.empty())
+        m_writer->Write(text);
 }
 
 FloatPoint CCutterDevice::OffsetPoint(float heading) const
