@@ -107,7 +107,8 @@ double Median(std::vector<double> values)
 bool CopyDocument(int64_t blocks, const std::string& copy)
 {
     std::vector<uint8_t> bytes;
-    return ReadWholeFile(DocumentPath(blocks), bytes) && WriteWholeFileAtomically(copy, bytes.data(), bytes.size());
+    return ReadWholeFile(DocumentPath(blocks), bytes)
+        && WriteWholeFileAtomically(copy, bytes.data(), bytes.size());
 }
 
 // Ours: the document opened from its file and saved beside it, as a user opening, editing and
@@ -223,7 +224,8 @@ public:
             Entry& entry = m_times[name];
             if (median || !entry.median) {
                 const auto ratio = run.counters.find("ratio");
-                entry = Entry { run.GetAdjustedRealTime(), median, ratio == run.counters.end() ? 0.0 : ratio->second.value };
+                entry = Entry { run.GetAdjustedRealTime(), median,
+                    ratio == run.counters.end() ? 0.0 : ratio->second.value };
             }
         }
     }
@@ -234,7 +236,8 @@ public:
         for (int64_t blocks : { 10000, 100000, 1000000 }) {
             const auto run = m_times.find("BM_OpenSave/" + std::to_string(blocks) + "/manual_time");
             if (run != m_times.end())
-                std::printf("  %8lld blocks: %5.2f\n", static_cast<long long>(blocks), run->second.pairedRatio);
+                std::printf(
+                    "  %8lld blocks: %5.2f\n", static_cast<long long>(blocks), run->second.pairedRatio);
         }
         std::printf("\nsave or open alone / the copy alone, run apart:\n");
         for (const char* ours : { "BM_Save", "BM_Open" }) {
