@@ -27,7 +27,8 @@
 
 namespace {
 
-// A folder of its own for "Cutters.INI" and the job files, removed at the end.
+// A folder of its own for "Cutters.INI", "Port.INI" (as installed, so that selecting the port
+// reads it as a user's job does) and the job files, removed at the end.
 class BenchFolder {
 public:
     BenchFolder()
@@ -43,6 +44,15 @@ public:
                "1\n"
                "[K]\nRS=0.025\nInitCmd=IN;\nAbsCmd=PA;\nPenUp=PU;\nHomeCmd=PU0,0;\nMoveTo=PU%d,%d;\n"
                "LineTo=PD%d,%d;\nLineToEx=PD%d,%d;\nCutCmd=SP1;\nNewFrame=SP0;\nHardOffset=0\nOverCut=20\n";
+        std::ofstream(m_path + "Port.INI")
+            << "[PortInfo]\nFilePath=\nOECheck=0\nTranSpeed=9600\nStopBits=0\n"
+               "DataWidth=8\nRTSCTS=1\nDTRDSR=0\nXONXOFF=0\nWriteTimeout=30000\n";
+        // Installed files are old: a file changed in the last seconds is compared byte for byte
+        // at every look, which no user's job pays.
+        std::error_code ec;
+        for (const char* name : { "Cutters.INI", "Port.INI" })
+            std::filesystem::last_write_time(
+                m_path + name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), ec);
     }
     ~BenchFolder()
     {

@@ -1,6 +1,8 @@
 // Speed of opening and saving a large document (10^4, 10^5 and 10^6 Glyph blocks), next to
 // copying the same file in-process with fsync, which is what the disk alone allows. The run
-// ends with a table of ours / copy per size (medians when run with repetitions).
+// ends with a table of ours / copy per size (medians when run with repetitions): open then
+// save is paired with the copy in the same iterations, save and open alone with the copy run
+// apart (rougher on a busy machine).
 //
 // Memory after opening is measured apart: `bench_document --make-document N FILE` writes the
 // document, and /usr/bin/time -v on `bench_document --open-memory FILE` against
@@ -8,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +93,28 @@ void SetCounters(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The reference: the same bytes read whole, written beside, synced and renamed, as a save
+// writes them.
+bool CopyDocument(int64_t blocks, const std::string& copy)
+{
+    std::vector<uint8_t> bytes;
+    return ReadWholeFile(DocumentPath(blocks), bytes)
+        && WriteWholeFileAtomically(copy, bytes.data(), bytes.size());
+}
+
 // Ours: the document opened from its file and saved beside it, as a user opening, editing and
-// saving waits for.
+// saving waits for (closing it afterwards is not timed). The copy runs in every iteration
+// beside it, so that both see the same load and the same state of the disk: the ratio pairs
+// them (medians of the iterations).
 void BM_OpenSave(benchmark::State& state)
 {
     if (!PrepareDocument(state.range(0))) {
@@ -98,14 +122,30 @@ void BM_OpenSave(benchmark::State& state)
         return;
     }
     const std::string saved = Folder() + "saved.qvx";
+    const std::string copy = Folder() + "copy.qvx";
+    std::vector<double> ours, reference;
     for (auto _ : state) {
-        CQUORVINXDoc doc;
-        if (!doc.OnOpenDocument(DocumentPath(state.range(0))) || !doc.OnSaveDocument(saved)) {
-            state.SkipWithError("open or save failed");
+        auto doc = std::make_unique<CQUORVINXDoc>();
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = doc->OnOpenDocument(DocumentPath(state.range(0))) && doc->OnSaveDocument(saved);
+        const auto saveEnd = std::chrono::steady_clock::now();
+        doc.reset();
+        const auto copyStart = std::chrono::steady_clock::now();
+        const bool copied = CopyDocument(state.range(0), copy);
+        const auto copyEnd = std::chrono::steady_clock::now();
+        if (!done || !copied) {
+            state.SkipWithError(done ? "copy failed" : "open or save failed");
             break;
         }
+        ours.push_back(std::chrono::duration<double>(saveEnd - start).count());
+        reference.push_back(std::chrono::duration<double>(copyEnd - copyStart).count());
+        state.SetIterationTime(ours.back());
     }
     SetCounters(state);
+    const double oursMedian = Median(ours), referenceMedian = Median(reference);
+    state.counters["ours_ms"] = oursMedian * 1e3;
+    state.counters["copy_ms"] = referenceMedian * 1e3;
+    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
 }
 
 void BM_Save(benchmark::State& state)
@@ -143,8 +183,7 @@ void BM_Open(benchmark::State& state)
     SetCounters(state);
 }
 
-// The reference: the same bytes read whole, written beside, synced and renamed, as a save
-// writes them.
+// The copy alone, for the ratios of save and open alone.
 void BM_CopyFile(benchmark::State& state)
 {
     if (!PrepareDocument(state.range(0))) {
@@ -153,9 +192,7 @@ void BM_CopyFile(benchmark::State& state)
     }
     const std::string copy = Folder() + "copy.qvx";
     for (auto _ : state) {
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(DocumentPath(state.range(0)), bytes)
-            || !WriteWholeFileAtomically(copy, bytes.data(), bytes.size())) {
+        if (!CopyDocument(state.range(0), copy)) {
             state.SkipWithError("copy failed");
             break;
         }
@@ -164,7 +201,7 @@ void BM_CopyFile(benchmark::State& state)
 }
 
 #define DOCUMENT_SIZES RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_OpenSave)->DOCUMENT_SIZES;
+BENCHMARK(BM_OpenSave)->DOCUMENT_SIZES->UseManualTime();
 BENCHMARK(BM_CopyFile)->DOCUMENT_SIZES;
 BENCHMARK(BM_Save)->DOCUMENT_SIZES;
 BENCHMARK(BM_Open)->DOCUMENT_SIZES;
@@ -185,22 +222,32 @@ public:
             // "BM_Open/10000" and its aggregate "BM_Open/10000_median" name the same run.
             std::string name = run.run_name.str();
             Entry& entry = m_times[name];
-            if (median || !entry.median)
-                entry = Entry { run.GetAdjustedRealTime(), median };
+            if (median || !entry.median) {
+                const auto ratio = run.counters.find("ratio");
+                entry = Entry { run.GetAdjustedRealTime(), median,
+                    ratio == run.counters.end() ? 0.0 : ratio->second.value };
+            }
         }
     }
 
     void PrintRatios() const
     {
-        std::printf("\nours / in-process copy with fsync (goal: open then save <= 2):\n");
-        for (const char* ours : { "BM_OpenSave", "BM_Save", "BM_Open" }) {
+        std::printf("\nopen then save / in-process copy with fsync, run side by side (goal: <= 2):\n");
+        for (int64_t blocks : { 10000, 100000, 1000000 }) {
+            const auto run = m_times.find("BM_OpenSave/" + std::to_string(blocks) + "/manual_time");
+            if (run != m_times.end())
+                std::printf(
+                    "  %8lld blocks: %5.2f\n", static_cast<long long>(blocks), run->second.pairedRatio);
+        }
+        std::printf("\nsave or open alone / the copy alone, run apart:\n");
+        for (const char* ours : { "BM_Save", "BM_Open" }) {
             for (int64_t blocks : { 10000, 100000, 1000000 }) {
                 const std::string size = "/" + std::to_string(blocks);
                 const auto a = m_times.find(ours + size);
                 const auto b = m_times.find("BM_CopyFile" + size);
                 if (a == m_times.end() || b == m_times.end() || b->second.ms <= 0)
                     continue;
-                std::printf("  %-12s %8lld blocks: %9.2f ms / %9.2f ms = %5.2f\n", ours,
+                std::printf("  %-8s %8lld blocks: %9.2f ms / %9.2f ms = %5.2f\n", ours,
                     static_cast<long long>(blocks), a->second.ms, b->second.ms, a->second.ms / b->second.ms);
             }
         }
@@ -210,6 +257,8 @@ private:
     struct Entry {
         double ms = 0;
         bool median = false;
+        // Ours over the reference run beside it in the same iterations, where the run has one.
+        double pairedRatio = 0;
     };
     std::map<std::string, Entry> m_times;
 };

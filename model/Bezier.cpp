@@ -17,11 +17,6 @@ float Distance(const FloatPoint& a, const FloatPoint& b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-FloatPoint Lerp(const FloatPoint& a, const FloatPoint& b, float t)
-{
-    return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
-}
-
 // The point of row k of the shared table.
 FloatPoint RowPoint(const CBezier& s, int k)
 {
@@ -63,33 +58,17 @@ FloatPoint& CBezier::PointAt(float t, FloatPoint& out) const
 
 void CBezier::DeCasteljau(float t, FloatPoint out[7]) const
 {
-    const FloatPoint a = Lerp(P[0], P[1], t);
-    const FloatPoint e = Lerp(P[1], P[2], t);
-    const FloatPoint f = Lerp(P[2], P[3], t);
-    const FloatPoint b = Lerp(a, e, t);
-    const FloatPoint c = Lerp(e, f, t);
-    const FloatPoint m = Lerp(b, c, t);
-    out[0] = P[0];
-    out[1] = a;
-    out[2] = b;
-    out[3] = m;
-    out[4] = c;
-    out[5] = f;
-    out[6] = P[3];
+    FloatPoint first[4], second[4];
+    SplitCubic(P, t, first, second);
+    for (int i = 0; i < 4; ++i)
+        out[i] = first[i];
+    for (int i = 1; i < 4; ++i)
+        out[3 + i] = second[i];
 }
 
 void CBezier::Split(float t, CBezier& first, CBezier& second) const
 {
-    FloatPoint q[7];
-    DeCasteljau(t, q);
-    first.P[0] = q[0];
-    first.P[1] = q[1];
-    first.P[2] = q[2];
-    first.P[3] = q[3];
-    second.P[0] = q[3];
-    second.P[1] = q[4];
-    second.P[2] = q[5];
-    second.P[3] = q[6];
+    SplitCubic(P, t, first.P, second.P);
 }
 
 void CBezier::SubSegment(float t1, float t2, FloatPoint out[4]) const

@@ -42,6 +42,29 @@ public:
 // whoever needs another N for a moment restores the old one.
 extern constinit CBezierTable g_BezierTable;
 
+// The de Casteljau halves of the cubic p at t: (P0, A, B, M) and (M, C, F, P3). Inline, for
+// the flattening loops that split millions of curves.
+inline void SplitCubic(const FloatPoint p[4], float t, FloatPoint first[4], FloatPoint second[4])
+{
+    auto lerp = [t](const FloatPoint& a, const FloatPoint& b) {
+        return FloatPoint { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
+    };
+    const FloatPoint a = lerp(p[0], p[1]);
+    const FloatPoint e = lerp(p[1], p[2]);
+    const FloatPoint f = lerp(p[2], p[3]);
+    const FloatPoint b = lerp(a, e);
+    const FloatPoint c = lerp(e, f);
+    const FloatPoint m = lerp(b, c);
+    first[0] = p[0];
+    first[1] = a;
+    first[2] = b;
+    first[3] = m;
+    second[0] = m;
+    second[1] = c;
+    second[2] = f;
+    second[3] = p[3];
+}
+
 class CBezier {
 public:
     FloatPoint P[4]; // P0, P1, P2, P3

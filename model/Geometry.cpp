@@ -32,17 +32,6 @@ bool Bitwise(float a, float b)
 
 } // namespace
 
-int32_t TruncateToInt(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483520.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 bool CFloatRect::IsWithin(float x1, float y1, float x2, float y2) const
 {
     return left >= x1 && left <= x2 && right >= x1 && right <= x2 && top >= y1 && top <= y2 && bottom >= y1
@@ -186,20 +175,6 @@ float CMatrix::InverseLength(float len) const
     inv->TransformPoint(b);
     delete inv;
     return static_cast<float>(std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y)));
-}
-
-float CMatrix::MapX(float x, float y) const
-{
-    float t = x * m11;
-    t = t + y * m21;
-    return t + m31;
-}
-
-float CMatrix::MapY(float x, float y) const
-{
-    float t = x * m12;
-    t = t + y * m22;
-    return t + m32;
 }
 
 void CMatrix::TransformPoint(FloatPoint& p) const

@@ -4,6 +4,10 @@
 // millimetres in 32-bit floats with y growing downward; device coordinates are integers, and
 // every conversion to them truncates toward zero.
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "platform/DeviceContext.h"
 
 struct FloatPoint {
@@ -101,9 +105,20 @@ public:
     void TransformRectBounds(CFloatRect& rect, DeviceRect* out) const;
     void TransformRectToQuad(const CFloatRect& rect, FloatPoint quad[4]) const;
 
-    // The mapped coordinates of (x, y), each rounded to single precision step by step.
-    float MapX(float x, float y) const;
-    float MapY(float x, float y) const;
+    // The mapped coordinates of (x, y), each rounded to single precision step by step. Inline:
+    // a repaint maps every point of every block.
+    float MapX(float x, float y) const
+    {
+        float t = x * m11;
+        t = t + y * m21;
+        return t + m31;
+    }
+    float MapY(float x, float y) const
+    {
+        float t = x * m12;
+        t = t + y * m22;
+        return t + m32;
+    }
 };
 
 // Builders: each returns a new matrix that the caller owns; angles in degrees.
@@ -113,4 +128,13 @@ CMatrix* MakeSkewMatrix(float x1, float y1, float x2, float y2, float ax, float 
 CMatrix* MakeMirrorMatrix(float x1, float y1, float x2, float y2, int horizontal, int vertical);
 
 // Float to device integer, truncating toward zero and saturating at the integer range.
-int32_t TruncateToInt(float v);
+inline int32_t TruncateToInt(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}

@@ -291,25 +291,12 @@ int IntersectLines(
     return 1;
 }
 
-namespace {
-
-// The distance by the slope form, given the line's slope k, its offset and sqrt(k * k + 1);
-// where that form is not finite (a slope that overflows), the perpendicular form in double
-// precision. The one- and two-point forms share it, so that they give the same bits.
-float SlopeFormDistance(
-    float k, float offset, float root, float x1, float y1, float x2, float y2, float px, float py)
+float PerpendicularDistance(float x1, float y1, float x2, float y2, float px, float py)
 {
-    const float d = std::fabs(k * px - py + offset) / root;
-    if (std::isfinite(d))
-        return d;
-    // A line so nearly vertical that its slope overflows: the slope form gives NaN, which no
-    // flatness test ever accepts. The perpendicular distance in double precision holds.
     const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
     const double cross = dx * (static_cast<double>(py) - y1) - dy * (static_cast<double>(px) - x1);
     return static_cast<float>(std::fabs(cross) / std::hypot(dx, dy));
 }
-
-} // namespace
 
 float PointLineDistance(float x1, float y1, float x2, float y2, float px, float py)
 {
@@ -318,27 +305,10 @@ float PointLineDistance(float x1, float y1, float x2, float y2, float px, float 
     if (y1 == y2)
         return std::fabs(py - y2);
     const float k = (y1 - y2) / (x1 - x2);
-    return SlopeFormDistance(k, y1 - x1 * k, std::sqrt(k * k + 1), x1, y1, x2, y2, px, py);
-}
-
-void PointLineDistances(
-    float x1, float y1, float x2, float y2, FloatPoint a, FloatPoint b, float& da, float& db)
-{
-    if (x1 == x2) {
-        da = std::fabs(a.x - x2);
-        db = std::fabs(b.x - x2);
-        return;
-    }
-    if (y1 == y2) {
-        da = std::fabs(a.y - y2);
-        db = std::fabs(b.y - y2);
-        return;
-    }
-    const float k = (y1 - y2) / (x1 - x2);
-    const float offset = y1 - x1 * k;
-    const float root = std::sqrt(k * k + 1);
-    da = SlopeFormDistance(k, offset, root, x1, y1, x2, y2, a.x, a.y);
-    db = SlopeFormDistance(k, offset, root, x1, y1, x2, y2, b.x, b.y);
+    const float d = std::fabs(k * px - py + (y1 - x1 * k)) / std::sqrt(k * k + 1);
+    // A line so nearly vertical that its slope overflows: the slope form gives NaN, which no
+    // flatness test ever accepts. The perpendicular distance in double precision holds.
+    return std::isfinite(d) ? d : PerpendicularDistance(x1, y1, x2, y2, px, py);
 }
 
 float GetDistance(float x1, float y1, float x2, float y2)

@@ -8,6 +8,7 @@
 // coordinates, y is taken as pointing up (the page's y grows downward), so angles run
 // counterclockwise as seen on the screen.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -78,10 +79,35 @@ int IntersectLines(
     float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, FloatPoint& out);
 // Distance of (px, py) from the infinite line through the two points.
 float PointLineDistance(float x1, float y1, float x2, float y2, float px, float py);
+// The distance by the perpendicular form in double precision, for a line so nearly vertical
+// that its slope overflows.
+float PerpendicularDistance(float x1, float y1, float x2, float y2, float px, float py);
 // The distances of two points from that line, the same as PointLineDistance gives each, for
-// the cost of one square root.
-void PointLineDistances(
-    float x1, float y1, float x2, float y2, FloatPoint a, FloatPoint b, float& da, float& db);
+// the cost of one square root. Inline: the cutter's flattening asks for them at every step.
+inline void PointLineDistances(
+    float x1, float y1, float x2, float y2, FloatPoint a, FloatPoint b, float& da, float& db)
+{
+    if (x1 == x2) {
+        da = std::fabs(a.x - x2);
+        db = std::fabs(b.x - x2);
+        return;
+    }
+    if (y1 == y2) {
+        da = std::fabs(a.y - y2);
+        db = std::fabs(b.y - y2);
+        return;
+    }
+    const float k = (y1 - y2) / (x1 - x2);
+    const float offset = y1 - x1 * k;
+    const float root = std::sqrt(k * k + 1);
+    da = std::fabs(k * a.x - a.y + offset) / root;
+    db = std::fabs(k * b.x - b.y + offset) / root;
+    // Where the slope form is not finite, the perpendicular form, as PointLineDistance does.
+    if (!std::isfinite(da))
+        da = PerpendicularDistance(x1, y1, x2, y2, a.x, a.y);
+    if (!std::isfinite(db))
+        db = PerpendicularDistance(x1, y1, x2, y2, b.x, b.y);
+}
 float GetDistance(float x1, float y1, float x2, float y2);
 // Direction from the first point to the second in [0, 2pi), y pointing up.
 float GetAngle(float x1, float y1, float x2, float y2);

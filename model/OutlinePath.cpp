@@ -38,10 +38,11 @@ struct DeviceMapping {
         OutlinePoint copy = record;
         if (onlyGeometry && !IsGeometry(record.flag))
             return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+        // What TransformOutlinePoint does, with the inline mapping.
         if (first)
-            first->TransformOutlinePoint(copy);
+            copy = { first->MapX(copy.x, copy.y), first->MapY(copy.x, copy.y), copy.flag };
         if (second)
-            second->TransformOutlinePoint(copy);
+            copy = { second->MapX(copy.x, copy.y), second->MapY(copy.x, copy.y), copy.flag };
         return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
     }
 };

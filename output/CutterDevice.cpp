@@ -147,8 +147,10 @@ uint16_t RangeMaximum(const std::string& text)
     return static_cast<uint16_t>(std::atoi(number.c_str()));
 }
 
-// Commands gathered before they go to the port together.
+// Commands gathered before they go to the port together, and room beyond for the command that
+// fills the piece.
 constexpr size_t kPortPieceSize = 64 * 1024;
+constexpr size_t kPortPieceRoom = 4 * 1024;
 
 float CheckedRatio(float ratio)
 {
@@ -161,16 +163,35 @@ CCutterDevice g_CutterDevice;
 
 bool CCutterDevice::PortWriter::Write(std::string_view text)
 {
-    m_pending.append(text);
-    return m_pending.size() < kPortPieceSize || Flush();
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    return Commit(text.size());
+}
+
+char* CCutterDevice::PortWriter::Room(size_t n)
+{
+    if (m_size + n > m_capacity) {
+        const size_t capacity = std::max(m_size + n, kPortPieceSize + kPortPieceRoom);
+        auto grown = std::make_unique<char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_size);
+        m_buffer = std::move(grown);
+        m_capacity = capacity;
+    }
+    return m_buffer.get() + m_size;
+}
+
+bool CCutterDevice::PortWriter::Commit(size_t used)
+{
+    m_size += used;
+    return m_size < kPortPieceSize || Flush();
 }
 
 bool CCutterDevice::PortWriter::Flush()
 {
-    if (m_pending.empty())
+    if (m_size == 0)
         return true;
-    const bool written = m_port.Write(m_pending);
-    m_pending.clear();
+    const bool written = m_port.Write(std::string_view(m_buffer.get(), m_size));
+    m_size = 0;
     return written;
 }
 
@@ -413,12 +434,46 @@ void CommandTemplate::Use(const std::string& format)
         m_maxLength += p.kind == Piece::Kind::Text ? p.text.size()
             : p.kind == Piece::Kind::Decimal       ? kDecimalRoom
                                                    : kFormattedRoom;
+    // The whole array of a short text is copied, past the text's end.
+    m_maxLength += sizeof(ShortText::bytes);
+
+    m_twoDecimals = false;
+    int decimals = 0;
+    size_t slot = 0;
+    bool shortTexts = true;
+    for (ShortText& t : m_texts)
+        t = ShortText();
+    for (const Piece& p : m_pieces) {
+        if (p.kind == Piece::Kind::Decimal) {
+            ++decimals;
+            slot = static_cast<size_t>(decimals);
+        } else if (p.kind == Piece::Kind::Text && slot < 3 && p.text.size() < sizeof(ShortText::bytes)) {
+            std::memcpy(m_texts[slot].bytes, p.text.data(), p.text.size());
+            m_texts[slot].size = static_cast<uint8_t>(p.text.size());
+        } else {
+            shortTexts = false;
+        }
+    }
+    m_twoDecimals = shortTexts && decimals == 2;
     m_ready = true;
 }
 
 size_t CommandTemplate::FormatTo(char* out, const int* values, int count) const
 {
     char* const begin = out;
+    if (m_twoDecimals) {
+        const int first = count > 0 && values ? values[0] : 0;
+        const int second = count > 1 && values ? values[1] : 0;
+        std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
+        out += m_texts[0].size;
+        out = std::to_chars(out, out + kDecimalRoom, first).ptr;
+        std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
+        out += m_texts[1].size;
+        out = std::to_chars(out, out + kDecimalRoom, second).ptr;
+        std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
+        out += m_texts[2].size;
+        return static_cast<size_t>(out - begin);
+    }
     int next = 0;
     for (const Piece& piece : m_pieces) {
         if (piece.kind == Piece::Kind::Text) {
@@ -454,11 +509,19 @@ void CCutterDevice::SendPoint(PointCommand command, float x, float y)
                                                                 : m_commands.LineToEx;
     CommandTemplate& compiled = m_pointTemplates[static_cast<int>(command)];
     compiled.Use(format);
-    if (m_pointText.size() < compiled.MaxLength())
-        m_pointText.resize(compiled.MaxLength());
-    const size_t length = compiled.FormatTo(m_pointText.data(), values, 2);
-    if (m_writer && length > 0)
-        m_writer->Write(std::string_view(m_pointText.data(), length));
+    if (!m_writer)
+        return;
+    if (m_writer == &m_portWriter) {
+        // Formatted where the port's next piece gathers.
+        const size_t length = compiled.FormatTo(m_portWriter.Room(compiled.MaxLength()), values, 2);
+        if (length > 0)
+            m_portWriter.Commit(length);
+        return;
+    }
+    std::string text(compiled.MaxLength(), '\0');
+    text.resize(compiled.FormatTo(text.data(), values, 2));
+    if (!text.empty())
+        m_writer->Write(text);
 }
 
 FloatPoint CCutterDevice::OffsetPoint(float heading) const
@@ -548,33 +611,33 @@ void CCutterDevice::EndPath()
 
 void CCutterDevice::CurveTo(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, int reset)
 {
-    FlattenCurve(p0, p1, p2, p3, nullptr, reset);
+    const FloatPoint curve[4] = { p0, p1, p2, p3 };
+    FlattenCurve(curve, nullptr, reset);
 }
 
-void CCutterDevice::FlattenCurve(
-    FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset)
+void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int reset)
 {
     if (reset)
-        m_flattenBudget = CurvePieceBudget(p0, p1, p2, p3);
+        m_flattenBudget = CurvePieceBudget(p[0], p[1], p[2], p[3]);
     m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
     float d1 = 0, d2 = 0;
-    PointLineDistances(p0.x, p0.y, p3.x, p3.y, p1, p2, d1, d2);
+    PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
     const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
         && (d2 < m_curveTolerance || m_flattenDepth > 30);
     // Once the curve has used up its lines, the pieces still pending are cut straight.
     if (flat || m_flattenBudget <= 0) {
         --m_flattenBudget;
         if (remaining)
-            OverCutLineTo(p3.x, p3.y, *remaining);
+            OverCutLineTo(p[3].x, p[3].y, *remaining);
         else
-            LineTo(p3.x, p3.y);
+            LineTo(p[3].x, p[3].y);
     } else {
         const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
-        CBezier first, second;
-        CBezier(p0, p1, p2, p3).Split(t, first, second);
-        FlattenCurve(first.P[0], first.P[1], first.P[2], first.P[3], remaining, 0);
+        FloatPoint first[4], second[4];
+        SplitCubic(p, t, first, second);
+        FlattenCurve(first, remaining, 0);
         if (!remaining || *remaining > 0)
-            FlattenCurve(second.P[0], second.P[1], second.P[2], second.P[3], remaining, 0);
+            FlattenCurve(second, remaining, 0);
     }
     --m_flattenDepth;
 }
@@ -650,5 +713,6 @@ void CCutterDevice::OverCutOffsetLineTo(float x, float y, float& remaining)
 void CCutterDevice::OverCutCurveTo(
     FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float& remaining, int reset)
 {
-    FlattenCurve(p0, p1, p2, p3, &remaining, reset);
+    const FloatPoint curve[4] = { p0, p1, p2, p3 };
+    FlattenCurve(curve, &remaining, reset);
 }

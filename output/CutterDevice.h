@@ -12,6 +12,7 @@
 // are resolved.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ struct CutterCommands {
 class CommandTemplate {
 public:
     void Use(const std::string& format);
-    // The most characters the command's text can have.
+    // Room the command's text needs while it is written: its most characters and a little more.
     size_t MaxLength() const { return m_maxLength; }
     // Writes the command's text for the values (a missing value counts as 0) to out, which has
     // room for MaxLength() characters; returns its length.
@@ -60,10 +61,20 @@ public:
     };
 
 private:
+    // Text of a few characters, copied in one move of its whole array.
+    struct ShortText {
+        char bytes[16] = {};
+        uint8_t size = 0;
+    };
+
     std::string m_format;
     bool m_ready = false;
     std::vector<Piece> m_pieces;
     size_t m_maxLength = 0;
+    // The shape of nearly every point command, "PD%d,%d;": short text, a plain decimal, short
+    // text, a plain decimal, short text (any of the texts may be empty).
+    bool m_twoDecimals = false;
+    ShortText m_texts[3];
 };
 
 class CCutterDevice : public OutlinePlotter {
@@ -176,19 +187,24 @@ private:
         {
         }
         bool Write(std::string_view text) override;
+        // Room for n characters after the pending text, and taking the first used of them:
+        // commands are formatted in place.
+        char* Room(size_t n);
+        bool Commit(size_t used);
         bool Flush();
-        void Drop() { m_pending.clear(); }
+        void Drop() { m_size = 0; }
 
     private:
         CPort& m_port;
-        std::string m_pending;
+        std::unique_ptr<char[]> m_buffer;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
     };
 
     // Splits a cubic until its pieces are straight within the tolerance and cuts them: with
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
-    void FlattenCurve(
-        FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3, float* remaining, int reset);
+    void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
     // Writes the two-integer command for the point (y first).
     enum class PointCommand { MoveTo, LineTo, LineToEx };
     void SendPoint(PointCommand command, float x, float y);
@@ -197,7 +213,6 @@ private:
 
     // The point commands taken apart, and room for the text of one.
     CommandTemplate m_pointTemplates[3];
-    std::string m_pointText;
     CPort m_Port;
     PortWriter m_portWriter { m_Port };
     CutterPortWriter* m_writer = &m_portWriter;

@@ -13,15 +13,6 @@ bool ByteReader::Seek(size_t offset)
     return true;
 }
 
-bool ByteReader::Need(size_t count)
-{
-    if (!m_ok || count > m_size - m_pos) {
-        m_ok = false;
-        return false;
-    }
-    return true;
-}
-
 bool ByteReader::Skip(size_t count)
 {
     if (!Need(count))
@@ -30,41 +21,11 @@ bool ByteReader::Skip(size_t count)
     return true;
 }
 
-uint8_t ByteReader::U8()
-{
-    if (!Need(1))
-        return 0;
-    return m_data[m_pos++];
-}
-
-uint16_t ByteReader::U16()
-{
-    if (!Need(2))
-        return 0;
-    uint16_t v = LoadU16(m_data + m_pos);
-    m_pos += 2;
-    return v;
-}
-
-uint32_t ByteReader::U32()
-{
-    if (!Need(4))
-        return 0;
-    uint32_t v = LoadU32(m_data + m_pos);
-    m_pos += 4;
-    return v;
-}
-
 uint64_t ByteReader::U64()
 {
     uint64_t lo = U32();
     uint64_t hi = U32();
     return m_ok ? (lo | (hi << 32)) : 0;
-}
-
-float ByteReader::F32()
-{
-    return std::bit_cast<float>(U32());
 }
 
 double ByteReader::F64()
@@ -180,12 +141,3 @@ void ByteWriter::PatchU8(size_t offset, uint8_t v)
         m_bytes[offset] = v;
 }
 
-float LoadF32(const uint8_t* p)
-{
-    return std::bit_cast<float>(LoadU32(p));
-}
-
-void StoreF32(uint8_t* p, float v)
-{
-    StoreU32(p, std::bit_cast<uint32_t>(v));
-}

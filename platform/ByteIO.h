@@ -4,6 +4,7 @@
 // fails, the reader stays failed and every later read yields zeros, so a caller can read a
 // whole record and test Ok() once.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,17 +28,30 @@ public:
 
     bool Seek(size_t offset);
     bool Skip(size_t count);
-    // True when count bytes remain; fails the reader otherwise.
-    bool Need(size_t count);
+    // True when count bytes remain; fails the reader otherwise. The reads of single values are
+    // inline: a document's open makes millions of them.
+    bool Need(size_t count)
+    {
+        if (!m_ok || count > m_size - m_pos) {
+            m_ok = false;
+            return false;
+        }
+        return true;
+    }
 
-    uint8_t U8();
+    uint8_t U8()
+    {
+        if (!Need(1))
+            return 0;
+        return m_data[m_pos++];
+    }
     int8_t I8() { return static_cast<int8_t>(U8()); }
     uint16_t U16();
     int16_t I16() { return static_cast<int16_t>(U16()); }
     uint32_t U32();
     int32_t I32() { return static_cast<int32_t>(U32()); }
     uint64_t U64();
-    float F32();
+    float F32() { return std::bit_cast<float>(U32()); }
     double F64();
     bool Bytes(void* out, size_t count);
     std::vector<uint8_t> ByteVector(size_t count);
@@ -94,7 +108,24 @@ inline uint32_t LoadU32(const uint8_t* p)
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
-float LoadF32(const uint8_t* p);
+
+inline uint16_t ByteReader::U16()
+{
+    if (!Need(2))
+        return 0;
+    const uint16_t v = LoadU16(m_data + m_pos);
+    m_pos += 2;
+    return v;
+}
+
+inline uint32_t ByteReader::U32()
+{
+    if (!Need(4))
+        return 0;
+    const uint32_t v = LoadU32(m_data + m_pos);
+    m_pos += 4;
+    return v;
+}
 inline void StoreU16(uint8_t* p, uint16_t v)
 {
     p[0] = static_cast<uint8_t>(v);
@@ -105,4 +136,11 @@ inline void StoreU32(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-void StoreF32(uint8_t* p, float v);
+inline float LoadF32(const uint8_t* p)
+{
+    return std::bit_cast<float>(LoadU32(p));
+}
+inline void StoreF32(uint8_t* p, float v)
+{
+    StoreU32(p, std::bit_cast<uint32_t>(v));
+}

@@ -27,6 +27,11 @@ struct DeviceContext::State {
 
 struct DeviceContext::PathData {
     QPainterPath path;
+    // The Qt pen of the last stroke and the pen and raster operation it was made for: blocks
+    // stroked in a row with one pen share it instead of making their own.
+    QPen strokePen;
+    Pen strokePenOf;
+    int strokeRopOf = -1;
 };
 
 namespace {
@@ -359,8 +364,18 @@ void DeviceContext::Stroke(const void* qpath)
     if (m_pen.style == PS_NULL || path.isEmpty())
         return;
     QPainter& p = SharedPainter();
-    p.setPen(ToQPen(m_pen, m_rop));
-    p.setBrush(Qt::NoBrush);
+    // The painter works out a changed pen or brush again at the next drawing: blocks of one
+    // colour stroked in a row keep the state they share.
+    PathData& d = *m_path;
+    if (d.strokeRopOf != m_rop || !(d.strokePenOf == m_pen)) {
+        d.strokePen = ToQPen(m_pen, m_rop);
+        d.strokePenOf = m_pen;
+        d.strokeRopOf = m_rop;
+    }
+    if (p.pen() != d.strokePen)
+        p.setPen(d.strokePen);
+    if (p.brush().style() != Qt::NoBrush)
+        p.setBrush(Qt::NoBrush);
     p.drawPath(path);
     // The changed area matters only to a window's context; bounding a path with curves costs.
     if (!m_onRelease)

@@ -282,7 +282,10 @@ TEST(CommandTemplate, GivesWhatTheFormatterGives)
     }
     formats.insert(formats.end(),
         { "PD%d,%d;", "%+08d|%-5i|%x%%%s%", "%5.2d,%lld;%hd", "%#o%#X%.3u%c", "%64d%65d", "%1000.64x",
-            "%.64d%.65d", std::string("\0L%d%d", 6) });
+            "%.64d%.65d", std::string("\0L%d%d", 6),
+            // Texts around two plain numbers at the longest the short form takes, and one longer.
+            "PDPDPDPDPDPDPDP%d,,,,,,,,,,,,,,,%d;;;;;;;;;;;;;;;", "PDPDPDPDPDPDPDPD%d,%d;", "%d%d",
+            "%d,%d,%d" });
     CommandTemplate compiled;
     for (const std::string& format : formats) {
         compiled.Use(format);
