@@ -115,7 +115,8 @@ TEST_F(ProgramWindow, ShowsAnOpenedSignWhereTheMappingPutsIt)
 {
     const std::string path = m_folders.Home() + "sign.qvx";
     WriteSign(path);
-    CQUORVINXApp::SetFileDialog([&](bool open, const std::string&) { return open ? path : std::string(); });
+    const std::string again = m_folders.Home() + "again.qvx";
+    CQUORVINXApp::SetFileDialog([&](bool open, const std::string&) { return open ? path : again; });
     ASSERT_TRUE(Execute(ID_FILE_OPEN));
     ASSERT_EQ(App()->DocumentCount(), 2);
     ASSERT_EQ(Frame()->GetActiveFrame()->PathName(), path);
@@ -197,6 +198,10 @@ TEST_F(ProgramWindow, ShowsAnOpenedSignWhereTheMappingPutsIt)
     for (int x = w; x < m_view->ClientWidth(); ++x)
         face += AtView(x, 2) == kRulerFace;
     EXPECT_GT(face, (m_view->ClientWidth() - w) / 2);
+
+    // Shown and zoomed, the document saves to the bytes it was read from.
+    ASSERT_TRUE(Execute(ID_FILE_SAVE_AS));
+    EXPECT_EQ(SettingsFolders::ReadText(again), SettingsFolders::ReadText(path));
 }
 
 // New documents open maximised in the document area: the main window's title names the
