@@ -224,6 +224,10 @@ void CMDIMainFrame::InstallRoute()
 
 CMDIMainFrame::~CMDIMainFrame()
 {
+    // The pane's window lets go of the pane as it goes, so it goes before the pane; as a child
+    // window it would outlive the members.
+    delete m_pTextEditorWnd;
+    m_pTextEditorWnd = nullptr;
     if (m_pTextEditor && GetTextEditorPane() == m_pTextEditor.get())
         SetTextEditorPane(nullptr);
     if (g_mainFrame != this)

@@ -576,6 +576,7 @@ TEST(ActiveDesignView, OnlyALiveDesignViewCounts)
     EXPECT_EQ(GetActiveDesignView(), nullptr);
     CQUORVINXDoc document;
     CMDIMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate()); // its bars follow the view that becomes active
     EXPECT_EQ(GetActiveDesignView(), nullptr);
     auto* view = new CQUORVINXView(&document);
     QMdiSubWindow* designWindow = frame.MdiArea()->addSubWindow(view);
