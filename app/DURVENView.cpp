@@ -12,6 +12,7 @@
 #include "app/RulerManager.h"
 #include "model/Geometry.h"
 #include "platform/Bitmap.h"
+#include "platform/CommandUi.h"
 #include "platform/DeviceContext.h"
 #include "platform/InputState.h"
 #include "platform/SharedPens.h"
@@ -135,14 +136,8 @@ int CDURVENView::ClientHeight() const
 void CDURVENView::SetCursor(ViewCursor cursor)
 {
     CDesignViewServices::SetCursor(cursor);
-    // The program's own cursors come with the command resources; until then the system
-    // shapes stand for the ones that have them.
-    switch (cursor) {
-    case ID_CURSOR_SYSTEM_ARROW: setCursor(Qt::ArrowCursor); break;
-    case ID_CURSOR_SYSTEM_IBEAM: setCursor(Qt::IBeamCursor); break;
-    case ID_CURSOR_SYSTEM_CROSS: setCursor(Qt::CrossCursor); break;
-    default: break;
-    }
+    // The program's own cursors by resource id, the system's by their standard ids.
+    setCursor(LoadProgramCursor(cursor));
 }
 
 void CDURVENView::SetRulerManager(CRulerManager* manager)

@@ -73,7 +73,8 @@ public:
     // The client area: the window less its scroll bars.
     int ClientWidth() const;
     int ClientHeight() const;
-    // Shows a tool's cursor on the window (system cursors by their standard shapes).
+    // Shows a tool's cursor on the window: the program's own by resource id, the system's by
+    // their standard shapes.
     void SetCursor(ViewCursor cursor) override;
     QScrollBar* HorizontalScrollBar() const { return m_pHorzBar; }
     QScrollBar* VerticalScrollBar() const { return m_pVertBar; }

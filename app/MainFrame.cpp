@@ -20,12 +20,14 @@
 #include <functional>
 
 #include "app/DocumentFile.h"
+#include "app/GuideLineBar.h"
 #include "app/PaletteBar.h"
 #include "app/PanelToolBar.h"
 #include "app/QUORVINXApp.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXFrame.h"
 #include "app/QUORVINXView.h"
+#include "app/RulerManager.h"
 #include "app/ToolsBar.h"
 #include "platform/CommandUi.h"
 #include "platform/Commands.h"
@@ -74,8 +76,9 @@ QString Format(const char* format, double a, double b, double c)
 } // namespace
 
 // The floating property window: pages of the blocks' and guides' properties are made inside it
-// from their template ids by whoever builds those pages.
-class CPropertyWnd : public QWidget, public CPropertyHost {
+// from their template ids. The guide line's page (227) is built; others are empty pages until
+// their parts come. The page's controls are read and written through the window.
+class CPropertyWnd : public QWidget, public CPropertyHost, public CPageControls {
 public:
     explicit CPropertyWnd(QWidget* owner)
         : QWidget(
@@ -91,12 +94,19 @@ public:
     {
         delete m_pPage;
         m_pPage = nullptr;
+        m_pGuidePage = nullptr;
         m_pageId = 0;
     }
     bool CreatePage(int templateId) override
     {
         DestroyPage();
-        m_pPage = new QWidget(this);
+        if (templateId == CGuideLineBar::kPageId) {
+            m_pGuidePage = new CGuideLineBar(this);
+            m_pGuidePage->adjustSize();
+            m_pPage = m_pGuidePage;
+        } else {
+            m_pPage = new QWidget(this);
+        }
         m_pPage->setObjectName(QString::number(templateId));
         m_pageId = templateId;
         return true;
@@ -124,8 +134,25 @@ public:
     }
     void SetTitle(const std::string& title) override { setWindowTitle(QString::fromStdString(title)); }
 
+    std::string GetItemText(int id) const override
+    {
+        return m_pGuidePage ? m_pGuidePage->GetItemText(id) : "";
+    }
+    void SetItemText(int id, const std::string& text) override
+    {
+        if (m_pGuidePage)
+            m_pGuidePage->SetItemText(id, text);
+    }
+    bool IsButtonChecked(int id) const override { return m_pGuidePage && m_pGuidePage->IsButtonChecked(id); }
+    void CheckRadioButton(int first, int last, int id) override
+    {
+        if (m_pGuidePage)
+            m_pGuidePage->CheckRadioButton(first, last, id);
+    }
+
 private:
     QWidget* m_pPage = nullptr;
+    CGuideLineBar* m_pGuidePage = nullptr;
     int m_pageId = 0;
 };
 
@@ -141,6 +168,7 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
     g_mainFrame = this;
     setObjectName("128");
     setWindowTitle("Durven V6.1");
+    setWindowIcon(LoadCommandIcon(IDR_MAINFRAME));
     resize(640, 475);
     m_pMdiArea = new QMdiArea(this);
     setCentralWidget(m_pMdiArea);
@@ -187,6 +215,11 @@ void CMDIMainFrame::InstallRoute()
     });
     CommandRouter::Instance().SetPostNotifier(
         [] { QTimer::singleShot(0, [] { CommandRouter::Instance().RunPosted(); }); });
+    // A guide picked on a view shows in this window's property window, once there is one.
+    CRulerManager::SetPropertyWindowProvider([]() -> CPropertyHost* {
+        CMDIMainFrame* frame = GetMainFrame();
+        return frame ? frame->PropertyWindow() : nullptr;
+    });
 }
 
 CMDIMainFrame::~CMDIMainFrame()
@@ -207,6 +240,7 @@ CMDIMainFrame::~CMDIMainFrame()
     }
     CommandRouter::Instance().SetPostNotifier({});
     CommandRouter::Instance().SetRouteProvider({});
+    CRulerManager::SetPropertyWindowProvider(nullptr);
     SetMainWindowCommandSink({});
 }
 

@@ -11,6 +11,7 @@
 #include "app/QUORVINXApp.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
+#include "platform/CommandUi.h"
 #include "platform/DialogRunner.h"
 #include "resources/CommandIds.h"
 #include "resources/Resource.h"
@@ -39,7 +40,10 @@ CQUORVINXFrame::CQUORVINXFrame(std::unique_ptr<CQUORVINXDoc> document, QWidget* 
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_pView = new CQUORVINXView(m_pDocument.get(), this);
     setWidget(m_pView);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Without an icon of its own the window would show the toolkit's logo. It opens maximised
+    // once it is in the document area: a state set before that leaves it at normal size with
+    // the maximised window's buttons in the menu bar.
+    setWindowIcon(LoadCommandIcon(IDR_MAINFRAME));
     OnCommand(ID_PALETTE_SETTING, [this](int) { OnPaletteSetting(); });
     m_pView->OnInitialUpdate();
 }

@@ -75,6 +75,8 @@ private:
     void ToggleBar(int id);
     bool IsPaletteBarVisible() const;
     void RunPageDialog(int id);
+    // Command 32819: the floating property window, when it is up, shows the picked guide.
+    void OnPropertyRefresh();
     static bool HasPageDialogs();
     // The client point under the mouse cursor.
     DevicePoint CursorPoint() const;

@@ -148,6 +148,9 @@ void CQUORVINXView::BuildCommandMap()
         [this](CCmdUI& ui) { ui.SetCheck(IsPaletteBarVisible() ? 1 : 0); });
     OnCommand(ID_SHOW_TEXT_BAR, [this](int id) { ToggleBar(id); });
 
+    // The property window; the blocks' properties come with the selection tracker.
+    OnCommand(ID_PROPERTY_REFRESH, [this](int) { OnPropertyRefresh(); });
+
     // Page layout and paths.
     if (HasPageDialogs()) {
         OnCommand(ID_PAGE_LAYOUT, [this](int id) { RunPageDialog(id); });

@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QUORVINXView.h"
+#include "app/RulerManager.h"
 #include "model/Seg.h"
 #include "platform/DialogRunner.h"
 #include "resources/CommandIds.h"
@@ -84,4 +85,13 @@ void CQUORVINXView::RunPageDialog(int id)
         CPathSettingDlg dialog(this);
         RunModalDialog(dialog);
     }
+}
+
+void CQUORVINXView::OnPropertyRefresh()
+{
+    CMDIMainFrame* frame = GetMainFrame();
+    CPropertyHost* window = frame ? frame->PropertyWindow() : nullptr;
+    if (!window || !window->HasWindow() || !frame->PropertyWidget()->isVisible() || !m_pRulerManager)
+        return;
+    m_pRulerManager->ShowGuideProperties(window);
 }

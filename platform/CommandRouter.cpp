@@ -41,6 +41,11 @@ bool CCmdTarget::HandlesCommand(int id) const
     return Find(id, true) || Find(id, false);
 }
 
+bool CCmdTarget::HasHandler(int id) const
+{
+    return Find(id, true) != nullptr;
+}
+
 void CCmdTarget::OnCommand(int id, Handler handler, UpdateHandler update)
 {
     m_entries.push_back({ id, id, std::move(handler), std::move(update) });
@@ -109,7 +114,7 @@ CCmdUI CommandRouter::Update(int id)
                 // some target on the route runs it.
                 bool runs = false;
                 for (CCmdTarget* other : Route())
-                    runs = runs || other->HandlesCommand(id);
+                    runs = runs || other->HasHandler(id);
                 ui.m_bEnabled = runs;
             }
             return ui;

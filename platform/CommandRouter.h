@@ -61,6 +61,8 @@ public:
     virtual bool OnUpdateCmdUI(CCmdUI& ui);
     // Whether the target has a handler or an update handler for the command.
     bool HandlesCommand(int id) const;
+    // Whether the target runs the command (an update handler alone does not).
+    bool HasHandler(int id) const;
 
 protected:
     void OnCommand(int id, Handler handler, UpdateHandler update = {});

@@ -8,7 +8,9 @@
 #include "app/DURVENView.h"
 #include "app/RulerManager.h"
 #include "platform/Bitmap.h"
+#include "platform/CommandUi.h"
 #include "platform/InputState.h"
+#include "resources/CommandIds.h"
 #include "resources/Resource.h"
 
 namespace {
@@ -267,6 +269,30 @@ TEST(BaseView, WithoutARulerManagerPixelsArePagePoints)
     EXPECT_EQ(view.GetViewMatrix(), nullptr);
     view.OnHScroll(0);
     view.OnRButtonUp(MK_SHIFT, DevicePoint { 1, 1 });
+}
+
+// A tool's cursor shows on the window: the program's own pictures by resource id (the node
+// tool's 195, the measure tool's cross), the system's by their shapes.
+TEST_F(BaseViewTest, ToolCursorsShowOnTheWindow)
+{
+    struct Case {
+        int tool;
+        int cursor;
+    } cases[] = {
+        { ID_TOOL_NODE, 195 },
+        { 40119, 196 },
+        { 32792, 202 },
+        { ID_TOOL_TEXT, ID_CURSOR_SYSTEM_IBEAM },
+        { 32841, ID_CURSOR_SYSTEM_CROSS },
+        { ID_TOOL_SELECT, ID_CURSOR_SYSTEM_ARROW },
+    };
+    for (const Case& c : cases) {
+        view.SetToolCursor(c.tool);
+        const QCursor expected = LoadProgramCursor(c.cursor);
+        EXPECT_EQ(view.cursor().shape(), expected.shape()) << c.tool;
+        EXPECT_EQ(view.cursor().hotSpot(), expected.hotSpot()) << c.tool;
+        EXPECT_EQ(view.cursor().pixmap().toImage(), expected.pixmap().toImage()) << c.tool;
+    }
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsFixture.h"
+#include "StartedProgram.h"
 #include "text/TextAttr.h"
 
 namespace {
@@ -47,56 +48,6 @@ std::string ReadBytes(const std::string& path)
 {
     return SettingsFolders::ReadText(path);
 }
-
-// The program started as main() starts it, on fresh folders with the default files, with
-// message boxes captured (the transform library is not there: one message).
-class StartedProgram : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        SeedProgramFolder(QVX_BINARY_DIR "/share/quorvinx/", error);
-        // The palettes live beside the program's folder.
-        std::filesystem::create_directories(m_folders.Home() + "../PALETTE");
-        std::filesystem::copy_file(
-            QVX_BINARY_DIR "/share/quorvinx/PALETTE.INI", m_folders.Home() + "../PALETTE/PALETTE.INI");
-        m_capture = std::make_unique<MessageBoxCapture>(ID_OK);
-        CreateGlobalObjects();
-        App()->InitInstance(m_arguments);
-        // What the event loop would run right after start-up.
-        QApplication::processEvents();
-        CommandRouter::Instance().RunPosted();
-    }
-    void TearDown() override
-    {
-        if (App()) {
-            while (!App()->Documents().empty()) {
-                App()->Documents().back()->GetDocument()->SetModifiedFlag(false);
-                App()->CloseDocument(App()->Documents().back());
-            }
-            App()->ExitInstance();
-        }
-        DestroyGlobalObjects();
-        CQUORVINXApp::SetFileDialog({});
-        m_capture.reset();
-        g_MakerMode = 0;
-    }
-
-    static CQUORVINXApp* App() { return AfxGetApp(); }
-    static CMDIMainFrame* Frame() { return GetMainFrame(); }
-    static bool Execute(int id) { return CommandRouter::Instance().Execute(id); }
-    // The bars a document brings, each true when shown.
-    static std::vector<bool> DocumentBars()
-    {
-        CMDIMainFrame* f = Frame();
-        return { !f->StandardToolBar()->isHidden(), !f->ToolsBar().isHidden(), !f->PaletteBar().isHidden(),
-            !f->ViewToolBar()->isHidden() };
-    }
-
-    SettingsFolders m_folders;
-    QStringList m_arguments { "quorvinx" };
-    std::unique_ptr<MessageBoxCapture> m_capture;
-};
 
 // Start-up as a user runs it: one message for the missing transform library, then the main
 // window with a new document.

@@ -336,14 +336,13 @@ TEST_F(DesignViewTest, ToolCommandsSetTheToolAndTheRadioMarkInAnUndoStep)
 
 TEST_F(DesignViewTest, CommandsWithoutWorkAreDisabled)
 {
-    for (int id :
-        { ID_ROTATE, ID_EDIT_SELECT_ALL, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_PASTE, ID_WELD, ID_GROUP,
-            ID_REGULAR_POLYGON_SETTING, ID_PROPERTY_REFRESH, ID_CUTOUT, ID_NODE_INSERT, ID_TRANSFORM, 60001 })
+    for (int id : { ID_ROTATE, ID_EDIT_SELECT_ALL, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_PASTE, ID_WELD,
+             ID_GROUP, ID_REGULAR_POLYGON_SETTING, ID_CUTOUT, ID_NODE_INSERT, ID_TRANSFORM, 60001 })
         EXPECT_FALSE(Enabled(id)) << id;
     for (int id : { ID_REDRAW, ID_ZOOM_NORMAL, ID_FIT_IN_WINDOW, ID_ZOOM_IN_AT_CURSOR, ID_ZOOM_OUT_AT_CURSOR,
              ID_AUTO_FILL, ID_FILL_MODE, ID_OUTLINE_MODE, ID_CHARSET_GB2312, ID_CHARSET_CYRILLIC,
              ID_GRID_CAPTURE, ID_CAPTURE_GUIDE, ID_CAPTURE_PAGE_BORDER, ID_SHOW_PALETTE_BAR, ID_SHOW_TEXT_BAR,
-             ID_ENTER_CUT_MODE })
+             ID_ENTER_CUT_MODE, ID_PROPERTY_REFRESH })
         EXPECT_TRUE(Enabled(id)) << id;
     // Undo needs a step and no block under construction.
     EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
@@ -577,6 +576,7 @@ TEST(ActiveDesignView, OnlyALiveDesignViewCounts)
     EXPECT_EQ(GetActiveDesignView(), nullptr);
     CQUORVINXDoc document;
     CMDIMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate()); // its bars follow the view that becomes active
     EXPECT_EQ(GetActiveDesignView(), nullptr);
     auto* view = new CQUORVINXView(&document);
     QMdiSubWindow* designWindow = frame.MdiArea()->addSubWindow(view);

@@ -50,6 +50,25 @@ TEST_F(CommandRouterTest, FirstTargetOnTheRouteRunsAndItsUpdateDecides)
     EXPECT_EQ(m_ran, std::vector<int>({ 200 }));
 }
 
+// An update handler that only sets a check mark enables its command only when some target on
+// the route runs it: a view without the handler shows the command greyed.
+TEST_F(CommandRouterTest, ACheckMarkAloneDoesNotEnableACommandNobodyRuns)
+{
+    Target view;
+    Target frame;
+    view.OnUpdateCommand(100, [](CCmdUI& ui) { ui.SetCheck(1); });
+    m_route = { &view, &frame };
+    CCmdUI ui = CommandRouter::Instance().Update(100);
+    EXPECT_FALSE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 1);
+    EXPECT_FALSE(CommandRouter::Instance().Execute(100));
+
+    frame.OnCommand(100, [this](int id) { m_ran.push_back(id); });
+    EXPECT_TRUE(CommandRouter::Instance().Update(100).m_bEnabled);
+    EXPECT_TRUE(CommandRouter::Instance().Execute(100));
+    EXPECT_EQ(m_ran, std::vector<int>({ 100 }));
+}
+
 TEST_F(CommandRouterTest, PostedCommandsRunInOrderAndAWithdrawnTargetGetsNone)
 {
     auto view = std::make_unique<Target>();

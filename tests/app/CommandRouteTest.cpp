@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QKeySequence>
+#include <QTest>
+#include <set>
+#include <vector>
+
+#include "StartedProgram.h"
+#include "app/QUORVINXView.h"
+#include "resources/CommandIds.h"
+#include "resources/CommandTable.h"
+#include "resources/Menus.h"
+#include "resources/Resource.h"
+#include "resources/Toolbars.h"
+
+namespace {
+
+// Every command of the menus, the toolbars and the accelerator table.
+std::set<int> TableCommands()
+{
+    std::set<int> ids;
+    for (int menu : { IDR_MAINFRAME, IDR_QUORVINXTYPE }) {
+        for (const MenuEntry& entry : MenuResource(menu)) {
+            if (entry.kind == MenuEntryKind::Command)
+                ids.insert(entry.id);
+        }
+    }
+    for (int toolbar : { 132, 136, 128, 192, 200, 158, 151, 221 }) {
+        for (int id : ToolbarButtons(toolbar)) {
+            if (id != ID_SEPARATOR)
+                ids.insert(id);
+        }
+    }
+    for (const CommandAccelerator& key : DocumentAccelerators())
+        ids.insert(key.id);
+    return ids;
+}
+
+bool RouteRuns(int id)
+{
+    for (CCmdTarget* target : CommandRouter::Instance().Route()) {
+        if (target->HasHandler(id))
+            return true;
+    }
+    return false;
+}
+
+// A target first on the route that takes every command and only records it.
+class Spy : public CCmdTarget {
+public:
+    Spy()
+    {
+        OnCommandRange(1, 65534, [this](int id) { ran.push_back(id); });
+    }
+    std::vector<int> ran;
+};
+
+using CommandRoute = StartedProgram;
+
+// With a document window open and with none, no command of the table is enabled unless some
+// target on the route runs it; a command the route runs is disabled only where its update
+// handler says so for the state the program is in.
+TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
+{
+    const std::set<int> ids = TableCommands();
+    ASSERT_GT(ids.size(), 150u);
+    struct State {
+        const char* name;
+        bool document;
+        // Commands the route runs that are disabled in this state.
+        std::set<int> disabled;
+    } states[] = {
+        { "a new document", true,
+            { ID_EDIT_UNDO, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2,
+                ID_FILE_MRU_FILE4 } },
+        { "no document", false,
+            { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        if (!state.document) {
+            ASSERT_TRUE(Execute(ID_FILE_CLOSE));
+            ASSERT_EQ(App()->DocumentCount(), 0);
+        }
+        ASSERT_EQ(Frame()->GetActiveView() != nullptr, state.document);
+        int enabled = 0;
+        for (int id : ids) {
+            const bool runs = RouteRuns(id);
+            const CCmdUI ui = CommandRouter::Instance().Update(id);
+            enabled += ui.m_bEnabled;
+            if (ui.m_bEnabled)
+                EXPECT_TRUE(runs) << id << " is enabled but nothing runs it";
+            else if (runs)
+                EXPECT_TRUE(state.disabled.count(id)) << id << " is run but disabled";
+        }
+        EXPECT_GT(enabled, state.document ? 30 : 3);
+    }
+}
+
+// Each key of the accelerator table, pressed in the main window with the design view
+// focused, reaches the command route with its command.
+TEST_F(CommandRoute, EveryAcceleratorReachesTheRouteFromTheDesignView)
+{
+    Spy spy;
+    CommandRouter::RouteProvider real = CommandRouter::Instance().SetRouteProvider({});
+    CommandRouter::Instance().SetRouteProvider([&] {
+        std::vector<CCmdTarget*> route = real();
+        route.insert(route.begin(), &spy);
+        return route;
+    });
+    CQUORVINXView* view = Frame()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    view->setFocus();
+    ASSERT_TRUE(view->hasFocus());
+    for (const CommandAccelerator& key : DocumentAccelerators()) {
+        spy.ran.clear();
+        QTest::keyClick(view, key.key, key.modifiers);
+        EXPECT_EQ(spy.ran, std::vector<int>({ key.id }))
+            << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString().toStdString();
+    }
+    CommandRouter::Instance().SetRouteProvider(std::move(real));
+}
+
+} // namespace
