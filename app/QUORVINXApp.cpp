@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/MainFrame.h"
 #include "app/PaletteManager.h"
@@ -166,6 +167,20 @@ bool IsMakerModeCommandLine(const QStringList& arguments)
             return true;
     }
     return false;
+}
+
+bool SeedDefaultFiles(const std::string& defaultsFolder, std::string& error)
+{
+    SeedProgramFolder(defaultsFolder, error);
+    // The palette file is read from the palette folder, which by default is not the program's
+    // folder but one beside it; "QUORVINX.INI", seeded first, may name another.
+    std::string paletteError;
+    const std::string source = defaultsFolder + "PALETTE.INI";
+    if (std::filesystem::is_regular_file(source))
+        SeedFile(source, CPaletteManager::GetPaletteFolder() + "PALETTE.INI", paletteError);
+    if (error.empty())
+        error = paletteError;
+    return error.empty();
 }
 
 void CreateGlobalObjects()

@@ -57,6 +57,12 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
+// Gives the program's folder the default files of defaultsFolder that it lacks
+// (SeedProgramFolder), and the palette folder the default "PALETTE.INI" when it has no palette
+// file. A file already there is never touched. False, with the first reason in error, when the
+// defaults folder is missing or a file cannot be copied; the others are still copied.
+bool SeedDefaultFiles(const std::string& defaultsFolder, std::string& error);
+
 // The global objects of the program in the order they come into being; destroyed in reverse.
 // Objects kept as plain globals already are in their start state; the others are made here.
 void CreateGlobalObjects();

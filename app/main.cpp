@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/QUORVINXApp.h"
-#include "platform/ProgramFolder.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -16,9 +15,10 @@ int main(int argc, char** argv)
 
     // The default settings files sit in share/quorvinx beside the program's own folder, in the
     // build as in an installation. Without them the program still runs on built-in defaults.
+    // The palette file goes to the palette folder, which "QUORVINX.INI" may name.
     const std::string defaults = QCoreApplication::applicationDirPath().toStdString() + "/../share/quorvinx/";
     std::string error;
-    if (!SeedProgramFolder(defaults, error))
+    if (!SeedDefaultFiles(defaults, error))
         std::fprintf(stderr, "quorvinx: %s\n", error.c_str());
     RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/IniDocument.h"
+
 namespace {
 
 std::string WithSlash(std::string s)
@@ -66,6 +68,42 @@ std::string TempFolder()
     return WithSlash(EnvOr("TMPDIR", "/tmp"));
 }
 
+bool SeedFile(const std::string& source, const std::string& target, std::string& error)
+{
+    namespace fs = std::filesystem;
+    error.clear();
+    std::error_code ec;
+    const fs::path path(target);
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+        return true;
+    // The readers take a name that differs only in case for the file meant, so such a file is
+    // the user's too.
+    fs::directory_iterator it(path.parent_path(), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (IniDocument::NamesEqual(it->path().filename().string(), path.filename().string()))
+            return true;
+    }
+    ec.clear();
+    // Copied under a temporary name and renamed, so an interrupted start never leaves a half
+    // file that later starts would take for the user's own.
+    const fs::path temporary = target + ".seeding";
+    fs::create_directories(path.parent_path(), ec);
+    if (!ec)
+        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    // An installed default may be read-only; the user's copy must stay writable.
+    if (!ec)
+        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    if (!ec)
+        fs::rename(temporary, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        error = "The default file " + target + " cannot be created: " + ec.message() + ".";
+        return false;
+    }
+    return true;
+}
+
 bool SeedProgramFolder(const std::string& defaultsFolder, std::string& error)
 {
     namespace fs = std::filesystem;
@@ -82,37 +120,17 @@ bool SeedProgramFolder(const std::string& defaultsFolder, std::string& error)
         return false;
     }
 
-    auto fail = [&error](const std::string& message) {
-        if (error.empty())
-            error = message;
-    };
     fs::recursive_directory_iterator it(source, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code fileError;
         if (!it->is_regular_file(fileError))
             continue;
         const fs::path target = fs::path(folder) / it->path().lexically_relative(source);
-        if (fs::symlink_status(target, fileError).type() != fs::file_type::not_found)
-            continue;
-        // Copied under a temporary name and renamed, so an interrupted start never leaves a
-        // half file that later starts would take for the user's own.
-        const fs::path temporary = target.string() + ".seeding";
-        fs::create_directories(target.parent_path(), fileError);
-        if (!fileError)
-            fs::copy_file(it->path(), temporary, fs::copy_options::overwrite_existing, fileError);
-        // An installed default may be read-only; the user's copy must stay writable.
-        if (!fileError)
-            fs::permissions(
-                temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, fileError);
-        if (!fileError)
-            fs::rename(temporary, target, fileError);
-        if (fileError) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            fail("The default file " + target.string() + " cannot be created: " + fileError.message() + ".");
-        }
+        std::string fileMessage;
+        if (!SeedFile(it->path().string(), target.string(), fileMessage) && error.empty())
+            error = fileMessage;
     }
-    if (ec)
-        fail("The program's default files in " + defaultsFolder + " cannot be read: " + ec.message() + ".");
+    if (ec && error.empty())
+        error = "The program's default files in " + defaultsFolder + " cannot be read: " + ec.message() + ".";
     return error.empty();
 }

@@ -18,7 +18,11 @@ std::string TempFolder();
 bool MakeFolders(const std::string& path);
 
 // Gives the program's folder each default file of defaultsFolder (and of its subfolders) that
-// it lacks. Whatever already stands at a file's name is the user's and is never touched. False,
-// with the reason in error, when the defaults are missing, the program's folder cannot be made
-// or a file cannot be copied; the other files are still copied.
+// it lacks, as SeedFile does. Whatever already stands at a file's name is the user's and is
+// never touched. False, with the reason in error, when the defaults are missing, the program's
+// folder cannot be made or a file cannot be copied; the other files are still copied.
 bool SeedProgramFolder(const std::string& defaultsFolder, std::string& error);
+// Copies the file source to target when nothing stands at target, nor a file whose name differs
+// from target's only in letter case (the settings readers take that one). False, with the
+// reason in error, when the copy cannot be made.
+bool SeedFile(const std::string& source, const std::string& target, std::string& error);

@@ -56,13 +56,19 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         *"[DURVEN1]"*) ;;
         *) echo "the main window shows no new document"; kill $pid; wait $pid 2>/dev/null; exit 1 ;;
     esac
-    for f in Cutters.INI Port.INI PALETTE.INI; do
+    for f in Cutters.INI Port.INI QUORVINX.INI; do
         if [ ! -s "$QUORVINX_HOME/$f" ]; then
             echo "the program folder did not get the default $f"
             kill $pid; wait $pid 2>/dev/null
             exit 1
         fi
     done
+    # The palette folder sits beside the program folder.
+    if [ ! -s "$QUORVINX_HOME/../PALETTE/PALETTE.INI" ]; then
+        echo "the palette folder did not get the default PALETTE.INI"
+        kill $pid; wait $pid 2>/dev/null
+        exit 1
+    fi
     if [ ! -s "$XDG_DATA_HOME/applications/quorvinx.desktop" ] || [ ! -s "$XDG_DATA_HOME/mime/packages/quorvinx.xml" ]; then
         echo "the qvx type was not registered with the desktop"
         kill $pid; wait $pid 2>/dev/null

@@ -47,6 +47,18 @@ TEST_F(SeedProgramFolderTest, CopiesTheMissingFilesAndKeepsTheUsersOwn)
     EXPECT_FALSE(std::filesystem::exists(m_folders.Home() + "Cutters.INI.seeding"));
 }
 
+TEST_F(SeedProgramFolderTest, AFileNamedInAnotherCaseIsTheUsersOwn)
+{
+    // The settings readers take "port.ini" for "Port.INI": a seeded copy would hide it.
+    const std::string ownPort = "[PortMap]\nCOM1=/dev/ttyUSB3\n";
+    SettingsFolders::WriteText(m_folders.Home() + "port.ini", ownPort);
+    std::string error;
+    EXPECT_TRUE(SeedProgramFolder(m_defaults, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(m_folders.Home() + "Port.INI"));
+    EXPECT_EQ(SettingsFolders::ReadText(m_folders.Home() + "port.ini"), ownPort);
+    EXPECT_TRUE(std::filesystem::exists(m_folders.Home() + "Cutters.INI"));
+}
+
 TEST_F(SeedProgramFolderTest, AReadOnlyDefaultBecomesAWritableCopy)
 {
     std::filesystem::permissions(m_defaults + "Cutters.INI", std::filesystem::perms::owner_read);
