@@ -4,8 +4,10 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/MainFrame.h"
 #include "app/PaletteManager.h"
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr int kItemHeight = 20;
+// The scroll bar's place in the bar; resizing keeps it.
+constexpr int kScrollLeft = 2;
+constexpr int kScrollTop = 2;
+// One column of swatches with room for the scroll bar's arrows around it.
+constexpr int kBarWidth = 56;
+constexpr int kBarHeight = 300;
 
 CPaletteBar::ColorDialog& ColorDialogSlot()
 {
@@ -79,6 +87,28 @@ public:
     }
 };
 
+// The bar's face: its controls are placed by hand on every resize, as the bar's sizing border
+// asks, and it starts as narrow as one column of swatches.
+class PaletteFace : public QWidget {
+public:
+    explicit PaletteFace(CPaletteBar* bar)
+        : QWidget(bar)
+        , m_bar(bar)
+    {
+    }
+    QSize sizeHint() const override { return { kBarWidth, kBarHeight }; }
+    QSize minimumSizeHint() const override { return { 30, 120 }; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        m_bar->OnSize(event->size().width(), event->size().height());
+    }
+
+private:
+    CPaletteBar* m_bar;
+};
+
 } // namespace
 
 ColorCommandSink SetPaletteColorSink(ColorCommandSink sink)
@@ -101,18 +131,20 @@ CPaletteBar::CPaletteBar(QWidget* parent)
     setObjectName("176");
     setWindowTitle("Palette");
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto* face = new QWidget(this);
-    auto* layout = new QVBoxLayout(face);
-    layout->setContentsMargins(2, 2, 2, 2);
+    auto* face = new PaletteFace(this);
+    // The scroll bar lies under the list; only its arrows show, above and below it.
+    m_pScroll = new QScrollBar(Qt::Vertical, face);
+    m_pScroll->setObjectName("1113");
     m_pList = new QListWidget(face);
     m_pList->setObjectName("1226");
     m_pList->setItemDelegate(new SwatchDelegate(m_pList));
     m_pList->setUniformItemSizes(true);
-    m_pList->setMinimumWidth(30);
+    m_pList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pMore = new QPushButton("...", face);
     m_pMore->setObjectName("1134");
-    layout->addWidget(m_pList, 1);
-    layout->addWidget(m_pMore);
+    m_pScroll->move(kScrollLeft, kScrollTop);
     setWidget(face);
 
     connect(m_pList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -120,7 +152,59 @@ CPaletteBar::CPaletteBar(QWidget* parent)
             OnSelchange(row);
     });
     connect(m_pMore, &QPushButton::clicked, this, [this] { OnMoreColors(); });
+    // The scroll bar shows where the list stands, however the list got there.
+    QScrollBar* inner = m_pList->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this] { SyncScrollBar(); });
+    connect(inner, &QScrollBar::valueChanged, this, [this] { SyncScrollBar(); });
+    connect(m_pScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderSingleStepSub)
+            OnVScroll(-1);
+        else if (action == QAbstractSlider::SliderSingleStepAdd)
+            OnVScroll(1);
+        // Only the arrows move the list; the thumb stays with the list's top item.
+        m_pScroll->setSliderPosition(m_pList->verticalScrollBar()->value());
+    });
     FillFromPalette();
+}
+
+void CPaletteBar::SyncScrollBar()
+{
+    const QScrollBar* inner = m_pList->verticalScrollBar();
+    const QSignalBlocker blocker(m_pScroll);
+    m_pScroll->setRange(inner->minimum(), inner->maximum());
+    m_pScroll->setPageStep(inner->pageStep());
+    m_pScroll->setValue(inner->value());
+}
+
+void CPaletteBar::OnVScroll(int lines)
+{
+    const int count = m_pList->count();
+    if (lines == 0 || count == 0)
+        return;
+    const int rows = m_pList->viewport()->height() / kItemHeight;
+    const int step = rows * 8 / 10;
+    const QModelIndex first = m_pList->indexAt(QPoint(0, 0));
+    const int top = first.isValid() ? first.row() : 0;
+    int target = top;
+    if (lines < 0)
+        target = std::max(top - step, 0);
+    else
+        target = std::min(top + step, count - step);
+    if (target == top || target < 0)
+        return;
+    m_pList->scrollToItem(m_pList->item(target), QAbstractItemView::PositionAtTop);
+}
+
+void CPaletteBar::OnSize(int cx, int cy)
+{
+    if (!m_pScroll)
+        return;
+    const QPoint place = m_pScroll->pos();
+    m_pScroll->setGeometry(place.x(), place.y(), std::max(cx - 5, 0), std::max(cy - 35, 0));
+    m_pList->setGeometry(place.x(), place.y() + 18, std::max(cx - 5, 0), std::max(cy - 71, 0));
+    // "..." goes in the room left under the scroll bar.
+    const int below = place.y() + m_pScroll->height();
+    m_pMore->setGeometry(place.x(), below + 3, std::max(cx - 5, 0), std::max(cy - below - 6, 0));
 }
 
 void CPaletteBar::FillFromPalette()

@@ -11,6 +11,7 @@
 
 class QListWidget;
 class QPushButton;
+class QScrollBar;
 
 class CPaletteBar : public QDockWidget {
     Q_OBJECT
@@ -25,8 +26,16 @@ public:
     // custom colours are added to the current palette where that may change.
     void OnMoreColors();
 
+    // One line up (-1) or down (+1) on the scroll bar: the list's top item moves by most of a
+    // page, never above the first item nor so far that less than a step remains below the top.
+    void OnVScroll(int lines);
+    // The bar's client area took this size: the scroll bar keeps its place and the list lies
+    // over it between its arrows.
+    void OnSize(int cx, int cy);
+
     QListWidget* List() const { return m_pList; }
     QPushButton* MoreButton() const { return m_pMore; }
+    QScrollBar* ScrollBar() const { return m_pScroll; }
 
     // The colour dialog: true on OK with the chosen colour (reference form) and the 16 custom
     // colours. Tests replace it.
@@ -38,7 +47,10 @@ public:
     static ColorDialog SetColorDialog(ColorDialog dialog);
 
 private:
+    void SyncScrollBar();
+
     QListWidget* m_pList = nullptr;
+    QScrollBar* m_pScroll = nullptr;
     QPushButton* m_pMore = nullptr;
 };
 

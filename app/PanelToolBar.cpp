@@ -1,6 +1,7 @@
 #include "app/PanelToolBar.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 
@@ -44,12 +45,14 @@ void CPanelToolBar::SetMode(int command)
     if (mode == m_nMode)
         return;
     m_nMode = mode;
+    m_pCovering = nullptr;
     if (mode == kGraphLibMode) {
         if (m_pFontPanel)
             m_pFontPanel->hide();
         if (!m_pGraphLibPanel)
             m_pGraphLibPanel = MakePanel("220", "Graph library", this);
-        ShowPanel(m_pGraphLibPanel, 221);
+        LoadToolBar(this, 221);
+        CoverFirstButton(m_pGraphLibPanel);
     } else {
         if (m_pGraphLibPanel)
             m_pGraphLibPanel->hide();
@@ -60,16 +63,20 @@ void CPanelToolBar::SetMode(int command)
     }
 }
 
-void CPanelToolBar::ShowPanel(QWidget* panel, int toolbarId)
+QWidget* CPanelToolBar::FirstButton() const
 {
-    LoadToolBar(this, toolbarId);
-    // The first button makes room for the panel, which lies over it.
     const QList<QAction*> list = actions();
-    if (list.isEmpty())
-        return;
-    if (QWidget* button = widgetForAction(list.first())) {
+    return list.isEmpty() ? nullptr : widgetForAction(list.first());
+}
+
+void CPanelToolBar::CoverFirstButton(QWidget* panel)
+{
+    m_pCovering = panel;
+    if (QWidget* button = FirstButton()) {
         button->setFixedWidth(panel->width());
         button->setEnabled(false);
+        // The bar lays its buttons out later: the panel follows the button when it moves.
+        button->installEventFilter(this);
         panel->move(button->pos());
     }
     panel->raise();
@@ -80,25 +87,29 @@ void CPanelToolBar::PlaceFontPanel()
 {
     if (!m_pFontPanel)
         return;
-    const QList<QAction*> list = actions();
-    QWidget* button = list.isEmpty() ? nullptr : widgetForAction(list.first());
     if (orientation() == Qt::Vertical) {
         // Upright the first button stays the font-setting button.
+        m_pCovering = nullptr;
         m_pFontPanel->hide();
-        if (button) {
+        if (QWidget* button = FirstButton()) {
             button->setMinimumWidth(0);
             button->setMaximumWidth(QWIDGETSIZE_MAX);
             button->setEnabled(true);
         }
         return;
     }
-    if (button) {
-        button->setFixedWidth(m_pFontPanel->width());
-        button->setEnabled(false);
-        m_pFontPanel->move(button->pos());
+    CoverFirstButton(m_pFontPanel);
+}
+
+bool CPanelToolBar::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_pCovering && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)) {
+        QWidget* button = FirstButton();
+        if (watched == button)
+            m_pCovering->move(button->pos());
     }
-    m_pFontPanel->raise();
-    m_pFontPanel->show();
+    return QToolBar::eventFilter(watched, event);
 }
 
 bool CPanelToolBar::UpdateFromSelection()

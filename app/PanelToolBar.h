@@ -24,11 +24,17 @@ public:
     // Places the font panel for the bar's orientation (hidden when upright).
     void PlaceFontPanel();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void ShowPanel(QWidget* panel, int toolbarId);
+    QWidget* FirstButton() const;
+    // The first button makes room for the panel, which lies over it wherever the button goes.
+    void CoverFirstButton(QWidget* panel);
 
     int m_nMode = 0;
     QWidget* m_pFontPanel = nullptr;
     QWidget* m_pGraphLibPanel = nullptr;
-    class QAction* m_pPanelAction = nullptr;
+    // The panel lying over the first button, if any.
+    QWidget* m_pCovering = nullptr;
 };

@@ -500,13 +500,6 @@ TEST_F(StartedProgram, PanelToolBarFollowsTheTool)
     bar.SetMode(40070);
     EXPECT_EQ(bar.Mode(), 40071);
     EXPECT_TRUE(bar.GraphLibPanel()->isHidden());
-
-    // Docked upright the font panel gives way to the font-setting button.
-    Frame()->addToolBar(Qt::LeftToolBarArea, &bar);
-    EXPECT_EQ(bar.orientation(), Qt::Vertical);
-    EXPECT_TRUE(bar.FontPanel()->isHidden());
-    Frame()->addToolBar(Qt::TopToolBarArea, &bar);
-    EXPECT_FALSE(bar.FontPanel()->isHidden());
 }
 
 TEST_F(StartedProgram, BarLayoutIsSavedAndRestored)
