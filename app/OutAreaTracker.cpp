@@ -56,7 +56,8 @@ const CMatrix* COutAreaTracker::ViewMatrix() const
 bool COutAreaTracker::IsOutAreaMode() const
 {
     return m_owner
-        && (m_owner->m_currentTool == ID_TOOL_SET_OUTAREA || m_owner->m_currentTool == ID_TOOL_SELECT_OUTAREA);
+        && (m_owner->m_currentTool == ID_TOOL_SET_OUTAREA
+            || m_owner->m_currentTool == ID_TOOL_SELECT_OUTAREA);
 }
 
 // ---- Mouse ----
@@ -402,9 +403,9 @@ void COutAreaTracker::DrawBoxHandles(DeviceContext& dc, const CMatrix& matrix)
     const Pen oldPen = dc.SelectPen(g_StockBlackPen);
     const Brush oldBrush = dc.SelectBrush(g_StockBlackBrush);
     const int oldRop = dc.SetROP2(R2_NOTXORPEN);
-    for (const DevicePoint& h : { DevicePoint { L, T }, DevicePoint { mx, T }, DevicePoint { R, T },
-             DevicePoint { L, my }, DevicePoint { R, my }, DevicePoint { L, B }, DevicePoint { mx, B },
-             DevicePoint { R, B } })
+    for (const DevicePoint& h :
+        { DevicePoint { L, T }, DevicePoint { mx, T }, DevicePoint { R, T }, DevicePoint { L, my },
+            DevicePoint { R, my }, DevicePoint { L, B }, DevicePoint { mx, B }, DevicePoint { R, B } })
         dc.Rectangle(h.x - 3, h.y - 3, h.x + 3, h.y + 3);
     dc.SetROP2(oldRop);
     dc.SelectBrush(oldBrush);
@@ -440,7 +441,8 @@ void COutAreaTracker::DrawRubberBand(float x1, float y1, float x2, float y2)
     const Pen oldPen = dc->SelectPen(g_StockBlackPen);
     const Brush oldBrush = dc->SelectBrush(g_StockNullBrush);
     const int oldRop = dc->SetROP2(R2_NOTXORPEN);
-    dc->Rectangle(std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x) + 1, std::max(pa.y, pb.y) + 1);
+    dc->Rectangle(
+        std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x) + 1, std::max(pa.y, pb.y) + 1);
     dc->SetROP2(oldRop);
     dc->SelectBrush(oldBrush);
     dc->SelectPen(oldPen);

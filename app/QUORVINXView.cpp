@@ -342,8 +342,7 @@ void CQUORVINXView::OnLButtonUp(unsigned flags, const DevicePoint& point)
         if (m_pDocument)
             m_pDocument->SetModifiedFlag();
         setFocus();
-    }
-    else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1]))
+    } else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1]))
         g_DragState.kind = 0;
     m_undoStack.EndUndoStep();
 }

@@ -509,11 +509,10 @@ void CSegTracker::DrawBoxHandles(DeviceContext& dc, const CMatrix& matrix)
     if (m_handleMode == kHandleModeRotate) {
         // Marks drawn hollow so that each pixel changes once per drawing.
         dc.SelectBrush(g_StockNullBrush);
-        for (const DevicePoint& corner :
-            { DevicePoint { L - 7, T - 7 }, DevicePoint { R - 7, T - 7 }, DevicePoint { L - 7, B - 7 },
-                DevicePoint { R - 7, B - 7 } })
-            dc.Arc(corner.x, corner.y, corner.x + 15, corner.y + 15, corner.x + 15, corner.y + 7, corner.x + 7,
-                corner.y);
+        for (const DevicePoint& corner : { DevicePoint { L - 7, T - 7 }, DevicePoint { R - 7, T - 7 },
+                 DevicePoint { L - 7, B - 7 }, DevicePoint { R - 7, B - 7 } })
+            dc.Arc(corner.x, corner.y, corner.x + 15, corner.y + 15, corner.x + 15, corner.y + 7,
+                corner.x + 7, corner.y);
         // Skew arrows: a 15 by 9 bar on the top and bottom, a 9 by 15 bar on the sides.
         dc.Rectangle(mx - 7, T - 7, mx + 8, T + 2);
         dc.Rectangle(mx - 7, B, mx + 8, B + 9);
@@ -525,9 +524,9 @@ void CSegTracker::DrawBoxHandles(DeviceContext& dc, const CMatrix& matrix)
         DrawPivotMark(dc, p.x - 7, p.y - 7);
     } else {
         m_handleMode = static_cast<uint16_t>((m_handleMode & kHandleModePressSelected) | kHandleModeScale);
-        for (const DevicePoint& h : { DevicePoint { L, T }, DevicePoint { mx, T }, DevicePoint { R, T },
-                 DevicePoint { L, my }, DevicePoint { R, my }, DevicePoint { L, B }, DevicePoint { mx, B },
-                 DevicePoint { R, B } })
+        for (const DevicePoint& h :
+            { DevicePoint { L, T }, DevicePoint { mx, T }, DevicePoint { R, T }, DevicePoint { L, my },
+                DevicePoint { R, my }, DevicePoint { L, B }, DevicePoint { mx, B }, DevicePoint { R, B } })
             dc.Rectangle(h.x - 3, h.y - 3, h.x + 3, h.y + 3);
     }
     dc.SetROP2(oldRop);
@@ -571,7 +570,8 @@ void CSegTracker::DrawRubberBand(float x1, float y1, float x2, float y2)
     const Pen oldPen = dc->SelectPen(g_StockBlackPen);
     const Brush oldBrush = dc->SelectBrush(g_StockNullBrush);
     const int oldRop = dc->SetROP2(R2_NOTXORPEN);
-    dc->Rectangle(std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x) + 1, std::max(pa.y, pb.y) + 1);
+    dc->Rectangle(
+        std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x) + 1, std::max(pa.y, pb.y) + 1);
     dc->SetROP2(oldRop);
     dc->SelectBrush(oldBrush);
     dc->SelectPen(oldPen);
@@ -758,17 +758,18 @@ void CSegTracker::ApplyDrag(unsigned)
 void CSegTracker::SetHandleCursor(int mode, int handle, float x, float y)
 {
     static constexpr int kScaleCursors[10] = { 0, ID_CURSOR_SYSTEM_SIZENWSE, ID_CURSOR_SYSTEM_SIZENS,
-        ID_CURSOR_SYSTEM_SIZENESW, ID_CURSOR_SYSTEM_SIZEWE, ID_CURSOR_SYSTEM_SIZEWE, ID_CURSOR_SYSTEM_SIZENESW,
-        ID_CURSOR_SYSTEM_SIZENS, ID_CURSOR_SYSTEM_SIZENWSE, 0 };
-    static constexpr int kRotateCursors[10] = { 0, kRotateCursor, kSkewHorzCursor, kRotateCursor,
-        kSkewVertCursor, kSkewVertCursor, kRotateCursor, kSkewHorzCursor, kRotateCursor,
-        ID_CURSOR_SYSTEM_CROSS };
+        ID_CURSOR_SYSTEM_SIZENESW, ID_CURSOR_SYSTEM_SIZEWE, ID_CURSOR_SYSTEM_SIZEWE,
+        ID_CURSOR_SYSTEM_SIZENESW, ID_CURSOR_SYSTEM_SIZENS, ID_CURSOR_SYSTEM_SIZENWSE, 0 };
+    static constexpr int kRotateCursors[10]
+        = { 0, kRotateCursor, kSkewHorzCursor, kRotateCursor, kSkewVertCursor, kSkewVertCursor, kRotateCursor,
+              kSkewHorzCursor, kRotateCursor, ID_CURSOR_SYSTEM_CROSS };
     m_handleIndex = handle;
     m_press = m_current = { x, y };
     int cursor = kArrowCursor;
     if (mode == kHandleModeScale || mode == kHandleModeRotate)
-        cursor = (handle >= 0 && handle <= 9) ? (mode == kHandleModeScale ? kScaleCursors : kRotateCursors)[handle]
-                                              : 0;
+        cursor = (handle >= 0 && handle <= 9)
+            ? (mode == kHandleModeScale ? kScaleCursors : kRotateCursors)[handle]
+            : 0;
     if (cursor && m_owner && m_owner->GetCursor() != cursor)
         m_owner->SetCursor(cursor);
 }

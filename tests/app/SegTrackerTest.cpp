@@ -141,8 +141,7 @@ TEST_F(SegTrackerTest, RubberBandSelectsBlocksStrictlyInside)
         float left, top, right, bottom;
         bool selected;
     } cases[] = {
-        { 90, 90, 150, 130, true },
-        { 100, 90, 150, 130, false }, // touches the left edge
+        { 90, 90, 150, 130, true }, { 100, 90, 150, 130, false }, // touches the left edge
         { 90, 90, 140, 130, false }, // touches the right edge
         { 90, 90, 130, 130, false }, // cuts the block
     };
@@ -332,7 +331,7 @@ TEST_F(SegTrackerTest, RotateAboutThePivot)
     const int steps = view.GetUndoStack().GetSize();
     view.GetUndoStack().BeginUndoStep();
     ASSERT_EQ(Tracker().OnLButtonDown(MK_LBUTTON, hx, hy), 1);
-        ASSERT_EQ(Tracker().m_state, kTrackHandleDrag);
+    ASSERT_EQ(Tracker().m_state, kTrackHandleDrag);
     Tracker().OnMouseMove(MK_LBUTTON, tx, ty);
     Tracker().OnLButtonUp(0, tx, ty);
     view.GetUndoStack().EndUndoStep();
