@@ -376,3 +376,53 @@ TEST_F(SegTrackerTest, UnRotateIsUndone)
 }
 
 } // namespace
+
+namespace {
+
+// The middle marks of the rotate mode skew the block so that the dragged side follows the
+// pointer and the opposite side stays; Undo gives the records back.
+TEST_F(SegTrackerTest, SkewByTheMiddleMarks)
+{
+    struct Case {
+        int handle;
+        float dx, dy; // pointer offset from the mark
+    } cases[] = { { 7, 10, 0 }, { 2, -10, 0 }, { 5, 0, 10 }, { 4, 0, -10 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        view.GetUndoStack().RemoveAll();
+        document.GetSegArray().DeleteAll();
+        CGlyphSeg* a = NewRect(100, 100, 140, 120);
+        document.AddSeg(a);
+        const std::vector<uint8_t> before = Records();
+        Tracker().DeselectAll(nullptr, true);
+        view.GetUndoStack().BeginUndoStep();
+        Tracker().SelectSeg(a);
+        view.GetUndoStack().EndUndoStep();
+        Tracker().m_handleMode = kHandleModeRotate;
+        const float s = static_cast<float>(view.GetScale());
+        const float hx = c.handle == 4 ? 100 - 8 * s : c.handle == 5 ? 140 + 8 * s : 120;
+        const float hy = c.handle == 2 ? 100 - 8 * s - s : c.handle == 7 ? 120 + 8 * s : 110;
+        int mode = 0;
+        int handle = -1;
+        ASSERT_TRUE(Tracker().HitBoxHandle(hx, hy, &mode, &handle));
+        ASSERT_EQ(handle, c.handle);
+        view.GetUndoStack().BeginUndoStep();
+        ASSERT_EQ(Tracker().OnLButtonDown(MK_LBUTTON, hx, hy), 1);
+        Tracker().OnMouseMove(MK_LBUTTON, hx + c.dx, hy + c.dy);
+        Tracker().OnLButtonUp(0, hx + c.dx, hy + c.dy);
+        view.GetUndoStack().EndUndoStep();
+        // The shear that takes the mark's line along with the pointer about the centre.
+        const float tx = c.dx == 0 ? 0 : c.dx / (hy - 110);
+        const float ty = c.dy == 0 ? 0 : c.dy / (hx - 120);
+        const QTransform shear(1, ty, tx, 1, -110 * tx, -120 * ty);
+        const QRectF want = shear.mapRect(QRectF(100, 100, 40, 20));
+        EXPECT_NEAR(a->m_box.left, want.left(), 1e-2);
+        EXPECT_NEAR(a->m_box.top, want.top(), 1e-2);
+        EXPECT_NEAR(a->m_box.right, want.right(), 1e-2);
+        EXPECT_NEAR(a->m_box.bottom, want.bottom(), 1e-2);
+        ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
+        EXPECT_EQ(Records(), before);
+    }
+}
+
+} // namespace
