@@ -192,6 +192,12 @@ void CQUORVINXView::OnPaint(DeviceContext& dc, const DeviceRect& area)
 
 void CQUORVINXView::OnUpdate(CDesignViewServices*, const DocUpdate& update)
 {
+    // Any update but an addition may have taken selected blocks or areas away: the trackers
+    // count again so that they point at nothing that went.
+    if (update.hint != kHintSegAdded && update.hint != kHintSegsAppended) {
+        m_segTracker.Recalc(nullptr);
+        m_outAreaTracker.Recalc(nullptr);
+    }
     switch (update.hint) {
     case kHintSegAdded:
         // One block drawn at once over the picture; the next full paint puts marks in order.
