@@ -810,16 +810,13 @@ void CSegTracker::ScaleSelection(const CFloatRect& oldBox, const CFloatRect& new
     for (CSeg* seg : *segs) {
         if (!seg || !seg->m_selected)
             continue;
-        // The corners keep their order: a negative scale reaches the block as a mirroring,
-        // the same one its undo record takes back.
-        const float left = m.MapX(seg->m_box.left, seg->m_box.top);
-        const float top = m.MapY(seg->m_box.left, seg->m_box.top);
-        const float right = m.MapX(seg->m_box.right, seg->m_box.bottom);
-        const float bottom = m.MapY(seg->m_box.right, seg->m_box.bottom);
         if (recording)
             m_owner->GetUndoStack().AppendUndoItem(new CUndoTransformSeg(seg, m));
         seg->InvalidateOnView(m_owner, true);
-        seg->FitMatrixToRect(left, top, right, bottom);
+        // The block takes the scaling itself: a negative scale reaches it as a mirroring (the
+        // one its undo record takes back), and a group hands it on to its children. Fitting
+        // the matrix to the normalised box would do neither.
+        seg->ApplyMatrix(m);
         seg->InvalidateOnView(m_owner, true);
     }
 }

@@ -426,3 +426,44 @@ TEST_F(SegTrackerTest, SkewByTheMiddleMarks)
 }
 
 } // namespace
+
+namespace {
+
+// A group scaled by the handles takes its children along: their records change with it, and
+// Undo gives them back.
+TEST_F(SegTrackerTest, ScalingAGroupScalesItsChildren)
+{
+    auto* group = new CGroupSeg;
+    CGlyphSeg* child = NewRect(100, 100, 140, 120);
+    group->AddChild(child);
+    auto* line = new CLineSeg;
+    line->m_start = { 100, 130 };
+    line->m_end = { 140, 130 };
+    line->RecalcBox();
+    group->AddChild(line);
+    document.AddSeg(group);
+    const std::vector<uint8_t> before = Records();
+    view.GetUndoStack().BeginUndoStep();
+    Tracker().SelectSeg(group);
+    Tracker().HideHandles(nullptr);
+    const CFloatRect box = Tracker().m_box;
+    Tracker().ScaleSelection(box,
+        CFloatRect(
+            box.left, box.top, box.left + 2 * (box.right - box.left), box.top + 2 * (box.bottom - box.top)),
+        false);
+    Tracker().Recalc(nullptr);
+    Tracker().ShowHandles(nullptr);
+    view.GetUndoStack().EndUndoStep();
+    const QTransform doubled(2, 0, 0, 2, -box.left, -box.top);
+    const QRectF want = doubled.mapRect(QRectF(100, 100, 40, 20));
+    EXPECT_NEAR(child->m_box.right, want.right(), 1e-2);
+    EXPECT_NEAR(child->m_box.bottom, want.bottom(), 1e-2);
+    const QPointF end = doubled.map(QPointF(140, 130));
+    EXPECT_NEAR(line->MappedEnd().x, end.x(), 1e-2);
+    EXPECT_NEAR(line->MappedEnd().y, end.y(), 1e-2);
+    EXPECT_NE(Records(), before);
+    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
+    EXPECT_EQ(Records(), before);
+}
+
+} // namespace
