@@ -159,10 +159,8 @@ void CQUORVINXView::OnPaint(DeviceContext& dc, const DeviceRect& area)
         if (areas.GetSize() > 0)
             page.m_backColor = CPaletteManager::MakeColor(240, 240, 240);
         DrawPage(dc);
-        if (matrix)
-            for (int i = 0; i < areas.GetSize(); ++i)
-                if (CAuxObject* outArea = areas.GetAt(i))
-                    outArea->Draw(dc, *matrix, nullptr);
+        m_outAreaTracker.DrawAreas(&dc, matrix);
+        m_outAreaTracker.DrawHandles(&dc, matrix);
     } else {
         dc.FillRect(client, kWhiteBrush);
         DrawPage(dc);
@@ -188,10 +186,18 @@ void CQUORVINXView::OnPaint(DeviceContext& dc, const DeviceRect& area)
         m_pRulerManager->DrawGuides(dc, *matrix, 0);
     if (m_editSeg)
         m_editSeg->DrawModeFeedback(dc, matrix);
+    else
+        m_segTracker.DrawHandles(&dc, matrix);
 }
 
 void CQUORVINXView::OnUpdate(CDesignViewServices*, const DocUpdate& update)
 {
+    // Any update but an addition may have taken selected blocks or areas away: the trackers
+    // count again so that they point at nothing that went.
+    if (update.hint != kHintSegAdded && update.hint != kHintSegsAppended) {
+        m_segTracker.Recalc(nullptr);
+        m_outAreaTracker.Recalc(nullptr);
+    }
     switch (update.hint) {
     case kHintSegAdded:
         // One block drawn at once over the picture; the next full paint puts marks in order.
@@ -218,6 +224,8 @@ void CQUORVINXView::OnUpdate(CDesignViewServices*, const DocUpdate& update)
 
 void CQUORVINXView::OnInitialUpdate()
 {
+    m_segTracker.Attach(this, this, true);
+    m_outAreaTracker.Attach(this);
     OnUpdate(nullptr, DocUpdate {});
     if (!m_pRulerManager && m_pDocument) {
         SetRulerManager(new CRulerManager(this, 15));
@@ -303,9 +311,13 @@ void CQUORVINXView::OnLButtonDown(unsigned flags, const DevicePoint& point)
     float p[2];
     DeviceToDoc(point.x, point.y, p);
     m_undoStack.BeginUndoStep();
-    bool taken = m_editSeg && m_editSeg->OnLButtonDown(this, flags, p[0], p[1]);
+    bool taken = m_outAreaTracker.OnLButtonDown(flags, p[0], p[1]) != 0;
+    if (!taken)
+        taken = m_editSeg && m_editSeg->OnLButtonDown(this, flags, p[0], p[1]);
     if (!taken && m_pRulerManager && (m_currentTool == ID_TOOL_SELECT || m_currentTool == ID_TOOL_NODE))
         taken = m_pRulerManager->OnLButtonDown(flags, point);
+    if (!taken)
+        taken = m_segTracker.OnLButtonDown(flags, p[0], p[1]) != 0;
     m_undoStack.EndUndoStep();
 }
 
@@ -315,6 +327,8 @@ void CQUORVINXView::OnMouseMove(unsigned flags, const DevicePoint& point)
     float p[2];
     DeviceToDoc(point.x, point.y, p);
     if (m_pRulerManager && m_pRulerManager->OnMouseMove(flags, point))
+        return;
+    if (m_outAreaTracker.OnMouseMove(flags, p[0], p[1]) || m_segTracker.OnMouseMove(flags, p[0], p[1]))
         return;
     m_dropTargetSeg = nullptr;
     if (m_editSeg)
@@ -328,7 +342,13 @@ void CQUORVINXView::OnLButtonUp(unsigned flags, const DevicePoint& point)
     m_undoStack.BeginUndoStep();
     if (m_pRulerManager && m_pRulerManager->OnLButtonUp(flags, point))
         setFocus();
-    else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1]))
+    else if (m_outAreaTracker.OnLButtonUp(flags, p[0], p[1]))
+        setFocus();
+    else if (m_segTracker.OnLButtonUp(flags, p[0], p[1])) {
+        if (m_pDocument)
+            m_pDocument->SetModifiedFlag();
+        setFocus();
+    } else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1]))
         g_DragState.kind = 0;
     m_undoStack.EndUndoStep();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "app/DURVENView.h"
+#include "app/OutAreaTracker.h"
+#include "app/SegTracker.h"
 
 class CQUORVINXDoc;
 class CTextAttr;
@@ -58,12 +60,17 @@ public:
 
     // Commands of the map that others call too.
     void OnEditUndo();
+    void OnSelectAll();
+    void OnEditClear();
     void OnZoomNormal();
     void OnFitInWindow();
     void OnZoomAtCursor(bool zoomIn);
 
     // Text attributes in force; null stands for the global defaults.
     CTextAttr* m_pTextAttr = nullptr;
+    // The selected blocks and the selected output areas of this view.
+    CSegTracker m_segTracker;
+    COutAreaTracker m_outAreaTracker;
 
 private:
     void BuildCommandMap();

@@ -59,11 +59,23 @@ void CQUORVINXView::BuildCommandMap()
 {
     for (int tool : kRadioTools)
         OnCommand(
-            tool, [this](int id) { ToolCommand(id); },
+            tool,
+            [this](int id) {
+                // Text and node editing start from an empty selection.
+                if (id == ID_TOOL_TEXT || id == ID_TOOL_NODE) {
+                    m_undoStack.BeginUndoStep();
+                    m_segTracker.DeselectAll(nullptr, true);
+                    ToolCommand(id);
+                    m_undoStack.EndUndoStep();
+                } else {
+                    ToolCommand(id);
+                }
+            },
             [this](CCmdUI& ui) { ui.SetRadio(m_currentTool == ui.m_nID); });
     for (int tool : kPlainTools)
         OnCommand(tool, [this](int id) { ToolCommand(id); });
     OnCommand(ID_ENTER_CUT_MODE, [this](int) {
+        m_segTracker.DeselectAll(nullptr, true);
         ToolCommand(ID_TOOL_SELECT_OUTAREA);
         Invalidate(false);
     });
@@ -94,6 +106,24 @@ void CQUORVINXView::BuildCommandMap()
         ID_EDIT_UNDO, [this](int) { OnEditUndo(); },
         [this](CCmdUI& ui) { ui.Enable(m_undoStack.GetSize() > 0 && !m_pendingSeg); });
 
+    // Selection.
+    OnCommand(ID_EDIT_SELECT_ALL, [this](int) { OnSelectAll(); });
+    OnCommand(
+        ID_EDIT_CLEAR, [this](int) { OnEditClear(); },
+        [this](CCmdUI& ui) {
+            if (m_outAreaTracker.IsOutAreaMode())
+                ui.Enable(m_outAreaTracker.m_selectedCount > 0);
+            else
+                ui.Enable((m_editSeg && m_editSeg->IsEditing(0)) || m_segTracker.m_selectedCount > 0);
+        });
+    OnCommand(
+        ID_CLEAR_OUTAREAS,
+        [this](int) {
+            if (m_outAreaTracker.IsOutAreaMode())
+                m_outAreaTracker.ClearAll();
+        },
+        [this](CCmdUI& ui) { ui.Enable(m_outAreaTracker.IsOutAreaMode()); });
+
     // Display and settings.
     OnCommand(
         ID_AUTO_FILL,
@@ -105,8 +135,10 @@ void CQUORVINXView::BuildCommandMap()
     for (int id : { ID_FILL_MODE, ID_OUTLINE_MODE }) {
         OnCommand(id, [this](int command) {
             const uint16_t set = command == ID_FILL_MODE ? SEG_FLAG_FILLED : 0;
-            if (m_currentTool == ID_TOOL_SET_OUTAREA || m_currentTool == ID_TOOL_SELECT_OUTAREA)
-                return; // the output areas' fill belongs to their tracker
+            if (m_outAreaTracker.IsOutAreaMode()) {
+                m_outAreaTracker.SetFillMode(command == ID_FILL_MODE);
+                return;
+            }
             m_undoStack.BeginUndoStep();
             if (m_editSeg) {
                 if (m_editSeg->m_kind == SEG_TEXT)
@@ -217,7 +249,38 @@ void CQUORVINXView::OnEditUndo()
         seg->LeaveEditMode(this);
         Invalidate(false);
     }
+    // The marks are exclusive-or pictures of the selection before the step: they go first, and
+    // the whole picture is painted again with the marks of the selection the step leaves
+    // (records of a selection draw their own marks, which the repaint replaces).
+    m_segTracker.HideHandles(nullptr);
     m_undoStack.UndoLastStep(this);
+    m_segTracker.Recalc(nullptr);
+    m_segTracker.m_marksHidden = false;
+    Invalidate(false);
+}
+
+void CQUORVINXView::OnSelectAll()
+{
+    CSegArray* segs = GetSegArray();
+    if (!segs)
+        return;
+    m_undoStack.BeginUndoStep();
+    m_segTracker.DeselectAll(nullptr, true);
+    for (CSeg* seg : *segs)
+        m_segTracker.SelectSeg(seg);
+    m_undoStack.EndUndoStep();
+}
+
+void CQUORVINXView::OnEditClear()
+{
+    m_undoStack.BeginUndoStep();
+    if (m_outAreaTracker.IsOutAreaMode())
+        m_outAreaTracker.DeleteSelected();
+    else if (m_editSeg)
+        m_editSeg->OnEditDelete(this);
+    else if (m_segTracker.m_selectedCount > 0 && m_segTracker.DeleteSelection() && m_pDocument)
+        m_pDocument->SetModifiedFlag();
+    m_undoStack.EndUndoStep();
 }
 
 void CQUORVINXView::OnZoomNormal()
@@ -237,19 +300,8 @@ void CQUORVINXView::OnFitInWindow()
     if (!m_pRulerManager || !m_pDocument)
         return;
     CFloatRect rect;
-    bool found = false;
-    // The selected blocks' box, else every block's.
-    for (CSeg* seg : m_pDocument->GetSegArray()) {
-        if (!seg || !seg->m_selected)
-            continue;
-        if (!found)
-            rect = seg->m_box;
-        rect.left = std::min(rect.left, seg->m_box.left);
-        rect.top = std::min(rect.top, seg->m_box.top);
-        rect.right = std::max(rect.right, seg->m_box.right);
-        rect.bottom = std::max(rect.bottom, seg->m_box.bottom);
-        found = true;
-    }
+    // The selection box, else every block's.
+    const bool found = m_segTracker.Recalc(&rect) != 0 || m_segTracker.m_selectedCount > 0;
     if (!found && !m_pDocument->GetSegsRect(&rect))
         return;
     const CPageInfo& page = m_pDocument->GetPageInfo();

@@ -93,5 +93,7 @@ void CQUORVINXView::OnPropertyRefresh()
     CPropertyHost* window = frame ? frame->PropertyWindow() : nullptr;
     if (!window || !window->HasWindow() || !frame->PropertyWidget()->isVisible() || !m_pRulerManager)
         return;
-    m_pRulerManager->ShowGuideProperties(window);
+    // A picked guide first; else the first selected block.
+    if (!m_pRulerManager->ShowGuideProperties(window))
+        m_segTracker.SendCommandToFirst(window);
 }
