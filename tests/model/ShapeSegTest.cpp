@@ -18,6 +18,7 @@
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
 #include "platform/InputState.h"
+#include "resources/Resource.h"
 
 using namespace seglist;
 
@@ -537,4 +538,45 @@ TEST(ShapeSeg, HandlesFollowTheBlockMatrix)
     rect->MoveEditHandle(nullptr, MK_LBUTTON_DOWN, 1, 175, 50);
     EXPECT_FLOAT_EQ(rect->m_ratioX, 1);
     EXPECT_FLOAT_EQ(rect->m_ratioY, 1);
+}
+
+// A node-tool drag of an edit handle, as the view hands on press, moves and release, is one
+// undo step, and Undo gives the record bytes back.
+TEST(ShapeSeg, NodeDragIsOneUndoStep)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<CSeg>()> make;
+        FloatPoint press, release;
+    };
+    const Case cases[] = {
+        { "rectangle corner", [] { return std::unique_ptr<CSeg>(MakeRect(0, 0, 100, 50)); }, { 100, 0 },
+            { 75, 12.5f } },
+        { "arc middle to a ring",
+            [] { return std::unique_ptr<CSeg>(MakeCircle(0, 0, 100, 40, -kPi / 4, kPi / 4)); }, { 100, 20 },
+            { 90, 20 } },
+        { "polygon vertex", [] { return std::unique_ptr<CSeg>(MakePolygon(50, 50, 40, 5)); }, { 50, 10 },
+            { 60, 20 } },
+    };
+    for (const Case& c : cases) {
+        UnitView view;
+        view.ResizeBackBuffer(200, 120);
+        view.m_currentTool = ID_TOOL_NODE;
+        g_SegDragState = SegDragState {};
+        std::unique_ptr<CSeg> seg = c.make();
+        seg->GetOutline(nullptr, nullptr);
+        const std::vector<uint8_t> before = Written(*seg);
+        view.GetUndoStack().BeginUndoStep(false);
+        EXPECT_TRUE(seg->OnLButtonDown(&view, MK_LBUTTON_DOWN, c.press.x, c.press.y)) << c.what;
+        seg->OnMouseMove(
+            &view, MK_LBUTTON_DOWN, (c.press.x + c.release.x) / 2, (c.press.y + c.release.y) / 2);
+        seg->OnMouseMove(&view, MK_LBUTTON_DOWN, c.release.x, c.release.y);
+        seg->OnLButtonUp(&view, 0, c.release.x, c.release.y);
+        view.GetUndoStack().EndUndoStep();
+        EXPECT_NE(Written(*seg), before) << c.what;
+        ASSERT_EQ(view.GetUndoStack().GetSize(), 1) << c.what;
+        ASSERT_TRUE(view.GetUndoStack().UndoLastStep(&view));
+        seg->GetOutline(nullptr, nullptr);
+        EXPECT_EQ(Written(*seg), before) << c.what;
+    }
 }
