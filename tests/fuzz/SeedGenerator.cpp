@@ -153,6 +153,11 @@ void SegBuffers()
     for (int i = 0; i < shapes.GetSize(); ++i)
         shapes.GetAt(i)->GetOutline(nullptr, nullptr);
     Put("seg_buffer", "shapes", SegBuffer(shapes));
+    for (int i = 0; i < shapes.GetSize(); ++i) {
+        MemoryHandle record;
+        const uint32_t size = shapes.GetAt(i)->WriteRecord(record);
+        Put("seg_buffer", "shape-record-" + std::to_string(i), Bytes(record, size));
+    }
 }
 
 void AuxBlobs()
