@@ -52,10 +52,9 @@ CCircleSeg::~CCircleSeg() = default;
 std::unique_ptr<CSeg> CCircleSeg::CreateFromRecord(const uint8_t* record, size_t size)
 {
     if (!record || size < kCircleRecordLength || record[0] != kRecordChar
-        || LoadU32(record + 1) != kCircleRecordLength)
+        || LoadU32(record + 1) != kCircleRecordLength || record[5] != SEG_CIRCLE)
         return nullptr;
     auto seg = std::make_unique<CCircleSeg>();
-    seg->m_kind = record[5];
     seg->m_stateFlags = LoadU16(record + 6);
     bool ok = LoadRect(record + 8, seg->m_rect);
     ok = LoadMatrix(record + 24, seg->m_matrix) && ok;

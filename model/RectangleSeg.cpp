@@ -91,10 +91,9 @@ CRectangleSeg::~CRectangleSeg() = default;
 std::unique_ptr<CSeg> CRectangleSeg::CreateFromRecord(const uint8_t* record, size_t size)
 {
     if (!record || size < kRectangleRecordLength || record[0] != kRecordChar
-        || LoadU32(record + 1) != kRectangleRecordLength)
+        || LoadU32(record + 1) != kRectangleRecordLength || record[5] != SEG_RECTANGLE)
         return nullptr;
     auto seg = std::make_unique<CRectangleSeg>();
-    seg->m_kind = record[5];
     seg->m_stateFlags = LoadU16(record + 6);
     bool ok = LoadRect(record + 8, seg->m_rect);
     ok = LoadMatrix(record + 24, seg->m_matrix) && ok;

@@ -32,10 +32,9 @@ CRightPolygonSeg::~CRightPolygonSeg() = default;
 std::unique_ptr<CSeg> CRightPolygonSeg::CreateFromRecord(const uint8_t* record, size_t size)
 {
     if (!record || size < kRightPolygonRecordLength || record[0] != kRecordChar
-        || LoadU32(record + 1) != kRightPolygonRecordLength)
+        || LoadU32(record + 1) != kRightPolygonRecordLength || record[5] != SEG_RIGHTPOLYGON)
         return nullptr;
     auto seg = std::make_unique<CRightPolygonSeg>();
-    seg->m_kind = record[5];
     seg->m_stateFlags = LoadU16(record + 6);
     seg->m_outerRadius = LoadF32(record + 8);
     seg->m_innerRadius = LoadF32(record + 12);

@@ -25,8 +25,8 @@ public:
     CRightPolygonSeg();
     ~CRightPolygonSeg() override;
 
-    // The 0x27 record reader: none for another character, a length other than 97, a number
-    // that is not finite, or a number of sides outside 1..1000.
+    // The 0x27 record reader: none for another character, a length other than 97, a kind byte of
+    // another kind, a number that is not finite, or a number of sides outside 1..1000.
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     bool IsStar() const;

@@ -2,6 +2,7 @@
 // Small pieces the shape blocks (rectangle, circle, regular polygon) share: the block matrix in
 // a record, points through a matrix, and the handle tolerance of a view.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 

@@ -211,6 +211,15 @@ TEST(ShapeSeg, BadRecordsAreRefused)
     StoreU32(&most[80], kMaxPolygonSides);
     EXPECT_NE(Read(most), nullptr);
 
+    // A kind byte of another kind is refused for every kind: the program takes it for the type.
+    auto rect0 = MakeRect(0, 0, 10, 10);
+    auto circle0 = MakeCircle(0, 0, 10, 10);
+    for (CSeg* seg : std::initializer_list<CSeg*> { rect0.get(), circle0.get(), &polygon }) {
+        std::vector<uint8_t> bytes = Written(*seg);
+        bytes[5] = SEG_GLYPH;
+        EXPECT_EQ(Read(bytes), nullptr) << int(seg->m_kind);
+    }
+
     // Short data: every prefix of each kind's record is refused.
     auto rect = MakeRect(0, 0, 10, 10);
     auto circle = MakeCircle(0, 0, 10, 10);
