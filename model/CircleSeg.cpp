@@ -66,6 +66,8 @@ std::unique_ptr<CSeg> CCircleSeg::CreateFromRecord(const uint8_t* record, size_t
     seg->m_arcStyle = LoadF32(record + 92);
     if (!ok || !AllFinite({ seg->m_start, seg->m_end, seg->m_arcStyle }))
         return nullptr;
+    if (!OutlinePlacedFinite(*seg))
+        return nullptr;
     return seg;
 }
 

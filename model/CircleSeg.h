@@ -27,7 +27,7 @@ public:
 
     // The '&' record reader: none for another character, a length other than 97, a kind
     // byte of another kind (the rest of the program takes it for the block's type), or a
-    // number that is not finite.
+    // number that is not finite, the outline as the block matrix places it included.
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     // Handle i on the page (0 centre, 1 start, 2 end, 3 outer middle of a ring, 4 middle of the

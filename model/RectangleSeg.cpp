@@ -104,6 +104,8 @@ std::unique_ptr<CSeg> CRectangleSeg::CreateFromRecord(const uint8_t* record, siz
     seg->m_reserved = LoadU32(record + 88);
     if (!ok || !AllFinite({ seg->m_ratioX, seg->m_ratioY }))
         return nullptr;
+    if (!OutlinePlacedFinite(*seg))
+        return nullptr;
     return seg;
 }
 

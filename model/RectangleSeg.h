@@ -27,7 +27,7 @@ public:
 
     // The '%' record reader: none for another character, a length other than 93, a kind
     // byte of another kind (the rest of the program takes it for the block's type), or a
-    // number that is not finite.
+    // number that is not finite, the outline as the block matrix places it included.
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     // Corner handle i (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) on the page.

@@ -50,6 +50,8 @@ std::unique_ptr<CSeg> CRightPolygonSeg::CreateFromRecord(const uint8_t* record, 
         || !AllFinite({ seg->m_outerRadius, seg->m_innerRadius, seg->m_borderWidth, seg->m_startAngle,
             seg->m_innerOffset, seg->m_centre.x, seg->m_centre.y }))
         return nullptr;
+    if (!OutlinePlacedFinite(*seg))
+        return nullptr;
     return seg;
 }
 

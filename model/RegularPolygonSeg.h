@@ -26,7 +26,8 @@ public:
     ~CRightPolygonSeg() override;
 
     // The 0x27 record reader: none for another character, a length other than 97, a kind byte of
-    // another kind, a number that is not finite, or a number of sides outside 1..1000.
+    // another kind, a number that is not finite (the outline as the block matrix places it
+    // included), or a number of sides outside 1..1000.
     static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
 
     bool IsStar() const;

@@ -8,6 +8,7 @@
 
 #include "model/DesignView.h"
 #include "model/Geometry.h"
+#include "model/OutlinePath.h"
 #include "model/OutlineWalk.h"
 #include "platform/ByteIO.h"
 
@@ -89,6 +90,28 @@ inline bool ToOwn(const CMatrix& m, FloatPoint& p)
     std::unique_ptr<CMatrix> inverse(m.Inverse());
     inverse->TransformPoint(p);
     return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// True when every point of the outline is a finite number. Finite record fields can still
+// overflow once the block matrix places them, and a block whose outline is infinite would
+// store an infinite box that no reader takes back.
+inline bool OutlineFinite(const COutlinePath& path)
+{
+    const OutlinePoint* p = path.Points();
+    for (int32_t i = 0; p && i < path.Count(); ++i) {
+        if (IsGeometry(p[i].flag) && !AllFinite({ p[i].x, p[i].y }))
+            return false;
+    }
+    return true;
+}
+
+// The reader's last check: the block's outline lands finitely; the stored box is kept as read.
+inline bool OutlinePlacedFinite(CSeg& seg)
+{
+    const CFloatRect stored = seg.m_box;
+    std::unique_ptr<COutlinePath> path = seg.GetOutline(nullptr, nullptr);
+    seg.m_box = stored;
+    return !path || OutlineFinite(*path);
 }
 
 } // namespace shapeseg

@@ -201,6 +201,7 @@ TEST(ShapeSeg, BadRecordsAreRefused)
         { "just past the most sides", 80, kMaxPolygonSides + 1 },
         { "radius not a number", 8, 0x7FC00000 },
         { "wrong length", 1, 96 },
+        { "a matrix that places the outline past the largest number", 16, 0x7F000000 },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
