@@ -1,9 +1,12 @@
 // The record readers of the drawing model's block kinds. A kind of this folder adds its line
 // here; kinds of other subsystems call CSeg::RegisterRecordReader at start-up.
 
+#include "model/CircleSeg.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"
+#include "model/RectangleSeg.h"
+#include "model/RegularPolygonSeg.h"
 #include "model/Seg.h"
 
 void RegisterModelSegKinds()
@@ -11,4 +14,7 @@ void RegisterModelSegKinds()
     CSeg::RegisterRecordReader('#', &CGlyphSeg::CreateFromRecord);
     CSeg::RegisterRecordReader('$', &CLineSeg::CreateFromRecord);
     CSeg::RegisterRecordReader(')', &CGroupSeg::FromRecord);
+    CSeg::RegisterRecordReader('%', &CRectangleSeg::CreateFromRecord);
+    CSeg::RegisterRecordReader('&', &CCircleSeg::CreateFromRecord);
+    CSeg::RegisterRecordReader(0x27, &CRightPolygonSeg::CreateFromRecord);
 }

@@ -15,11 +15,14 @@
 #include "app/QUORVINXDoc.h"
 #include "model/AuxObjArray.h"
 #include "model/AuxObject.h"
+#include "model/CircleSeg.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/GuideLine.h"
 #include "model/LineSeg.h"
 #include "model/OutlinePath.h"
+#include "model/RectangleSeg.h"
+#include "model/RegularPolygonSeg.h"
 #include "model/SegArray.h"
 #include "output/OdsInfo.h"
 #include "platform/ByteIO.h"
@@ -126,6 +129,34 @@ void SegBuffers()
         MemoryHandle record;
         const uint32_t size = segs.GetAt(i)->WriteRecord(record);
         Put("seg_buffer", "record-" + std::to_string(i), Bytes(record, size));
+    }
+
+    // The shape blocks: a rounded rectangle, a ring segment and a star with a border.
+    CSegArray shapes;
+    auto* rect = new CRectangleSeg;
+    rect->m_rect = CFloatRect(5, 5, 60, 40);
+    rect->m_ratioX = 0.5f;
+    rect->m_ratioY = 0.25f;
+    shapes.Add(rect);
+    auto* circle = new CCircleSeg;
+    circle->m_rect = CFloatRect(10, 10, 90, 50);
+    circle->m_start = 0.5f;
+    circle->m_end = 4.0f;
+    circle->m_arcStyle = 6;
+    shapes.Add(circle);
+    auto* star = new CRightPolygonSeg;
+    star->m_centre = { 50, 50 };
+    star->m_innerRadius = 40;
+    star->m_innerOffset = 0.6283185f;
+    star->m_borderWidth = 8;
+    shapes.Add(star);
+    for (int i = 0; i < shapes.GetSize(); ++i)
+        shapes.GetAt(i)->GetOutline(nullptr, nullptr);
+    Put("seg_buffer", "shapes", SegBuffer(shapes));
+    for (int i = 0; i < shapes.GetSize(); ++i) {
+        MemoryHandle record;
+        const uint32_t size = shapes.GetAt(i)->WriteRecord(record);
+        Put("seg_buffer", "shape-record-" + std::to_string(i), Bytes(record, size));
     }
 }
 
