@@ -10,33 +10,11 @@
 #include "platform/ByteIO.h"
 #include "platform/Commands.h"
 #include "platform/FileStream.h"
+#include "resources/CommandTable.h"
 #include "resources/Resource.h"
 #include "text/Language.h"
 
 namespace {
-
-struct StatusString {
-    int id;
-    const char* text;
-};
-
-constexpr StatusString kStatusTexts[] = {
-    { IDS_OPEN_FILE, "Open a file" },
-    { IDS_OPEN_HEADER, "Read File Header" },
-    { IDS_OPEN_VERSION, "File Version Check" },
-    { IDS_OPEN_DIRECTORY, "Reading Infomation from file" },
-    { IDS_OPEN_NULL_DOCUMENT, "Is Null document" },
-    { IDS_OPEN_NULL_FONTS, "Is Null Fontinfo in doc" },
-    { IDS_OPEN_PAGE_INFO, "Reading document information" },
-    { IDS_OPEN_NULL_TEXT, "Is null text data" },
-    { IDS_OPEN_TEXT, "reading text's data" },
-    { IDS_OPEN_NULL_SEGS, "is null data of documents" },
-    { IDS_OPEN_SEGS, "Reading data from a document" },
-    { IDS_OPEN_NULL_GUIDES, "is null data of reference line" },
-    { IDS_OPEN_GUIDES, "Reading reference line's data from doc" },
-    { IDS_OPEN_FONTS, "Reading data of fonts information " },
-    { IDS_OPEN_COMPLETED, "Compeleted!" },
-};
 
 using Directory = std::array<uint32_t, kDocumentDirectorySize / 4>;
 
@@ -102,9 +80,10 @@ DocumentReadReport Failure(DocumentReadResult result, int section)
 
 const char* DocumentStatusText(int id)
 {
-    for (const StatusString& status : kStatusTexts) {
-        if (status.id == id)
-            return status.text;
+    // The texts stand in the program's string table.
+    for (const StringEntry& entry : StringTable()) {
+        if (entry.id == id)
+            return entry.text;
     }
     return "";
 }
