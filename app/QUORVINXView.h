@@ -58,6 +58,35 @@ public:
     void OnRButtonDown(unsigned flags, const DevicePoint& point) override;
     void OnRButtonUp(unsigned flags, const DevicePoint& point) override;
 
+    // ---- Drawing tools (QUORVINXViewMouse.cpp; the double click too) ----
+    // Characters typed, input-method text and timer ticks go to the edited block first.
+    void OnChar(unsigned ch, unsigned repeat, unsigned flags);
+    void OnImeChar(unsigned code);
+    void OnInputLanguageChange(uint8_t charset);
+    void OnTimer(int id);
+    // The topmost block whose box holds the point (kind 0: any kind); index -1 when none.
+    CSeg* HitTestSeg(float x, float y, uint16_t kind, int* index);
+    bool HitTestText(float x, float y, int* charIndex, uint16_t mode);
+    // Blocks made from the band of the last tool drag.
+    void MakeLineSeg();
+    void MakeRectangleSeg();
+    void MakeCircleSeg();
+    void AddPolylineVertex();
+    void FinishPolyline();
+    void FinishPolygon();
+    void OpenGraphLibDialog();
+
+    // ---- Clipboard (QUORVINXViewClipboard.cpp) ----
+    void OnEditCopy();
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnEditCut();
+    void OnEditPaste();
+    // Puts the selected blocks on the clipboard; false when the clipboard could not be had.
+    bool CopySelectedSegs();
+    // Adds the clipboard's blocks to the document, each moved by offset[0], offset[1] when given.
+    int PasteSegs(const float* offset);
+    bool PasteIntoEditedText();
+
     // Commands of the map that others call too.
     void OnEditUndo();
     void OnSelectAll();
