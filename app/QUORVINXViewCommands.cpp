@@ -7,6 +7,7 @@
 #include "app/QUORVINXView.h"
 #include "app/QUORVINXViewUndo.h"
 #include "app/RulerManager.h"
+#include "app/ShapeDlgs.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
 #include "platform/InputState.h"
@@ -188,6 +189,23 @@ void CQUORVINXView::BuildCommandMap()
         OnCommand(ID_PAGE_LAYOUT, [this](int id) { RunPageDialog(id); });
         OnCommand(ID_PATH_SETTING, [this](int id) { RunPageDialog(id); });
     }
+
+    // Shape dialogs: the regular-polygon settings, frames around the selection, a table.
+    OnCommand(ID_REGULAR_POLYGON_SETTING, [](int) {
+        CRightPolygonDlg dialog;
+        dialog.DoModal();
+    });
+    OnCommand(
+        ID_ADD_RECT_TO_SELECTION,
+        [](int) {
+            CAddOutRectDlg dialog;
+            dialog.DoModal();
+        },
+        [this](CCmdUI& ui) { ui.Enable(m_segTracker.m_selectedCount > 0); });
+    OnCommand(ID_TABLE, [](int) {
+        CTableDlg dialog;
+        dialog.DoModal();
+    });
 }
 
 void CQUORVINXView::ToolCommand(int toolId)

@@ -72,7 +72,7 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
     } states[] = {
         { "a new document", true,
             { ID_EDIT_UNDO, ID_EDIT_CLEAR, ID_CLEAR_OUTAREAS, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1,
-                ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
+                ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION } },
         { "no document", false,
             { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
     };
