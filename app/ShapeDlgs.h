@@ -6,13 +6,12 @@
 // Positions are page millimetres; tool-made shapes sit at the press point of the last tool drag.
 
 #include <QDialog>
-#include <QFrame>
 #include <string>
 
 class CGlyphSeg;
 class DeviceContext;
-class QAbstractButton;
 class QCheckBox;
+class QFrame;
 class QLineEdit;
 class QRadioButton;
 
