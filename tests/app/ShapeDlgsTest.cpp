@@ -371,12 +371,19 @@ TEST_F(ShapeDlgs, PolygonSettingsAreStoredAndShownAgain)
 
     g_Profile.WriteInt("SystemParam", "SharpPolygon", 0);
     g_Profile.WriteString("SystemParam", "owidth", "3.5");
-    EXPECT_TRUE(Run<CRightPolygonDlg>([](QDialog& dlg) {
-        EXPECT_EQ(Text(dlg, IDC_POLYGON_COUNT), "7");
-        EXPECT_EQ(Text(dlg, IDC_POLYGON_WIDTH), "1.5");
-        EXPECT_FALSE(Find<QCheckBox>(dlg, IDC_POLYGON_SHARP)->isChecked());
-        Click(dlg, IDC_DIALOG_OK);
-    }));
+    {
+        // The design view's command opens it.
+        DialogScriptScope scope([](QDialog& dlg) {
+            EXPECT_EQ(dlg.objectName(), "165");
+            EXPECT_EQ(Text(dlg, IDC_POLYGON_COUNT), "7");
+            EXPECT_EQ(Text(dlg, IDC_POLYGON_WIDTH), "1.5");
+            EXPECT_FALSE(Find<QCheckBox>(dlg, IDC_POLYGON_SHARP)->isChecked());
+            Click(dlg, IDC_DIALOG_OK);
+            return dlg.result();
+        });
+        EXPECT_TRUE(Execute(ID_REGULAR_POLYGON_SETTING));
+        EXPECT_EQ(scope.Runs(), 1);
+    }
     EXPECT_FALSE(Run<CTableDlg>([](QDialog& dlg) {
         EXPECT_EQ(Text(dlg, IDC_TABLE_LINE_WIDTH), "3.5");
         Click(dlg, IDC_DIALOG_CANCEL);
