@@ -50,11 +50,6 @@ constexpr uint8_t kSubpathStart = 17;
 constexpr uint8_t kOpenEnd = 33;
 constexpr uint8_t kEndRecord = 255;
 
-bool IsMultiClickTool(int tool)
-{
-    return tool == ID_TOOL_POLYLINE || tool == ID_TOOL_POLYGON || tool == ID_TOOL_BEZIER;
-}
-
 bool IsNodeSubTool(int tool)
 {
     return tool == ID_NODE_INSERT || tool == ID_NODE_DELETE || tool == ID_NODE_TO_CURVE || tool == ID_NODE_TO_LINE

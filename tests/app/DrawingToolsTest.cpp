@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimerEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,7 +369,8 @@ TEST_F(DrawingToolsTest, FeedbackDrawnAndErasedLeavesThePicture)
         Tool(ID_TOOL_SELECT);
         while (view.GetUndoStack().GetSize() > 0 && Count() > 0)
             Undo();
-        document.GetOutAreaList().RemoveAll();
+        document.GetOutAreaList().DeleteAll();
+        view.m_outAreaTracker.Recalc(nullptr);
     }
 }
 
@@ -680,7 +683,7 @@ TEST(DragHelper, OnlyOurOwnWindowsAreAsked)
     g_DragHelper.SetFallbackWindow(&fallback);
     // Over our window: asked, and it takes the drop.
     EXPECT_TRUE(g_DragHelper.DragOver(target.mapToGlobal(QPoint(50, 50))));
-    EXPECT_EQ(g_DragHelper.m_target, &target);
+    EXPECT_EQ(g_DragHelper.m_target.data(), static_cast<QWidget*>(&target));
     // Where no window of ours is: only the fallback is asked.
     EXPECT_FALSE(g_DragHelper.DragOver(QPoint(5000, 5000)));
     EXPECT_EQ(target.commands, std::vector<int> { kDragQueryCommand });
