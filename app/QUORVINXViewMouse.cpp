@@ -52,8 +52,8 @@ constexpr uint8_t kEndRecord = 255;
 
 bool IsNodeSubTool(int tool)
 {
-    return tool == ID_NODE_INSERT || tool == ID_NODE_DELETE || tool == ID_NODE_TO_CURVE || tool == ID_NODE_TO_LINE
-        || (tool >= ID_NODE_APPEND_CONTOUR && tool <= ID_NODE_MOVE_CONTOUR);
+    return tool == ID_NODE_INSERT || tool == ID_NODE_DELETE || tool == ID_NODE_TO_CURVE
+        || tool == ID_NODE_TO_LINE || (tool >= ID_NODE_APPEND_CONTOUR && tool <= ID_NODE_MOVE_CONTOUR);
 }
 
 void SetBandStart(float x, float y)
@@ -134,6 +134,9 @@ void CQUORVINXView::BeginToolDrag(const float* p)
     case ID_TOOL_REGULAR_POLYGON:
         StartRegularPolygon(p);
         g_DragState.kind = kFeedbackPending;
+        // Drawn now so that the first move's erasing takes it away: even at radius 0 the
+        // border's contour shows.
+        DrawToolFeedback(nullptr);
         break;
     case ID_TOOL_MEASURE:
         g_DragState.kind = kFeedbackRedLine;
@@ -440,7 +443,8 @@ void CQUORVINXView::MakeCircleSeg()
 void CQUORVINXView::AddPolylineVertex()
 {
     const CFloatRect& band = g_DragState.band;
-    auto* glyph = m_pendingSeg && m_pendingSeg->m_kind == SEG_GLYPH ? static_cast<CGlyphSeg*>(m_pendingSeg) : nullptr;
+    auto* glyph
+        = m_pendingSeg && m_pendingSeg->m_kind == SEG_GLYPH ? static_cast<CGlyphSeg*>(m_pendingSeg) : nullptr;
     if (!glyph) {
         delete m_pendingSeg;
         glyph = new CGlyphSeg;

@@ -37,5 +37,5 @@ public:
     int DoModal();
 };
 
-CGlyphSeg* MakeArcShapes(float cx, float cy, const std::string& xList, const std::string& yList, float start,
-    float end, int mode);
+CGlyphSeg* MakeArcShapes(
+    float cx, float cy, const std::string& xList, const std::string& yList, float start, float end, int mode);

@@ -5,9 +5,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimerEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimerEvent>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -141,7 +141,10 @@ protected:
         ASSERT_TRUE(CommandRouter::Instance().Execute(id));
         CommandRouter::Instance().RunPosted();
     }
-    void Press(QPoint at, Qt::KeyboardModifiers keys = {}) { QTest::mousePress(&view, Qt::LeftButton, keys, at); }
+    void Press(QPoint at, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mousePress(&view, Qt::LeftButton, keys, at);
+    }
     void Move(QPoint to)
     {
         // QTest moves carry no buttons; the event a held button gives is sent by hand.
@@ -234,16 +237,20 @@ TEST_F(DrawingToolsTest, RecordsOfDraggedBlocks)
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(RecordOf(Seg(0)), line.v);
 
-    // A circle dragged left and down keeps the ellipse and box as dragged, not normalised.
+    // A circle dragged left and down keeps the ellipse as dragged, not normalised; its box
+    // follows its outline once it is drawn.
     Tool(ID_TOOL_CIRCLE);
     Drag(a, b);
     Bytes circle;
     circle.u8('&').u32(97).u8(SEG_CIRCLE).u16(0).f32(pa.x).f32(pa.y).f32(pb.x).f32(pb.y);
     for (float m : { 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f })
         circle.f32(m);
-    circle.f32(pa.x).f32(pa.y).f32(pb.x).f32(pb.y).u32(0).f32(1.5707964f).f32(1.5707964f).u32(0).f32(0).u8(0);
+    circle.f32(pb.x).f32(pa.y).f32(pa.x).f32(pb.y).u32(0).f32(1.5707964f).f32(1.5707964f).u32(0).f32(0).u8(0);
     ASSERT_EQ(Count(), 2);
-    EXPECT_EQ(RecordOf(Seg(1)), circle.v);
+    const std::vector<uint8_t> written = RecordOf(Seg(1));
+    ASSERT_EQ(written.size(), circle.v.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(written[i], circle.v[i]) << "byte " << i;
 
     // A rectangle dragged right and up normalises the band first.
     Tool(ID_TOOL_RECTANGLE);
@@ -417,7 +424,9 @@ TEST_F(DrawingToolsTest, ZoomToolsByClickAndBand)
     const double h = view.ClientHeight();
     const double ruler = view.GetRulerManager()->GetRulerWidth();
     // The shown rectangle's scale: it fills the area right of and below the rulers.
-    auto fitted = [&](double halfX, double halfY) { return std::max(2 * halfX / (w - ruler), 2 * halfY / (h - ruler)); };
+    auto fitted = [&](double halfX, double halfY) {
+        return std::max(2 * halfX / (w - ruler), 2 * halfY / (h - ruler));
+    };
     const struct {
         int tool;
         Qt::KeyboardModifiers keys;
@@ -437,9 +446,11 @@ TEST_F(DrawingToolsTest, ZoomToolsByClickAndBand)
         Click(at, c.keys);
         const double expected = c.zoomIn ? fitted(w / 8 * s, h / 8 * s) : fitted(1.5 * w * s, 1.5 * h * s);
         EXPECT_NEAR(view.GetScale(), expected, expected * 1e-4);
-        // The click point is the middle of the shown area.
-        const CFloatRect shown = view.GetRulerManager()->GetVisibleArea();
-        EXPECT_NEAR((shown.left + shown.right) / 2 + (ruler * view.GetScale()) / 2, p.x, 2 * view.GetScale());
+        // The click point is the middle of the area right of and below the rulers.
+        const FloatPoint middle = Doc(
+            QPoint(static_cast<int>(ruler + (w - ruler) / 2), static_cast<int>(ruler + (h - ruler) / 2)));
+        EXPECT_NEAR(middle.x, p.x, 2 * view.GetScale());
+        EXPECT_NEAR(middle.y, p.y, 2 * view.GetScale());
         view.OnZoomNormal();
     }
     // A band of 10 by 10 pixels is shown.
