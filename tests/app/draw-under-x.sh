@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Draws in the running program on a virtual X server as a user does: the rectangle tool is
 # chosen from the Draw menu and a rectangle dragged on the page, then the circle tool and a
-# circle; screen grabs show both on the page. Ctrl+Z twice takes them away again (the page
-# looks as before). The program is then closed as a window manager closes it, the question
+# circle; screen grabs show both on the page. Ctrl+Z takes them away again (the page looks as
+# before): once for the circle, then once for the change to the circle tool (a tool change is
+# an undo step of its own) and once for the rectangle. The program is then closed as a window manager closes it, the question
 # about saving answered with No, and it must end with exit code 0.
 # Usage: draw-under-x.sh PROGRAM
 set -u
@@ -94,7 +95,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     echo "circle drawn"
     xdotool key ctrl+z
     wait_region same before undo1 $region2 || fail "the first Ctrl+Z did not take the circle away"
-    xdotool key ctrl+z
+    xdotool key ctrl+z ctrl+z
     wait_region same before undo2 $whole || fail "the second Ctrl+Z did not take the rectangle away"
     echo "both undone"
     python3 "$close" "$main"
