@@ -6,9 +6,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTimerEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include "app/RulerManager.h"
