@@ -703,7 +703,8 @@ void CQUORVINXView::OnTextInput(const QString& text, bool inputMethod)
     const unsigned codePage = CodePageFromCharset(GetKeyboardCharset());
     for (const char32_t ch : text.toUcs4()) {
         const uint16_t code = ch < 0x80 ? static_cast<uint16_t>(ch) : UnicodeToCharCode(codePage, ch);
-        if (code == 0 && ch != 0)
+        // The Delete key is the delete command's, not a character.
+        if ((code == 0 && ch != 0) || ch == 0x7F)
             continue;
         if (inputMethod) {
             OnImeChar(code);

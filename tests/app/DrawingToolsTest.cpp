@@ -615,6 +615,7 @@ TEST_F(DrawingToolsTest, CharactersAndTicksGoToTheEditedBlock)
         std::vector<uint32_t> codes;
     } cases[] = {
         { "C", "a\r", false, { 'a', '\r' } },
+        { "C", QString(QChar(0x7F)), false, {} },
         { "C", QString::fromUtf8("\xc3\xa9"), false, { 0xE9 } },
         { "zh_CN", QString::fromUtf8("\xe4\xb8\xad"), false, { 0xD6, 0xD0 } },
         { "zh_CN", QString::fromUtf8("\xe4\xb8\xad"), true, { 0xD6D0 } },
