@@ -18,6 +18,8 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/RulerManager.h"
+#include "model/AuxObjArray.h"
+#include "model/AuxObject.h"
 #include "model/CircleSeg.h"
 #include "model/FeedbackDrawing.h"
 #include "model/GlyphSeg.h"
@@ -27,6 +29,7 @@
 #include "model/SegArray.h"
 #include "platform/Bitmap.h"
 #include "platform/CommandRouter.h"
+#include "platform/Commands.h"
 #include "platform/DeviceContext.h"
 #include "platform/DialogRunner.h"
 #include "platform/InputState.h"
@@ -392,6 +395,76 @@ TEST_F(DrawingToolsTest, ARepaintRemovesThePolylinesSegments)
     ASSERT_NE(view.m_pendingSeg, nullptr);
     Tool(ID_TOOL_SELECT);
     EXPECT_EQ(Count(), 1);
+}
+
+// Shift makes the shape tools' band square and the line tools' band horizontal, vertical or
+// diagonal.
+TEST_F(DrawingToolsTest, ShiftConstrainsTheBand)
+{
+    const struct {
+        int tool;
+        QPoint to;
+        float dxPerDy; // 0: vertical; -1: horizontal
+    } cases[] = {
+        { ID_TOOL_RECTANGLE, QPoint(160, 130), 1 },
+        { ID_TOOL_CIRCLE, QPoint(130, 190), 1 },
+        { ID_TOOL_LINE, QPoint(160, 105), -1 },
+        { ID_TOOL_LINE, QPoint(104, 170), 0 },
+        { ID_TOOL_LINE, QPoint(150, 160), 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.x());
+        Tool(c.tool);
+        Drag(QPoint(100, 100), c.to, Qt::ShiftModifier);
+        const CFloatRect& band = g_DragState.band;
+        const float dx = std::abs(band.right - band.left);
+        const float dy = std::abs(band.bottom - band.top);
+        if (c.dxPerDy < 0)
+            EXPECT_EQ(dy, 0.0f);
+        else
+            EXPECT_FLOAT_EQ(dx, c.dxPerDy * dy);
+        EXPECT_GT(dx + dy, 0.0f);
+        ASSERT_GT(Count(), 0);
+        CFloatRect box = Seg(Count() - 1)->m_box;
+        box.Normalize();
+        EXPECT_NEAR(box.right - box.left, dx, 1e-3);
+        EXPECT_NEAR(box.bottom - box.top, dy, 1e-3);
+    }
+}
+
+// The status bar's read-outs: the mouse position on every move, the drag's size and the
+// measured distance while the button is held.
+TEST_F(DrawingToolsTest, ReadOutsAndTheOutputAreaTool)
+{
+    std::vector<std::pair<int, std::vector<float>>> sent;
+    const CommandSink previous = SetMainWindowCommandSink([&](int id, const void* param) {
+        if (id != 32838 && id != 32839 && id != 32842)
+            return;
+        const auto* f = static_cast<const float*>(param);
+        sent.push_back({ id, id == 32842 ? std::vector<float>(f, f + 4) : std::vector<float>(f, f + 2) });
+    });
+    Tool(ID_TOOL_MEASURE);
+    const QPoint a(100, 100);
+    const QPoint b(180, 150);
+    Drag(a, b);
+    SetMainWindowCommandSink(previous);
+    const FloatPoint pa = Doc(a);
+    const FloatPoint pb = Doc(b);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[sent.size() - 3], (std::pair<int, std::vector<float>> { 32838, { pb.x, pb.y } }));
+    EXPECT_EQ(
+        sent[sent.size() - 2], (std::pair<int, std::vector<float>> { 32842, { pa.x, pa.y, pb.x, pb.y } }));
+    EXPECT_EQ(sent.back(), (std::pair<int, std::vector<float>> { 32839, { pb.x - pa.x, pb.y - pa.y } }));
+    EXPECT_EQ(Count(), 0);
+
+    // An output area of the band as dragged, however small.
+    Tool(ID_TOOL_SET_OUTAREA);
+    Drag(b, a);
+    Click(b);
+    ASSERT_EQ(document.GetOutAreaList().GetSize(), 2);
+    CFloatRect rect;
+    ASSERT_TRUE(document.GetOutAreaList().GetAt(0)->GetRect(&rect));
+    EXPECT_EQ(rect, CFloatRect(pb.x, pb.y, pa.x, pa.y));
 }
 
 TEST_F(DrawingToolsTest, AltDragPansFromThreePixels)
