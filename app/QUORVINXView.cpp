@@ -68,6 +68,9 @@ CQUORVINXView::~CQUORVINXView()
         m_pDocument->RemoveView(this);
     // Records may name blocks of the document; they go while it is still there.
     m_undoStack.RemoveAll();
+    // A block a drawing tool was still building belongs to no document and no record.
+    delete m_pendingSeg;
+    m_pendingSeg = nullptr;
 }
 
 CSegArray* CQUORVINXView::GetSegArray()

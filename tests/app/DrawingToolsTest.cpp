@@ -384,6 +384,27 @@ TEST_F(DrawingToolsTest, FeedbackDrawnAndErasedLeavesThePicture)
     }
 }
 
+// A view closed while a polyline is still being clicked takes the unfinished block with it (the
+// sanitizer build sees a leak otherwise).
+TEST(DrawingTools, AViewClosedMidPolylineLeavesNothing)
+{
+    g_DragState = DragState {};
+    CQUORVINXDoc document;
+    document.OnNewDocument();
+    {
+        CQUORVINXView view { &document };
+        view.show();
+        view.resize(400, 600);
+        view.OnInitialUpdate();
+        view.m_currentTool = ID_TOOL_POLYLINE;
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 120));
+        EXPECT_NE(view.m_pendingSeg, nullptr);
+    }
+    EXPECT_EQ(document.GetSegArray().GetSize(), 0);
+    g_DragState = DragState {};
+}
+
 TEST_F(DrawingToolsTest, ARepaintRemovesThePolylinesSegments)
 {
     Tool(ID_TOOL_POLYLINE);
