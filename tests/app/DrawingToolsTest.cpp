@@ -559,6 +559,7 @@ TEST_F(DrawingToolsTest, RightClicksSwitchTools)
     const struct {
         int from;
         int to;
+        uint16_t multiClick = 0;
     } cases[] = {
         { ID_TOOL_SELECT, ID_TOOL_TEXT },
         { ID_TOOL_TEXT, ID_TOOL_SELECT },
@@ -566,12 +567,18 @@ TEST_F(DrawingToolsTest, RightClicksSwitchTools)
         { ID_TOOL_LINE, ID_TOOL_SELECT },
         { ID_TOOL_ZOOM_IN, ID_TOOL_SELECT },
         { ID_NODE_INSERT, ID_TOOL_NODE },
+        { ID_NODE_MOVE_CONTOUR, ID_TOOL_NODE },
+        // Nodes to curve: back to the node tool only while its clicks are running.
+        { ID_NODE_CURVE_THROUGH_NODES, ID_TOOL_NODE, 1 },
+        { ID_NODE_CURVE_THROUGH_NODES, ID_NODE_CURVE_THROUGH_NODES, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         view.m_currentTool = c.from;
+        g_DragState.multiClick = c.multiClick;
         RightClick(QPoint(150, 150));
         EXPECT_EQ(view.m_currentTool, c.to);
+        EXPECT_EQ(g_DragState.multiClick, 0);
     }
     // Shift makes the right button the zoom band's, not a tool switch.
     view.m_currentTool = ID_TOOL_SELECT;
