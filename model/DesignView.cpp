@@ -165,8 +165,8 @@ void CDesignViewServices::DrawToolFeedback(DeviceContext* dc)
     }
     switch (g_DragState.kind & 0xFFF0) {
     case 0x10:
-        // A line of no length draws nothing, so that drawing it twice stays balanced wherever
-        // a tool starts its drag with one.
+        // A line of no length draws nothing: the polyline tools' first move erases one that
+        // their press never drew.
         if (p.x != q.x || p.y != q.y) {
             dc->MoveTo(p.x, p.y);
             dc->LineTo(q.x, q.y);
