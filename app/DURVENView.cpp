@@ -1,5 +1,6 @@
 #include "app/DURVENView.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -7,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include "app/RulerManager.h"
@@ -61,6 +63,8 @@ CDURVENView::CDURVENView(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Input-method text reaches the edited block as it reaches any text field.
+    setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_pHorzBar = new QScrollBar(Qt::Horizontal, this);
@@ -497,8 +501,31 @@ void CDURVENView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_ScrollLock && !event->isAutoRepeat())
         SetScrollLockOn(!IsScrollLockOn());
-    if (!SetStateKey(event->key(), true))
+    const bool stateKey = SetStateKey(event->key(), true);
+    // Z and X are snapping keys and letters too: an edited text gets the letter all the same.
+    if (!event->text().isEmpty())
+        OnTextInput(event->text(), false);
+    if (!stateKey)
         QWidget::keyPressEvent(event);
+}
+
+void CDURVENView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        OnTextInput(event->commitString(), true);
+    event->accept();
+}
+
+void CDURVENView::timerEvent(QTimerEvent* event)
+{
+    OnTimerTick(event->timerId());
+}
+
+void CDURVENView::OnTextInput(const QString&, bool) { }
+
+void CDURVENView::OnTimerTick(int id)
+{
+    killTimer(id);
 }
 
 void CDURVENView::keyReleaseEvent(QKeyEvent* event)

@@ -60,6 +60,10 @@ public:
     // Codes: 0 line left/up, 1 line right/down, 2 page left/up, 3 page right/down; others ignored.
     virtual void OnHScroll(int code);
     virtual void OnVScroll(int code);
+    // Text typed on the keyboard or committed by an input method, and timer ticks of the
+    // window; the design view hands them to the block it edits.
+    virtual void OnTextInput(const QString& text, bool inputMethod);
+    virtual void OnTimerTick(int id);
     // Framework virtuals: the initial update takes the manager's scale and matrix.
     virtual void OnInitialUpdate();
     // Paints the area (client pixels) into the back buffer; the design view draws the page,
@@ -104,6 +108,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
     CRulerManager* m_pRulerManager = nullptr;
     QScrollBar* m_pHorzBar = nullptr;

@@ -68,6 +68,9 @@ CQUORVINXView::~CQUORVINXView()
         m_pDocument->RemoveView(this);
     // Records may name blocks of the document; they go while it is still there.
     m_undoStack.RemoveAll();
+    // A block a drawing tool was still building belongs to no document and no record.
+    delete m_pendingSeg;
+    m_pendingSeg = nullptr;
 }
 
 CSegArray* CQUORVINXView::GetSegArray()
@@ -266,6 +269,18 @@ void CQUORVINXView::SetTool(int toolId)
 bool CQUORVINXView::LeaveTool(int newToolId)
 {
     switch (m_currentTool) {
+    case ID_TOOL_POLYGON:
+        if (m_pendingSeg)
+            FinishPolygon();
+        break;
+    case ID_TOOL_POLYLINE:
+        if (m_pendingSeg)
+            FinishPolyline();
+        break;
+    case ID_TOOL_BEZIER:
+        if (m_pendingSeg)
+            FinishBezier();
+        break;
     case ID_TOOL_TEXT:
         if (m_editSeg) {
             CSeg* seg = m_editSeg;
@@ -301,76 +316,6 @@ bool CQUORVINXView::LeaveTool(int newToolId)
     default: break;
     }
     return CDesignViewServices::LeaveTool(newToolId);
-}
-
-// ---- Mouse ----
-
-void CQUORVINXView::OnLButtonDown(unsigned flags, const DevicePoint& point)
-{
-    setFocus();
-    float p[2];
-    DeviceToDoc(point.x, point.y, p);
-    m_undoStack.BeginUndoStep();
-    bool taken = m_outAreaTracker.OnLButtonDown(flags, p[0], p[1]) != 0;
-    if (!taken)
-        taken = m_editSeg && m_editSeg->OnLButtonDown(this, flags, p[0], p[1]);
-    if (!taken && m_pRulerManager && (m_currentTool == ID_TOOL_SELECT || m_currentTool == ID_TOOL_NODE))
-        taken = m_pRulerManager->OnLButtonDown(flags, point);
-    if (!taken)
-        taken = m_segTracker.OnLButtonDown(flags, p[0], p[1]) != 0;
-    m_undoStack.EndUndoStep();
-}
-
-void CQUORVINXView::OnMouseMove(unsigned flags, const DevicePoint& point)
-{
-    CDURVENView::OnMouseMove(flags, point);
-    float p[2];
-    DeviceToDoc(point.x, point.y, p);
-    if (m_pRulerManager && m_pRulerManager->OnMouseMove(flags, point))
-        return;
-    if (m_outAreaTracker.OnMouseMove(flags, p[0], p[1]) || m_segTracker.OnMouseMove(flags, p[0], p[1]))
-        return;
-    m_dropTargetSeg = nullptr;
-    if (m_editSeg)
-        m_editSeg->OnMouseMove(this, flags, p[0], p[1]);
-}
-
-void CQUORVINXView::OnLButtonUp(unsigned flags, const DevicePoint& point)
-{
-    float p[2];
-    DeviceToDoc(point.x, point.y, p);
-    m_undoStack.BeginUndoStep();
-    if (m_pRulerManager && m_pRulerManager->OnLButtonUp(flags, point))
-        setFocus();
-    else if (m_outAreaTracker.OnLButtonUp(flags, p[0], p[1]))
-        setFocus();
-    else if (m_segTracker.OnLButtonUp(flags, p[0], p[1])) {
-        if (m_pDocument)
-            m_pDocument->SetModifiedFlag();
-        setFocus();
-    } else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1]))
-        g_DragState.kind = 0;
-    m_undoStack.EndUndoStep();
-}
-
-void CQUORVINXView::OnRButtonDown(unsigned flags, const DevicePoint& point)
-{
-    CDURVENView::OnRButtonDown(flags, point);
-    float p[2];
-    DeviceToDoc(point.x, point.y, p);
-    if (m_editSeg)
-        m_editSeg->OnRButtonDown(this, flags, p[0], p[1]);
-}
-
-void CQUORVINXView::OnRButtonUp(unsigned flags, const DevicePoint& point)
-{
-    CDURVENView::OnRButtonUp(flags, point);
-    float p[2];
-    DeviceToDoc(point.x, point.y, p);
-    m_undoStack.BeginUndoStep();
-    if (m_editSeg)
-        m_editSeg->OnRButtonUp(this, flags, p[0], p[1]);
-    m_undoStack.EndUndoStep();
 }
 
 DevicePoint CQUORVINXView::CursorPoint() const

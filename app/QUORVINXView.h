@@ -51,10 +51,12 @@ public:
     void OnPaint(DeviceContext& dc, const DeviceRect& area) override;
     void OnSize(int cx, int cy) override;
 
-    // Mouse input offered in the design view's order (the drawing tools come later).
+    // Mouse input offered in the design view's order, then to the drawing tools
+    // (QUORVINXViewMouse.cpp).
     void OnLButtonDown(unsigned flags, const DevicePoint& point) override;
     void OnMouseMove(unsigned flags, const DevicePoint& point) override;
     void OnLButtonUp(unsigned flags, const DevicePoint& point) override;
+    void OnLButtonDblClk(unsigned flags, const DevicePoint& point) override;
     void OnRButtonDown(unsigned flags, const DevicePoint& point) override;
     void OnRButtonUp(unsigned flags, const DevicePoint& point) override;
 
@@ -64,6 +66,9 @@ public:
     void OnImeChar(unsigned code);
     void OnInputLanguageChange(uint8_t charset);
     void OnTimer(int id);
+    // Qt's text turned into character codes of the keyboard's character set.
+    void OnTextInput(const QString& text, bool inputMethod) override;
+    void OnTimerTick(int id) override { OnTimer(id); }
     // The topmost block whose box holds the point (kind 0: any kind); index -1 when none.
     CSeg* HitTestSeg(float x, float y, uint16_t kind, int* index);
     bool HitTestText(float x, float y, int* charIndex, uint16_t mode);
@@ -116,6 +121,20 @@ private:
     static bool HasPageDialogs();
     // The client point under the mouse cursor.
     DevicePoint CursorPoint() const;
+
+    // ---- Drawing tools' steps (QUORVINXViewMouse.cpp) ----
+    void BeginToolDrag(const float* p);
+    void MoveToolDrag(unsigned flags, float* p);
+    void EndToolDrag(unsigned flags, const float* p);
+    bool EndPanDrag();
+    // The zoom tools' release: a band, or a click zooming in by 4 or out by 3 about p.
+    void ZoomByTool(bool zoomIn, const float* p);
+    void RightClickByTool();
+    void FinishBezier();
+    // The regular polygon of a press, from the settings of the polygon tool.
+    void StartRegularPolygon(const float* p);
+    // Adds a block made by a tool: its record in a nested step while recording, then the block.
+    void AddToolSeg(CSeg* seg);
 
     CQUORVINXDoc* m_pDocument;
 };

@@ -165,8 +165,12 @@ void CDesignViewServices::DrawToolFeedback(DeviceContext* dc)
     }
     switch (g_DragState.kind & 0xFFF0) {
     case 0x10:
-        dc->MoveTo(p.x, p.y);
-        dc->LineTo(q.x, q.y);
+        // A line of no length draws nothing: the polyline tools' first move erases one that
+        // their press never drew.
+        if (p.x != q.x || p.y != q.y) {
+            dc->MoveTo(p.x, p.y);
+            dc->LineTo(q.x, q.y);
+        }
         break;
     case 0x20: dc->Rectangle(p.x, p.y, q.x, q.y); break;
     case 0x30: dc->Ellipse(p.x, p.y, q.x, q.y); break;
