@@ -92,8 +92,13 @@ public:
 
 TEST(InstallerBackdrop, BandsAndPicturesOnA1024By768Screen)
 {
+    // CTest gives this program a 1024 × 768 offscreen screen, which the window covers; run by
+    // hand on another screen, the window is brought to that size.
     CInstallerDlg dialog;
-    dialog.resize(1024, 768);
+    if (dialog.size() != QSize(1024, 768)) {
+        std::printf("the screen is not 1024 x 768: the window is resized to it\n");
+        dialog.resize(1024, 768);
+    }
     const QImage screen = dialog.grab().toImage();
     ASSERT_EQ(screen.size(), QSize(1024, 768));
 
