@@ -170,6 +170,7 @@ QPainter::CompositionMode BlitMode(BlitOp op)
     case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
     case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
     case DSTINVERT: return QPainter::RasterOp_NotDestination;
+    case MERGEPAINT: return QPainter::RasterOp_NotSourceOrDestination;
     default: return QPainter::CompositionMode_Source;
     }
 }

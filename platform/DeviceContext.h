@@ -47,7 +47,8 @@ enum RasterOp2 {
 };
 
 // Raster operations of bitmap blits.
-enum BlitOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY, DSTINVERT };
+// MERGEPAINT is NOT source OR destination: a white ground leaves the destination as it is.
+enum BlitOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY, DSTINVERT, MERGEPAINT };
 
 enum PolyFillMode { ALTERNATE = 1, WINDING = 2 };
 enum BackgroundMode { TRANSPARENT = 1, OPAQUE = 2 };
