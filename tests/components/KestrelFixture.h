@@ -147,11 +147,13 @@ inline std::vector<std::vector<FloatPoint>> Contours(const CGlyphSeg& glyph)
         if (p[i].flag & OF_START) {
             out.emplace_back();
         } else if (i >= 3 && IsControl(p[i - 1].flag) && !out.empty() && !out.back().empty()) {
-            const FloatPoint a = out.back().back(), b = map(p[i - 2].x, p[i - 2].y), c = map(p[i - 1].x, p[i - 1].y);
+            const FloatPoint a = out.back().back(), b = map(p[i - 2].x, p[i - 2].y),
+                             c = map(p[i - 1].x, p[i - 1].y);
             const FloatPoint d = map(p[i].x, p[i].y);
             for (int k = 1; k < 200; ++k) {
                 const double t = k / 200.0, s = 1 - t;
-                out.back().push_back({ float(s * s * s * a.x + 3 * s * s * t * b.x + 3 * s * t * t * c.x + t * t * t * d.x),
+                out.back().push_back({ float(s * s * s * a.x + 3 * s * s * t * b.x + 3 * s * t * t * c.x
+                                           + t * t * t * d.x),
                     float(s * s * s * a.y + 3 * s * s * t * b.y + 3 * s * t * t * c.y + t * t * t * d.y) });
             }
         }
@@ -164,7 +166,10 @@ inline std::vector<std::vector<FloatPoint>> Contours(const CGlyphSeg& glyph)
 
 class Geos {
 public:
-    Geos() : m_ctx(GEOS_init_r()) { }
+    Geos()
+        : m_ctx(GEOS_init_r())
+    {
+    }
     ~Geos()
     {
         for (GEOSGeometry* g : m_owned)

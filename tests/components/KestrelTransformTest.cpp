@@ -21,7 +21,10 @@ struct EnvelopeCase {
     Curve top, bottom; // left to right
 };
 
-FloatPoint P(double x, double y) { return { float(x), float(y) }; }
+FloatPoint P(double x, double y)
+{
+    return { float(x), float(y) };
+}
 
 const std::vector<EnvelopeCase>& Cases()
 {
@@ -111,8 +114,9 @@ TEST_F(KestrelTest, EveryEntryPointTheBindingFetchesIsThere)
 {
     const CTransformDll& t = m_lib.transform;
     for (const void* entry : { (const void*)t.dllGetTransformInfo, (const void*)t.dllInitTransformSeg,
-             (const void*)t.dllDrawTransform, (const void*)t.dllSetGlobalVarPointer, (const void*)t.dllDoMouseCmd,
-             (const void*)t.dllMoveSegHandle, (const void*)t.dllIsPointInSegHandle, (const void*)t.dllTFTransSegData,
+             (const void*)t.dllDrawTransform, (const void*)t.dllSetGlobalVarPointer,
+             (const void*)t.dllDoMouseCmd, (const void*)t.dllMoveSegHandle,
+             (const void*)t.dllIsPointInSegHandle, (const void*)t.dllTFTransSegData,
              (const void*)t.dllDoCommand, (const void*)t.dllTFKeyDown, (const void*)t.dllTFOnChar,
              (const void*)t.dllTFGetNewGlyph, (const void*)t.dllDoTransform, (const void*)t.dllTFGetOutRect,
              (const void*)t.dllDeleteTransform, (const void*)t.dllTFCreateData,
