@@ -283,3 +283,20 @@ TEST_F(KestrelTest, DamagedOperandsGiveNoResult)
     EXPECT_EQ(m_lib.expand(0, 1, 120, 50, 1e-10, 1), 0u);
     EXPECT_EQ(m_lib.expand(ra.ref.record, 1, 120, 50, 1e-10, 3), 0u); // no such corner mode
 }
+
+TEST_F(KestrelTest, TheRecordsMatricesPlaceTheOutlines)
+{
+    // The glyph's own matrix moves it by (5, 5); the group's doubles a 5 x 5 square: the same
+    // two squares as above, welded to 175.
+    auto moved = Polygons({ Square(0, 0, 10) });
+    moved->m_matrix = CMatrix(1, 0, 0, 1, 5, 5);
+    CGroupSeg group;
+    group.AddChild(Polygons({ Square(0, 0, 5) }));
+    group.AddChild(Polygons({ Square(200, 200, 1) }));
+    group.m_matrix = CMatrix(2, 0, 0, 2, 0, 0);
+    RecordRef ra(*moved), rb(group);
+    std::unique_ptr<CSeg> result = TakeResult(m_lib.weld(&ra, &rb));
+    ASSERT_NE(result, nullptr);
+    Geos geos;
+    EXPECT_NEAR(geos.Area(geos.Of(result.get())), 175 + 4, 1e-6);
+}
