@@ -305,8 +305,14 @@ bool ReadGlyphsFromHandle(uint32_t handle, uint32_t length, std::vector<Glyph>& 
 std::vector<uint8_t> GlyphRecord(const Glyph& glyph)
 {
     size_t geometry = 0;
-    for (const Node& n : glyph.nodes)
-        geometry += IsGeometry(n.flag);
+    for (const Node& n : glyph.nodes) {
+        if (!IsGeometry(n.flag))
+            continue;
+        // A point that single precision cannot hold makes no record the program could read.
+        if (!std::isfinite(static_cast<float>(n.x)) || !std::isfinite(static_cast<float>(n.y)))
+            return {};
+        ++geometry;
+    }
     if (geometry < 2)
         return {};
     const uint64_t n = glyph.nodes.size() + 1;
@@ -346,8 +352,14 @@ std::vector<uint8_t> GroupRecord(const std::vector<Glyph>& glyphs, uint16_t stat
     size_t children = 0;
     for (const Glyph& glyph : glyphs) {
         const std::vector<uint8_t> child = GlyphRecord(glyph);
-        if (child.empty())
+        if (child.empty()) {
+            // A glyph of points the record cannot hold spoils the whole result.
+            for (const Node& n : glyph.nodes)
+                if (IsGeometry(n.flag)
+                    && (!std::isfinite(static_cast<float>(n.x)) || !std::isfinite(static_cast<float>(n.y))))
+                    return {};
             continue;
+        }
         if (b.size() + child.size() + 2 > UINT32_MAX)
             return {};
         b.insert(b.end(), child.begin(), child.end());

@@ -67,9 +67,10 @@ bool ReadGlyphsFromHandle(
     uint32_t handle, uint32_t length, std::vector<Glyph>& out, uint16_t* groupFlags = nullptr);
 
 // The Glyph record of the outline (identity matrix, box of the outline's points and curves);
-// empty when the outline has fewer than two points.
+// empty when the outline has fewer than two points or a point single precision cannot hold.
 std::vector<uint8_t> GlyphRecord(const Glyph& glyph);
-// The Group record of the glyphs that write a record; empty when none does.
+// The Group record of the glyphs that write a record; empty when none does, or when one holds a
+// point single precision cannot hold.
 std::vector<uint8_t> GroupRecord(const std::vector<Glyph>& glyphs, uint16_t stateFlags);
 // A new memory block of the program holding the record followed by 0xFF and a zero byte, as the
 // program's own writers leave it; 0 for an empty record or when the block cannot be had.

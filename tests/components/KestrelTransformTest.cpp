@@ -297,6 +297,26 @@ TEST_F(KestrelTest, DamagedRecordsGiveNoResult)
         bad[at] ^= 0x01;
         EXPECT_EQ(run(bad, length), 0u) << at;
     }
+    // Bytes changed at random (a fixed sequence): whatever comes back is a readable record or
+    // nothing, and the sanitizer sees no read outside the block.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bad = whole;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            bad[(seed >> 8) % bad.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        TransformRequest request {};
+        request.length = length;
+        request.sourceRight = request.sourceBottom = 1;
+        request.record = GlobalMemoryHandles().Add(MovableMemory::Adopt(std::move(bad)));
+        const uint32_t result = t.dllDoTransform(handle, &request);
+        GlobalMemoryHandles().Free(request.record);
+        if (result) {
+            MemoryHandle block = GlobalMemoryHandles().Take(result);
+            EXPECT_NE(CSeg::CreateFromRecord(block->Data(), block->Size()), nullptr) << round;
+        }
+    }
     t.dllDeleteTransform(handle);
 }
 
