@@ -300,3 +300,22 @@ TEST_F(KestrelTest, TheRecordsMatricesPlaceTheOutlines)
     Geos geos;
     EXPECT_NEAR(geos.Area(geos.Of(result.get())), 175 + 4, 1e-6);
 }
+
+TEST_F(KestrelTest, ExpandingTheWholeOutlineDropsItsHoles)
+{
+    // The "O" (10 x 10 with a 4 x 4 hole) grown by 0.5 with mitred corners: each glyph keeps its
+    // hole, shrunk to 3 x 3; the whole outline is the grown square alone.
+    for (bool whole : { false, true }) {
+        CGroupSeg group;
+        group.AddChild(LetterO());
+        MemoryHandle record;
+        group.WriteRecord(record);
+        const uint32_t handle = GlobalMemoryHandles().Add(std::move(record));
+        KestrelExpandFn fn = whole ? m_lib.expandOutline : m_lib.expand;
+        std::unique_ptr<CSeg> result = TakeResult(fn(handle, 0.5, 120, 50, 1e-10, 1));
+        GlobalMemoryHandles().Free(handle);
+        ASSERT_NE(result, nullptr);
+        Geos geos;
+        EXPECT_NEAR(geos.Area(geos.Of(result.get())), whole ? 121 : 121 - 9, 1e-6) << whole;
+    }
+}
