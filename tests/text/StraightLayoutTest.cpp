@@ -12,6 +12,8 @@
 #include "model/DesignView.h"
 #include "model/GlyphSeg.h"
 #include "model/OutlinePoint.h"
+#include "platform/Bitmap.h"
+#include "platform/DeviceContext.h"
 #include "text/StraightLayout.h"
 
 namespace {
@@ -453,6 +455,29 @@ TEST(StraightLayout, LineStrokes)
         t.layout.Reflow(0);
         EXPECT_EQ(Strokes(*t.layout.MakeLineStrokes()), 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StraightLayout, GuideDrawnInvertingAlongTheWritingLine)
+{
+    Bitmap bitmap(120, 120, 0xFFFFFF);
+    DeviceContext dc(bitmap);
+    const CMatrix matrix(2, 0, 0, 2, 0, 0);
+    LaidText t(3, { 10, 10, 50, 40 }, "");
+    const Bitmap before = bitmap;
+    t.layout.DrawGuides(dc, &matrix);
+    // Mode 3 draws down the right edge: pixels (100, 20) to (100, 80), squares at both ends.
+    EXPECT_NE(bitmap.Pixel(100, 50), 0xFFFFFFu);
+    EXPECT_NE(bitmap.Pixel(97, 80), 0xFFFFFFu);
+    EXPECT_EQ(bitmap.Pixel(20, 50), 0xFFFFFFu);
+    EXPECT_EQ(dc.CurrentPen(), Pen {});
+    EXPECT_EQ(dc.CurrentBrush(), Brush {});
+    EXPECT_EQ(dc.GetROP2(), R2_COPYPEN);
+    t.layout.DrawGuides(dc, &matrix);
+    EXPECT_TRUE(bitmap.SamePixels(before));
 }
 
 } // namespace
