@@ -40,7 +40,6 @@
 #include "text/WinFontList.h"
 
 uint32_t g_MakerMode = 0;
-uint32_t g_AutoFill = 1;
 uint32_t g_AutoBD = 1;
 
 namespace {

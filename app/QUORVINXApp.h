@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/CommandRouter.h"
+#include "text/TextLayout.h"
 
 class CMDIMainFrame;
 class CQUORVINXFrame;
@@ -21,8 +22,8 @@ class QLabel;
 // Maker mode: palette 0 may be edited, the "Reserve" popup is enabled, the makers' buttons of
 // some dialogs show. Set once by the start-up.
 extern uint32_t g_MakerMode;
-// "AutoFill" and "AutoBD" of "SystemParam", read by the system loading.
-extern uint32_t g_AutoFill;
+// "AutoFill" and "AutoBD" of "SystemParam", read by the system loading. g_AutoFill belongs to
+// the text layouts, which read it at every line (text/TextLayout.h).
 extern uint32_t g_AutoBD;
 
 // Maker mode is asked for by an argument that is exactly "/Durven" (the program's own path,
