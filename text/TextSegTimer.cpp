@@ -15,7 +15,9 @@ CViewTimers* g_viewTimers = nullptr;
 
 CViewTimers& GetViewTimers()
 {
-    return g_viewTimers ? *g_viewTimers : g_noTimers;
+    if (g_viewTimers)
+        return *g_viewTimers;
+    return g_noTimers;
 }
 
 CViewTimers* SetViewTimers(CViewTimers* timers)

@@ -272,3 +272,41 @@ TEST_F(TextSegOutlineTest, MovingAndScaling)
 }
 
 } // namespace
+
+namespace {
+
+// The character under a page point, by selection mode, through a turned block matrix.
+TEST(TextSegHitTest, CharacterUnderAPointByMode)
+{
+    CTextSeg seg(0, 0, 0, 100, 0);
+    seg.Boxes().Add(MakeChar(0, 'A', 4, 4, 1).release());
+    seg.Boxes().Add(MakeCtrl(CTRL_CHAR_GAP).release());
+    seg.Boxes().Add(MakeChar(0, 'B', 4, 4, 1).release());
+    seg.Relayout(nullptr, 0);
+    static_cast<CCharBox*>(seg.Boxes()[2])->m_Attr |= CHAR_SELECTED;
+    seg.m_matrix = CMatrix(0, 1, -1, 0, 50, 0);
+    seg.RecalcBounds();
+    auto centre = [&seg](int index) {
+        const CFloatRect& b = static_cast<CCharBox*>(seg.Boxes()[index])->m_Box;
+        FloatPoint p { (b.left + b.right) / 2, (b.top + b.bottom) / 2 };
+        seg.m_matrix.TransformPoint(p);
+        return p;
+    };
+    struct Case {
+        FloatPoint at;
+        int mode;
+        int index;
+    };
+    const FloatPoint a = centre(0), b = centre(2), outside { -100, -100 };
+    for (const Case& c : { Case { a, 0, 0 }, Case { a, 1, -1 }, Case { a, 2, 0 }, Case { b, 0, -1 },
+             Case { b, 1, 2 }, Case { b, 2, 2 }, Case { outside, 2, -1 } }) {
+        int index = 7;
+        CCharBox* item = seg.CharAtPoint(c.at.x, c.at.y, c.mode, index);
+        EXPECT_EQ(index, c.index) << c.at.x << "," << c.at.y << " mode " << c.mode;
+        EXPECT_EQ(item, c.index < 0 ? nullptr : seg.Boxes()[c.index]);
+    }
+    EXPECT_TRUE(seg.HitTest(nullptr, a.x, a.y));
+    EXPECT_FALSE(seg.HitTest(nullptr, outside.x, outside.y));
+}
+
+} // namespace

@@ -61,7 +61,7 @@ TEST(TextSegTimerTest, OneRelayoutOnTheFourthTickAfterTheLastChange)
         { "one change, three ticks", { { 4, 0 } }, 3, {} },
         { "one change, four ticks", { { 4, 0 } }, 4, { 4 } },
         { "one change, ten ticks", { { 4, 0 } }, 10, { 4 } },
-        { "three changes 30 ms apart", { { 0, 1 }, { 1, 0 }, { 2, 1 } }, 4, { 0 } },
+        { "three changes 30 ms apart", { { 0, 1 }, { 1, 0 }, { 2, 0 } }, 4, { 0 } },
         { "ticks before a change do not count", { { 3, 3 }, { 4, 0 } }, 3, {} },
         { "an earlier change moves the start back", { { 6, 1 }, { 2, 1 }, { 9, 0 } }, 4, { 2 } },
     };
