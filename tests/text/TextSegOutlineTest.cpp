@@ -15,7 +15,9 @@
 #include "model/GroupSeg.h"
 #include "model/OutlinePath.h"
 #include "model/OutlineWalk.h"
+#include "platform/Bitmap.h"
 #include "platform/CodePage.h"
+#include "platform/DeviceContext.h"
 #include "platform/SystemFonts.h"
 #include "text/TextLayout.h"
 #include "text/TextSeg.h"
@@ -307,6 +309,97 @@ TEST(TextSegHitTest, CharacterUnderAPointByMode)
     }
     EXPECT_TRUE(seg.HitTest(nullptr, a.x, a.y));
     EXPECT_FALSE(seg.HitTest(nullptr, outside.x, outside.y));
+}
+
+} // namespace
+
+namespace {
+
+// The filled flag of the block reaches the characters: the selected ones while the text is
+// edited, else all; a change of other flags leaves them alone.
+TEST(TextSegFlagsTest, FilledFlagReachesTheCharacters)
+{
+    struct Case {
+        const char* what;
+        bool editing;
+        uint16_t set;
+        uint16_t clear;
+        uint16_t before;
+        std::array<bool, 3> filled; // characters 0, 2 and 3
+    };
+    const Case cases[] = {
+        { "fill all", false, SEG_FLAG_FILLED, SEG_FLAG_FILLED, 0, { true, true, true } },
+        { "unfill all", false, 0, SEG_FLAG_FILLED, CHAR_FILLED, { false, false, false } },
+        { "fill the selected range", true, SEG_FLAG_FILLED, SEG_FLAG_FILLED, 0, { false, true, true } },
+        { "other flags", false, 0x2, 0x2, 0, { false, false, false } },
+    };
+    for (const Case& c : cases) {
+        CTextSeg seg(0, 0, 0, 100, 0);
+        for (const int i : { 0, 1, 2, 3 }) {
+            std::unique_ptr<CBox> item;
+            if (i == 1) {
+                item = MakeCtrl(CTRL_CHAR_GAP);
+            } else {
+                std::unique_ptr<CCharBox> ch = MakeChar(0, 'a', 1, 1);
+                ch->m_Attr = c.before;
+                if (i >= 2)
+                    ch->m_Attr |= CHAR_SELECTED;
+                item = std::move(ch);
+            }
+            seg.Boxes().Add(item.release());
+        }
+        seg.m_editMode = c.editing ? SEG_MODE_TEXT : 0;
+        seg.SetStateFlags(nullptr, c.set, c.clear);
+        EXPECT_EQ(seg.m_stateFlags, c.set) << c.what;
+        const int indices[3] = { 0, 2, 3 };
+        for (int k = 0; k < 3; ++k) {
+            const auto* ch = static_cast<CCharBox*>(seg.Boxes()[indices[k]]);
+            EXPECT_EQ((ch->m_Attr & CHAR_FILLED) != 0, c.filled[k]) << c.what << " character " << indices[k];
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Drawing with a clip rectangle skips the characters outside it; a touching edge counts.
+TEST_F(TextSegOutlineTest, DrawSkipsCharactersOutsideTheClip)
+{
+    REQUIRE_FONT();
+    std::unique_ptr<CTextSeg> seg = MakeText("HH");
+    seg->m_matrix = CMatrix();
+    const CFloatRect first = static_cast<CCharBox*>(seg->Boxes()[0])->m_Box;
+    const CFloatRect second = static_cast<CCharBox*>(seg->Boxes()[1])->m_Box;
+    struct Case {
+        const char* what;
+        bool clipped;
+        CFloatRect clip;
+        bool left, right; // ink in the first and the second character's half of the picture
+    };
+    const float below = std::max(first.bottom, second.bottom) + 1;
+    const Case cases[] = {
+        { "no clip", false, {}, true, true },
+        { "clip below both", true, { 0, below, 300, below + 5 }, false, false },
+        { "clip on the second only", true, { second.right - 1, 0, 300, 100 }, false, true },
+        { "clip touching the first's left edge", true, { 0, 0, first.left, 100 }, true, false },
+    };
+    const int split = static_cast<int>((first.right + second.left) / 2 * 4);
+    for (const Case& c : cases) {
+        Bitmap bitmap(400, 200);
+        DeviceContext dc(bitmap);
+        const CMatrix toPixels(4, 0, 0, 4, 0, 0);
+        seg->Draw(dc, &toPixels, c.clipped ? &c.clip : nullptr);
+        long left = 0, right = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                if (bitmap.Pixel(x, y) != 0xFFFFFF)
+                    ++(x < split ? left : right);
+            }
+        }
+        EXPECT_EQ(left > 0, c.left) << c.what;
+        EXPECT_EQ(right > 0, c.right) << c.what;
+    }
 }
 
 } // namespace
