@@ -37,6 +37,7 @@
 #include "text/CftFontList.h"
 #include "text/Language.h"
 #include "text/TextAttr.h"
+#include "text/TextSeg.h"
 #include "text/WinFontList.h"
 
 uint32_t g_MakerMode = 0;
@@ -317,6 +318,8 @@ void CQUORVINXApp::InitSystem(unsigned flags, CSplashDlg* dialog)
     if (flags & 1) {
         Progress(dialog, "初始化...  版面!");
         g_DefaultTextAttr.LoadDefaults();
+        // The drawing model knows no text: the Text block enters its record reader here.
+        RegisterTextSegKind();
         g_AutoFill = g_Profile.GetInt("SystemParam", "AutoFill", 1) != 0 ? 1 : 0;
         g_AutoBD = g_Profile.GetInt("SystemParam", "AutoBD", 1) != 0 ? 1 : 0;
     }

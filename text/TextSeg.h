@@ -1,0 +1,124 @@
+#pragma once
+// The Text block: set text. It owns its items (characters and control items, in text order)
+// and one layout that places every character in the block's own coordinates; the block matrix
+// maps those onto the page. Typing inserts characters at once and lays the text out again only
+// on the fourth tick of the view's 50 ms timer after the last change (text/TextSegTimer.h).
+//
+// The '!' record, L + B + 77 counted bytes (L the layout record, B the item blob):
+//    0 '!'   1 u32 length   5 u8 kind 130   6 u16 state flags   8 box (4 f32)
+//   24 text frame (4 f32)   40 block matrix (9 f32, row by row)   76 layout record (its own
+//   character '1'-'7' and u32 length L at 77)   76 + L item blob (absent for no items)
+//   76 + L + B 0xF1; the writer's memory holds a 0xFF after the counted bytes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/Seg.h"
+#include "text/BoxArray.h"
+#include "text/TextAttr.h"
+
+class CBox;
+class CCharBox;
+class CTextLayout;
+
+// Bytes of the '!' record before the layout record, and the counted end byte after the blob.
+constexpr uint32_t kTextRecordHead = 76;
+constexpr uint32_t kTextRecordOverhead = 77;
+
+class CTextSeg : public CSeg {
+public:
+    // No items, no layout: the caller installs one at once (SetLayout).
+    CTextSeg();
+    // The text tool's block on the box (x0, y0, x1, y1): a straight layout of the code on
+    // that box. Only the straight codes 0 to 3 name a layout the tool can make; any other
+    // code gets code 0, so that no block exists without a layout.
+    CTextSeg(int layoutCode, float x0, float y0, float x1, float y1);
+    // Deletes the items, then the layout.
+    ~CTextSeg() override;
+
+    // The '!' record reader. None for another character or kind byte, a box, frame or matrix
+    // that is not finite, a layout record that does not fit inside the record or that the
+    // layout factory does not know, an item blob whose length does not fill the rest of the
+    // record, or a record that does not end with 0xF1.
+    static std::unique_ptr<CSeg> CreateFromRecord(const uint8_t* record, size_t size);
+
+    // Installs a layout (the block owns it) and points it at the block's matrix and items;
+    // returns the one installed before.
+    std::unique_ptr<CTextLayout> SetLayout(std::unique_ptr<CTextLayout> layout);
+    CTextLayout* GetLayout() const { return m_pLayout.get(); }
+    // The layout's code byte: 0-3 straight, 17 arch, 18 arc, 19 path.
+    int GetLayoutCode() const;
+
+    // Relayout timer. A change at the index (typing, undo) sets the tick count to 0 and the
+    // anchor to the earliest changed index; when no relayout was pending it starts timer 1.
+    void ScheduleRelayout(CDesignViewServices* view, int index);
+    // Lays the text out again from the index (>= 0), else from the anchor, else from 0, and
+    // repaints the characters that moved. The anchor is cleared.
+    void Relayout(CDesignViewServices* view, int from);
+    // Box and text frame from the placed characters; the layout takes their union too.
+    void RecalcBounds();
+    // The character under a page point: mode 0 unselected ones, 1 selected ones, 2 any. index
+    // gets its index or -1.
+    CCharBox* CharAtPoint(float x, float y, int mode, int& index);
+    // One stroke per text line on the page, for cutting; none when the layout makes none.
+    std::unique_ptr<CSeg> GetTextLineStrokes();
+    // Repaints a character's box (grown by 2 pixels) on the view.
+    void InvalidateBox(CViewServices* view, const CBox* item);
+    // The page size of the character at the index (width, height); false for a control item.
+    bool GetBoxSize(int index, FloatPoint& size) const;
+
+    CBoxArray& Boxes() { return m_boxes; }
+    const CBoxArray& Boxes() const { return m_boxes; }
+
+    // Virtual operations of the block.
+    bool IsEmpty() override;
+    void SetStateFlags(CDesignViewServices* view, uint16_t set, uint16_t clear) override;
+    void Draw(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
+    void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings) override;
+    bool OnTimer(CDesignViewServices* view, int timerId) override;
+    bool OnSelectButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    void DrawSelectionMarks(DeviceContext& dc, const CMatrix* matrix) override;
+    void DrawHandleDrag(CViewServices* view, int32_t handle, float x, float y) override;
+    void MoveHandle(uint32_t flags, int32_t handle, float x, float y) override;
+    bool HitTest(CViewServices* view, float x, float y) override;
+    bool HitHandle(CViewServices* view, float x, float y, int32_t& handle) override;
+    void Offset(float dx, float dy) override;
+    void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
+    void ApplyMatrix(const CMatrix& matrix) override;
+    std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
+    void GetTextLines(std::string& text) override;
+    void GetText(std::string& text) override;
+    uint32_t WriteRecord(MemoryHandle& out) override;
+    std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
+
+    uint8_t m_pendingLead = 0;
+    uint8_t m_pendingTrail = 0;
+    // Ticks of the relayout timer since the last change; -1 after a timed relayout.
+    int32_t m_tickCount = 0;
+    int32_t m_selectedCount = 0;
+    CFloatRect m_textFrame;
+    // The first index changed since the last relayout; -1 when none is pending.
+    int32_t m_relayoutAnchor = -1;
+    // The caret: the character index it stands at (-1 outside text editing) and its side
+    // (1 before the character, 0 after it).
+    int32_t m_caretIndex = -1;
+    int32_t m_dragSelectStart = 0;
+    int32_t m_caretSide = 1;
+    int32_t m_caretShown = 0;
+    FloatPoint m_caretLine[2] {};
+    CTextAttr m_textAttr;
+
+private:
+    // The character's page matrix: its cell through the layout, then the block matrix, then
+    // the extra matrix when one is given. With the path layout the character's own angle is
+    // left out (the layout turns the cell itself).
+    std::unique_ptr<COutlinePath> PlacedOutline(CCharBox& item, const CMatrix* extra);
+
+    std::unique_ptr<CTextLayout> m_pLayout;
+    CBoxArray m_boxes;
+};
+
+// Enters the Text block's record reader in the block factory; the program calls it at
+// start-up (the drawing model knows no text).
+void RegisterTextSegKind();
