@@ -1,5 +1,7 @@
 #include "text/TextSeg.h"
 
+#include "text/StraightLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -84,14 +86,9 @@ CTextSeg::CTextSeg(int layoutCode, float x0, float y0, float x1, float y1)
     uint8_t mode = LAYOUT_LEFT_TO_RIGHT;
     if (layoutCode >= LAYOUT_LEFT_TO_RIGHT && layoutCode <= LAYOUT_TOP_DOWN_RIGHT_TO_LEFT)
         mode = static_cast<uint8_t>(layoutCode);
-    // The straight layout is made from its stored form: the block needs no more of that kind
-    // than the layout factory gives every reader.
-    uint8_t record[kStraightRecordLength] = {};
-    record[0] = static_cast<uint8_t>('1' + mode);
-    StoreU32(record + 1, kStraightRecordLength);
-    record[5] = mode;
-    StoreRect(record + 6, m_box);
-    SetLayout(CTextLayout::CreateLayoutFromRecord(record, sizeof record));
+    auto layout = std::make_unique<CStraightLayout>(m_box.left, m_box.top, m_box.right, m_box.bottom, &m_matrix, &m_boxes);
+    layout->SetCode(mode);
+    SetLayout(std::move(layout));
 }
 
 CTextSeg::~CTextSeg()
