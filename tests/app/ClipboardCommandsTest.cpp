@@ -272,7 +272,10 @@ TEST_F(ClipboardCommandsTest, TextsGoOutWholeInTheDocumentsCodePage)
     EXPECT_EQ(text.size(), std::string("Sign \u4E2D\u6587").size() + second.size());
     EXPECT_EQ(text.substr(0, 11), "Sign \u4E2D\u6587");
     const std::vector<uint8_t> back = GetClipboardData(CF_TEXT, 936);
-    EXPECT_EQ(std::string(back.begin(), back.end() - 1), first + second);
+    ASSERT_FALSE(back.empty());
+    // Compared whole, but not printed whole.
+    EXPECT_EQ(back.size() - 1, first.size() + second.size());
+    EXPECT_TRUE(std::string(back.begin(), back.end() - 1) == first + second);
 }
 
 // Cut deletes only what went onto the clipboard.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "model/AuxObjArray.h"
+#include "model/AuxObject.h"
 #include "model/CircleSeg.h"
 #include "model/GlyphSeg.h"
 #include "model/LineSeg.h"
@@ -140,7 +142,7 @@ TEST_F(ClipboardUnderX, OtherProgramsReadTheTextOfCopiedBlocks)
     document.AddSeg(seg);
     view.m_segTracker.SelectSeg(seg);
     ASSERT_TRUE(Execute(ID_EDIT_COPY));
-    for (const char* target : { "UTF8_STRING", "text/plain;charset=utf-8" }) {
+    for (const char* target : { "UTF8_STRING", "text/plain" }) {
         QProcess xclip;
         xclip.start("xclip", { "-o", "-selection", "clipboard", "-t", target });
         ASSERT_TRUE(xclip.waitForStarted()) << target;
@@ -158,6 +160,19 @@ TEST_F(ClipboardUnderX, DamagedBlobsFromAnotherProgramPasteNothing)
     const std::vector<uint8_t> zeroLengthRecord { '$', 0, 0, 0, 0, SEG_LINE, 0, 0 };
     const std::vector<uint8_t> overlongRecord { '$', 0xFF, 0xFF, 0xFF, 0x7F, SEG_LINE, 0, 0 };
     const std::vector<uint8_t> areaRecord { 'B', 0, 0, 0, 0 };
+    // Good records with damage after them: nothing of them is pasted either.
+    CLineSeg line;
+    line.m_end = { 5, 5 };
+    line.RecalcBox();
+    std::vector<uint8_t> lineThenDamage;
+    line.AppendRecord(lineThenDamage);
+    lineThenDamage.insert(lineThenDamage.end(), zeroLengthRecord.begin(), zeroLengthRecord.end());
+    CAuxObjArray areaList;
+    areaList.Add(std::make_unique<COutArea>(10, 20, 30, 40));
+    MemoryHandle areaBlob;
+    const uint32_t areaTotal = areaList.WriteToMemory(areaBlob);
+    std::vector<uint8_t> areaThenDamage(areaBlob->Data() + kAuxBlobHeader, areaBlob->Data() + areaTotal - 1);
+    areaThenDamage.push_back('B');
     const struct {
         const char* what;
         bool areas;
@@ -168,6 +183,8 @@ TEST_F(ClipboardUnderX, DamagedBlobsFromAnotherProgramPasteNothing)
         { "block record past the end", false, Blob(kSegBufferTag, overlongRecord) },
         { "area blob longer than its data", true, Blob(kAuxBlobStart, {}, 0x7FFFFFFF) },
         { "area record of length 0", true, Blob(kAuxBlobStart, areaRecord) },
+        { "a good block record, then damage", false, Blob(kSegBufferTag, lineThenDamage) },
+        { "a good area record, then damage", true, Blob(kAuxBlobStart, areaThenDamage) },
     };
     QClipboard* board = QGuiApplication::clipboard();
     for (const auto& c : cases) {
