@@ -461,3 +461,38 @@ TEST_F(ClipboardCommandsTest, CtrlMoveLeavesACopyBehind)
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(RecordOf(*document.GetSegAt(0)), record);
 }
+
+// So does Ctrl at the end of a rotation by a corner mark; skewing by a middle mark copies
+// nothing.
+TEST_F(ClipboardCommandsTest, CtrlRotationByACornerLeavesACopyBehind)
+{
+    for (const int handle : { 8, 7 }) {
+        document.GetSegArray().DeleteAll();
+        view.m_segTracker.DeselectAll(nullptr, true);
+        CSeg* turned = Add(NewGlyph(100, 100), true);
+        const std::vector<uint8_t> record = RecordOf(*turned);
+        CSegTracker& tracker = view.m_segTracker;
+        tracker.m_handleMode = kHandleModeRotate;
+        // The mark of corner 8 lies beyond the box's bottom right corner, that of 7 below its
+        // bottom middle.
+        const float s = static_cast<float>(view.GetScale());
+        const float hx = handle == 8 ? 140 + 8 * s : 120;
+        const float hy = 120 + 8 * s;
+        int mode = 0;
+        int hit = -1;
+        ASSERT_TRUE(tracker.HitBoxHandle(hx, hy, &mode, &hit)) << handle;
+        ASSERT_EQ(hit, handle);
+        view.GetUndoStack().BeginUndoStep();
+        ASSERT_EQ(tracker.OnLButtonDown(MK_LBUTTON, hx, hy), 1) << handle;
+        tracker.OnMouseMove(MK_LBUTTON, hx - 30, hy + 20);
+        tracker.OnLButtonUp(MK_CONTROL, hx - 30, hy + 20);
+        view.GetUndoStack().EndUndoStep();
+        EXPECT_NE(RecordOf(*turned), record) << handle;
+        if (handle == 8) {
+            ASSERT_EQ(Count(), 2);
+            EXPECT_EQ(RecordOf(*document.GetSegAt(1)), record);
+        } else {
+            EXPECT_EQ(Count(), 1);
+        }
+    }
+}
