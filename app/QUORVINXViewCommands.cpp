@@ -125,6 +125,18 @@ void CQUORVINXView::BuildCommandMap()
         },
         [this](CCmdUI& ui) { ui.Enable(m_outAreaTracker.IsOutAreaMode()); });
 
+    // Clipboard. Cut is enabled as Delete is; Paste always.
+    OnCommand(
+        ID_EDIT_COPY, [this](int) { OnEditCopy(); }, [this](CCmdUI& ui) { OnUpdateEditCopy(&ui); });
+    OnCommand(
+        ID_EDIT_CUT, [this](int) { OnEditCut(); },
+        [this](CCmdUI& ui) {
+            CCmdUI deleteUi(ID_EDIT_CLEAR);
+            OnUpdateCmdUI(deleteUi);
+            ui.Enable(deleteUi.m_bEnabled);
+        });
+    OnCommand(ID_EDIT_PASTE, [this](int) { OnEditPaste(); });
+
     // Display and settings.
     OnCommand(
         ID_AUTO_FILL,

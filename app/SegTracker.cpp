@@ -720,11 +720,16 @@ void CSegTracker::DrawDragPreview(DeviceContext* dc, const FloatPoint* newPoint)
     dc->SelectPen(oldPen);
 }
 
-void CSegTracker::ApplyDrag(unsigned)
+void CSegTracker::ApplyDrag(unsigned flags)
 {
     const bool rotate = (m_handleMode & 0x7F) == kHandleModeRotate;
     const float dx = m_current.x - m_press.x;
     const float dy = m_current.y - m_press.y;
+    // Ctrl at the release of a move or a corner rotation leaves an unchanged copy behind: the
+    // selection goes onto the clipboard first and is pasted back where it was afterwards.
+    const bool corner = m_handleIndex == 1 || m_handleIndex == 3 || m_handleIndex == 6 || m_handleIndex == 8;
+    const bool copy = (flags & MK_CONTROL) && m_handlesEnabled && m_designView && Segs()
+        && (m_handleIndex == 0 || (rotate && corner)) && Segs()->CopySelectedToClipboard();
     if (m_handleIndex == 0) {
         const CFloatRect moved = DragPreviewBox();
         MoveSelection(moved.left - m_box.left, moved.top - m_box.top);
@@ -753,6 +758,8 @@ void CSegTracker::ApplyDrag(unsigned)
         m_owner->UpdateWindow();
     }
     Recalc(nullptr);
+    if (copy)
+        m_designView->PasteSegs(nullptr);
 }
 
 void CSegTracker::SetHandleCursor(int mode, int handle, float x, float y)

@@ -71,8 +71,8 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
         std::set<int> disabled;
     } states[] = {
         { "a new document", true,
-            { ID_EDIT_UNDO, ID_EDIT_CLEAR, ID_CLEAR_OUTAREAS, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1,
-                ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION } },
+            { ID_EDIT_UNDO, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_CLEAR_OUTAREAS, ID_FILE_MRU_FILE1,
+                ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION } },
         { "no document", false,
             { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
     };
