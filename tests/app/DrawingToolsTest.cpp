@@ -284,7 +284,7 @@ TEST_F(DrawingToolsTest, ClicksAndSmallDragsOfTheShapeTools)
     Tool(ID_TOOL_RECTANGLE);
     Drag(QPoint(200, 200), QPoint(150, 150));
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(lastDialog, "RectangleDlg");
+    EXPECT_EQ(lastDialog, "190");
     EXPECT_EQ(Count(), 0);
     // Four pixels down and right is a drag: a rectangle with a normalised box.
     Drag(QPoint(100, 100), QPoint(104, 104));
@@ -297,7 +297,7 @@ TEST_F(DrawingToolsTest, ClicksAndSmallDragsOfTheShapeTools)
     Tool(ID_TOOL_CIRCLE);
     Click(QPoint(120, 120));
     EXPECT_EQ(dialogs, 2);
-    EXPECT_EQ(lastDialog, "CircleDlg");
+    EXPECT_EQ(lastDialog, "191");
     // A line click makes a line of no length.
     Tool(ID_TOOL_LINE);
     Click(QPoint(130, 130));

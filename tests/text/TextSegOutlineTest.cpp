@@ -200,12 +200,12 @@ TEST_F(TextSegOutlineTest, PathLayoutTurnsACharacterOnceInEveryOutline)
 {
     REQUIRE_FONT();
     std::unique_ptr<CTextSeg> seg = MakeText("L");
+    seg->SetLayout(std::make_unique<PathLikeLayout>());
     std::unique_ptr<COutlinePath> upright = seg->GetOutline(nullptr, nullptr);
     ASSERT_NE(upright, nullptr);
     const Box expected = InkBox(upright->Points(), upright->Count());
 
     static_cast<CCharBox*>(seg->Boxes()[0])->m_Angle = 40;
-    seg->SetLayout(std::make_unique<PathLikeLayout>());
     std::unique_ptr<COutlinePath> outline = seg->GetOutline(nullptr, nullptr);
     std::unique_ptr<CSeg> glyph = seg->ConvertToGlyph(-1);
     ASSERT_TRUE(outline && glyph);
