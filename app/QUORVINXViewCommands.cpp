@@ -26,7 +26,7 @@ constexpr int kPaletteColorCommand = 49003;
 constexpr int kRadioTools[] = {
     ID_TOOL_SELECT,
     ID_TOOL_TEXT,
-    ID_TOOL_GRAPHLIB,
+    // The symbol tool waits for the symbol picker: without it the tool would place nothing.
     ID_TOOL_LINE,
     ID_TOOL_RECTANGLE,
     ID_TOOL_CIRCLE,

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 #include <QString>
 #include <cstdio>
 #include <string_view>
@@ -47,6 +48,20 @@ std::vector<uint8_t> EncodeText(const QString& text, int codePage)
     std::vector<uint8_t> bytes(multiByte.begin(), multiByte.end());
     bytes.push_back(0);
     return bytes;
+}
+
+// Our own copy of the multi-byte text: between two copies of the program the bytes travel
+// as they are, so a character the code page has but Unicode does not keep survives.
+QString RawTextMimeType(int codePage)
+{
+    return QStringLiteral("application/x-quorvinx-text-cp%1").arg(codePage);
+}
+
+std::vector<uint8_t> UpToFirstZero(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t { 0 }));
+    text.push_back(0);
+    return text;
 }
 
 } // namespace
@@ -95,6 +110,9 @@ bool SetClipboardData(
     for (const auto& [format, bytes] : items) {
         if (format == CF_TEXT) {
             data->setText(DecodeText(bytes, textCodePage));
+            const std::vector<uint8_t> raw = UpToFirstZero(bytes);
+            data->setData(RawTextMimeType(textCodePage),
+                QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size())));
         } else {
             std::string mime = ClipboardMimeType(format);
             if (mime.empty())
@@ -125,8 +143,13 @@ std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage)
     const QMimeData* data = board ? board->mimeData() : nullptr;
     if (!data)
         return {};
-    if (format == CF_TEXT)
+    if (format == CF_TEXT) {
+        if (data->hasFormat(RawTextMimeType(textCodePage))) {
+            const QByteArray raw = data->data(RawTextMimeType(textCodePage));
+            return UpToFirstZero(std::vector<uint8_t>(raw.begin(), raw.end()));
+        }
         return data->hasText() ? EncodeText(data->text(), textCodePage) : std::vector<uint8_t> {};
+    }
     QByteArray b = data->data(QString::fromStdString(ClipboardMimeType(format)));
     return std::vector<uint8_t>(b.begin(), b.end());
 }

@@ -33,6 +33,14 @@ bool DiskFile::Open(const std::string& path, Mode mode)
         SetError(std::strerror(errno));
         return false;
     }
+    // A folder opens like a file for reading, with a length that means nothing.
+    struct stat st {};
+    if (::fstat(fileno(m_file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        SetError(std::strerror(EISDIR));
+        return false;
+    }
     return true;
 }
 

@@ -61,6 +61,19 @@ TEST(Clipboard, PlainTextIsConvertedThroughItsCodePage)
     EXPECT_EQ(GetClipboardData(CF_TEXT, 0), (std::vector<uint8_t> { '?', '!', 0 }));
 }
 
+TEST(Clipboard, OurOwnTextBytesTravelUnchangedBetweenCopiesOfTheProgram)
+{
+    // GB2312 row 10 is unassigned: Unicode has nothing for it, yet the bytes come back whole.
+    const std::vector<uint8_t> bytes = { 'A', 0xAA, 0xA1, 'B', 0 };
+    ASSERT_TRUE(SetClipboardData({ { CF_TEXT, bytes } }, 936));
+    EXPECT_EQ(GetClipboardData(CF_TEXT, 936), bytes);
+    // Asked for in another code page, the text goes through Unicode.
+    EXPECT_EQ(GetClipboardData(CF_TEXT, 0).front(), 'A');
+    // Text another program puts on the clipboard replaces our copy.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Z"));
+    EXPECT_EQ(GetClipboardData(CF_TEXT, 936), (std::vector<uint8_t> { 'Z', 0 }));
+}
+
 // Another program on a real X server (tests/platform/clipboard-under-x.sh runs this): xclip reads
 // our plain text as UTF-8, and the UTF-8 text it offers reaches us in our code page.
 class ClipboardUnderX : public ::testing::Test {

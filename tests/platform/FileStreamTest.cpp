@@ -240,3 +240,14 @@ TEST(FileStream, MemoryFileSeeksWithinItsData)
     EXPECT_FALSE(m.Seek(7));
     EXPECT_TRUE(m.Failed());
 }
+
+TEST(FileStream, AFolderIsRefusedAsAFile)
+{
+    std::string dir = ::testing::TempDir() + "folder-as-file";
+    fs::create_directories(dir);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(ReadWholeFile(dir, bytes, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(bytes.empty());
+}

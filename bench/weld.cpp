@@ -113,7 +113,7 @@ struct Library {
     {
         module = dlopen(QVX_KESTREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!module)
-            std::fprintf(stderr, "bench_kestrel: %s\n", dlerror());
+            std::fprintf(stderr, "bench_weld: %s\n", dlerror());
         else
             weld = reinterpret_cast<KestrelBooleanFn>(dlsym(module, "dllWeld"));
     }
