@@ -147,11 +147,6 @@ uint16_t RangeMaximum(const std::string& text)
     return static_cast<uint16_t>(std::atoi(number.c_str()));
 }
 
-// Commands gathered before they go to the port together, and room beyond for the command that
-// fills the piece.
-constexpr size_t kPortPieceSize = 64 * 1024;
-constexpr size_t kPortPieceRoom = 4 * 1024;
-
 float CheckedRatio(float ratio)
 {
     return ratio < kLowestRatio || ratio > kHighestRatio ? 1.0f : ratio;
@@ -167,23 +162,15 @@ bool CCutterDevice::PortWriter::Write(std::string_view text)
     return Commit(text.size());
 }
 
-char* CCutterDevice::PortWriter::Room(size_t n)
+char* CCutterDevice::PortWriter::Grow(size_t n)
 {
-    if (m_size + n > m_capacity) {
-        const size_t capacity = std::max(m_size + n, kPortPieceSize + kPortPieceRoom);
-        auto grown = std::make_unique<char[]>(capacity);
-        if (m_size > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_size);
-        m_buffer = std::move(grown);
-        m_capacity = capacity;
-    }
+    const size_t capacity = std::max(m_size + n, kPieceSize + kPieceRoom);
+    auto grown = std::make_unique<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(grown.get(), m_buffer.get(), m_size);
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
     return m_buffer.get() + m_size;
-}
-
-bool CCutterDevice::PortWriter::Commit(size_t used)
-{
-    m_size += used;
-    return m_size < kPortPieceSize || Flush();
 }
 
 bool CCutterDevice::PortWriter::Flush()
@@ -414,10 +401,8 @@ std::string CCutterDevice::FormatCommand(const std::string& format, const int* v
     return out;
 }
 
-void CommandTemplate::Use(const std::string& format)
+void CommandTemplate::Compile(const std::string& format)
 {
-    if (m_ready && format == m_format)
-        return;
     m_format = format;
     m_pieces.clear();
     Piece piece;
@@ -615,31 +600,74 @@ void CCutterDevice::CurveTo(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPo
     FlattenCurve(curve, nullptr, reset);
 }
 
+void CCutterDevice::CurvePiece::Measure()
+{
+    PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
+}
+
+// Measures both halves of a split at once, each the way PointLineDistances measures it (the
+// same operations in the same order, so the same numbers): the two chains of division, root
+// and division run side by side instead of one after the other.
+inline void CCutterDevice::MeasureHalves(CurvePiece& a, CurvePiece& b)
+{
+    const bool sloped
+        = a.p[0].x != a.p[3].x && a.p[0].y != a.p[3].y && b.p[0].x != b.p[3].x && b.p[0].y != b.p[3].y;
+    if (!sloped) {
+        a.Measure();
+        b.Measure();
+        return;
+    }
+    const float ka = (a.p[0].y - a.p[3].y) / (a.p[0].x - a.p[3].x);
+    const float kb = (b.p[0].y - b.p[3].y) / (b.p[0].x - b.p[3].x);
+    const float offsetA = a.p[0].y - a.p[0].x * ka;
+    const float offsetB = b.p[0].y - b.p[0].x * kb;
+    const float rootA = std::sqrt(ka * ka + 1);
+    const float rootB = std::sqrt(kb * kb + 1);
+    a.d1 = std::fabs(ka * a.p[1].x - a.p[1].y + offsetA) / rootA;
+    a.d2 = std::fabs(ka * a.p[2].x - a.p[2].y + offsetA) / rootA;
+    b.d1 = std::fabs(kb * b.p[1].x - b.p[1].y + offsetB) / rootB;
+    b.d2 = std::fabs(kb * b.p[2].x - b.p[2].y + offsetB) / rootB;
+    if (!std::isfinite(a.d1) || !std::isfinite(a.d2))
+        a.Measure();
+    if (!std::isfinite(b.d1) || !std::isfinite(b.d2))
+        b.Measure();
+}
+
 void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int reset)
 {
     if (reset)
         m_flattenBudget = CurvePieceBudget(p[0], p[1], p[2], p[3]);
-    m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
-    float d1 = 0, d2 = 0;
-    PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
-    const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
-        && (d2 < m_curveTolerance || m_flattenDepth > 30);
+    CurvePiece root;
+    std::copy(p, p + 4, root.p);
+    root.Measure();
+    FlattenPiece(root, reset ? 0 : m_flattenDepth + 1, remaining);
+}
+
+void CCutterDevice::FlattenPiece(const CurvePiece& piece, int32_t depth, float* remaining)
+{
+    m_flattenDepth = depth;
+    const float d1 = piece.d1, d2 = piece.d2;
+    const bool flat
+        = depth > 2 && (d1 < m_curveTolerance || depth > 10) && (d2 < m_curveTolerance || depth > 30);
     // Once the curve has used up its lines, the pieces still pending are cut straight.
     if (flat || m_flattenBudget <= 0) {
         --m_flattenBudget;
         if (remaining)
-            OverCutLineTo(p[3].x, p[3].y, *remaining);
+            OverCutLineTo(piece.p[3].x, piece.p[3].y, *remaining);
         else
-            LineTo(p[3].x, p[3].y);
+            LineTo(piece.p[3].x, piece.p[3].y);
     } else {
         const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
-        FloatPoint first[4], second[4];
-        SplitCubic(p, t, first, second);
-        FlattenCurve(first, remaining, 0);
+        CurvePiece first, second;
+        SplitCubic(piece.p, t, first.p, second.p);
+        // Both halves are measured here, side by side: the square roots and divisions of one
+        // need not wait for those of the other, nor for the lines of the first half.
+        MeasureHalves(first, second);
+        FlattenPiece(first, depth + 1, remaining);
         if (!remaining || *remaining > 0)
-            FlattenCurve(second, remaining, 0);
+            FlattenPiece(second, depth + 1, remaining);
     }
-    --m_flattenDepth;
+    m_flattenDepth = depth - 1;
 }
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)

@@ -43,7 +43,12 @@ struct CutterCommands {
 // changed under the driver is still followed.
 class CommandTemplate {
 public:
-    void Use(const std::string& format);
+    void Use(const std::string& format)
+    {
+        // Asked before every point: the short formats are compared here, without a call.
+        if (!m_ready || !SameText(format, m_format))
+            Compile(format);
+    }
     // Room the command's text needs while it is written: its most characters and a little more.
     size_t MaxLength() const { return m_maxLength; }
     // Writes the command's text for the values (a missing value counts as 0) to out, which has
@@ -61,6 +66,19 @@ public:
     };
 
 private:
+    static bool SameText(const std::string& a, const std::string& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        for (size_t i = 0, n = a.size(); i < n; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    void Compile(const std::string& format);
+
     // Text of a few characters, copied in one move of its whole array.
     struct ShortText {
         char bytes[16] = {};
@@ -178,6 +196,12 @@ public:
     int32_t m_mmPAGEGAP = 0;
 
 private:
+    // A piece of a curve being flattened and the distances of its control points from its chord.
+    struct CurvePiece {
+        FloatPoint p[4];
+        float d1 = 0, d2 = 0;
+        void Measure();
+    };
     // Commands reach the port in pieces of some kilobytes: one system call per command would
     // cost more than the command. The port still takes each piece in chunks it can cancel.
     class PortWriter : public CutterPortWriter {
@@ -189,12 +213,23 @@ private:
         bool Write(std::string_view text) override;
         // Room for n characters after the pending text, and taking the first used of them:
         // commands are formatted in place.
-        char* Room(size_t n);
-        bool Commit(size_t used);
+        char* Room(size_t n) { return m_size + n <= m_capacity ? m_buffer.get() + m_size : Grow(n); }
+        bool Commit(size_t used)
+        {
+            m_size += used;
+            return m_size < kPieceSize || Flush();
+        }
         bool Flush();
         void Drop() { m_size = 0; }
 
+        // Commands gathered before they go to the port together, and room beyond for the
+        // command that fills the piece.
+        static constexpr size_t kPieceSize = 64 * 1024;
+        static constexpr size_t kPieceRoom = 4 * 1024;
+
     private:
+        char* Grow(size_t n);
+
         CPort& m_port;
         std::unique_ptr<char[]> m_buffer;
         size_t m_size = 0;
@@ -205,6 +240,9 @@ private:
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
     void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
+    // One piece of the curve at its depth of splitting, its distances measured.
+    void FlattenPiece(const CurvePiece& piece, int32_t depth, float* remaining);
+    static void MeasureHalves(CurvePiece& a, CurvePiece& b);
     // Writes the two-integer command for the point (y first).
     enum class PointCommand { MoveTo, LineTo, LineToEx };
     void SendPoint(PointCommand command, float x, float y);
