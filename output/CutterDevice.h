@@ -12,6 +12,7 @@
 // are resolved.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,7 +73,17 @@ private:
             return false;
         const char* x = a.data();
         const char* y = b.data();
-        for (size_t i = 0, n = a.size(); i < n; ++i)
+        size_t i = 0;
+        const size_t n = a.size();
+        // Eight characters at a time.
+        for (; i + 8 <= n; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                return false;
+        }
+        for (; i < n; ++i)
             if (x[i] != y[i])
                 return false;
         return true;

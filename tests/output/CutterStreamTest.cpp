@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/GlyphSeg.h"
 #include "output/CutInfo.h"
@@ -171,5 +172,26 @@ TEST(CutterStream, LargeOutlinesKeepTheirBytes)
         EXPECT_TRUE(s.file == s.recorded) << c.name;
         EXPECT_EQ(s.file.size(), c.size) << c.name;
         EXPECT_EQ(Fingerprint(s.file), c.fingerprint) << c.name << std::hex << " 0x" << Fingerprint(s.file);
+    }
+}
+
+// The point commands' numbers at every length and at the edges of each length, both signs.
+TEST(CutterStream, PointNumbersOfEveryLength)
+{
+    std::vector<int> values { 0, -2147483647 - 1, 2147483647 };
+    for (long long power = 1; power <= 1000000000; power *= 10)
+        for (const long long v : { power - 1, power, power + 1, 2 * power + 3 })
+            for (const long long signedValue : { v, -v })
+                if (signedValue >= -2147483648ll && signedValue <= 2147483647ll)
+                    values.push_back(static_cast<int>(signedValue));
+    CommandTemplate compiled;
+    compiled.Use("PD%d,%d;");
+    for (const int x : values) {
+        const int pair[2] = { x, -x / 3 };
+        std::string text;
+        compiled.AppendTo(text, pair, 2);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "PD%d,%d;", pair[0], pair[1]);
+        EXPECT_EQ(text, expected);
     }
 }
