@@ -639,74 +639,31 @@ void CCutterDevice::CurveTo(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPo
     FlattenCurve(curve, nullptr, reset);
 }
 
-void CCutterDevice::CurvePiece::Measure()
-{
-    PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
-}
-
-// Measures both halves of a split at once, each the way PointLineDistances measures it (the
-// same operations in the same order, so the same numbers): the two chains of division, root
-// and division run side by side instead of one after the other.
-inline void CCutterDevice::MeasureHalves(CurvePiece& a, CurvePiece& b)
-{
-    const bool sloped
-        = a.p[0].x != a.p[3].x && a.p[0].y != a.p[3].y && b.p[0].x != b.p[3].x && b.p[0].y != b.p[3].y;
-    if (!sloped) {
-        a.Measure();
-        b.Measure();
-        return;
-    }
-    const float ka = (a.p[0].y - a.p[3].y) / (a.p[0].x - a.p[3].x);
-    const float kb = (b.p[0].y - b.p[3].y) / (b.p[0].x - b.p[3].x);
-    const float offsetA = a.p[0].y - a.p[0].x * ka;
-    const float offsetB = b.p[0].y - b.p[0].x * kb;
-    const float rootA = std::sqrt(ka * ka + 1);
-    const float rootB = std::sqrt(kb * kb + 1);
-    a.d1 = std::fabs(ka * a.p[1].x - a.p[1].y + offsetA) / rootA;
-    a.d2 = std::fabs(ka * a.p[2].x - a.p[2].y + offsetA) / rootA;
-    b.d1 = std::fabs(kb * b.p[1].x - b.p[1].y + offsetB) / rootB;
-    b.d2 = std::fabs(kb * b.p[2].x - b.p[2].y + offsetB) / rootB;
-    if (!std::isfinite(a.d1) || !std::isfinite(a.d2))
-        a.Measure();
-    if (!std::isfinite(b.d1) || !std::isfinite(b.d2))
-        b.Measure();
-}
-
 void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int reset)
 {
     if (reset)
         m_flattenBudget = CurvePieceBudget(p[0], p[1], p[2], p[3]);
-    CurvePiece root;
-    std::copy(p, p + 4, root.p);
-    root.Measure();
-    FlattenPiece(root, reset ? 0 : m_flattenDepth + 1, remaining);
-}
-
-void CCutterDevice::FlattenPiece(const CurvePiece& piece, int32_t depth, float* remaining)
-{
-    m_flattenDepth = depth;
-    const float d1 = piece.d1, d2 = piece.d2;
-    const bool flat
-        = depth > 2 && (d1 < m_curveTolerance || depth > 10) && (d2 < m_curveTolerance || depth > 30);
+    m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
+    float d1 = 0, d2 = 0;
+    PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
+    const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
+        && (d2 < m_curveTolerance || m_flattenDepth > 30);
     // Once the curve has used up its lines, the pieces still pending are cut straight.
     if (flat || m_flattenBudget <= 0) {
         --m_flattenBudget;
         if (remaining)
-            OverCutLineTo(piece.p[3].x, piece.p[3].y, *remaining);
+            OverCutLineTo(p[3].x, p[3].y, *remaining);
         else
-            LineTo(piece.p[3].x, piece.p[3].y);
+            LineTo(p[3].x, p[3].y);
     } else {
         const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
-        CurvePiece first, second;
-        SplitCubic(piece.p, t, first.p, second.p);
-        // Both halves are measured here, side by side: the square roots and divisions of one
-        // need not wait for those of the other, nor for the lines of the first half.
-        MeasureHalves(first, second);
-        FlattenPiece(first, depth + 1, remaining);
+        FloatPoint first[4], second[4];
+        SplitCubic(p, t, first, second);
+        FlattenCurve(first, remaining, 0);
         if (!remaining || *remaining > 0)
-            FlattenPiece(second, depth + 1, remaining);
+            FlattenCurve(second, remaining, 0);
     }
-    m_flattenDepth = depth - 1;
+    --m_flattenDepth;
 }
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)

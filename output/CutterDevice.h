@@ -207,12 +207,6 @@ public:
     int32_t m_mmPAGEGAP = 0;
 
 private:
-    // A piece of a curve being flattened and the distances of its control points from its chord.
-    struct CurvePiece {
-        FloatPoint p[4];
-        float d1 = 0, d2 = 0;
-        void Measure();
-    };
     // Commands reach the port in pieces of some kilobytes: one system call per command would
     // cost more than the command. The port still takes each piece in chunks it can cancel.
     class PortWriter : public CutterPortWriter {
@@ -251,9 +245,6 @@ private:
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
     void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
-    // One piece of the curve at its depth of splitting, its distances measured.
-    void FlattenPiece(const CurvePiece& piece, int32_t depth, float* remaining);
-    static void MeasureHalves(CurvePiece& a, CurvePiece& b);
     // Writes the two-integer command for the point (y first).
     enum class PointCommand { MoveTo, LineTo, LineToEx };
     void SendPoint(PointCommand command, float x, float y);
