@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,15 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Processor time of this thread, in the kernel included: on a machine shared with other work
+// it shows what the job costs when the clock on the wall also counts the waits for a processor.
+double ThreadSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void RunJob(benchmark::State& state, const char* device, float knifeOffset)
 {
     BenchFolder folder;
@@ -153,24 +163,29 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
         return;
     }
     const std::string bytes = ReadFile(out);
-    std::vector<double> ours, reference;
+    std::vector<double> ours, reference, oursCpu, referenceCpu;
     std::error_code ec;
     for (auto _ : state) {
         // Fresh files for both: replacing a file's contents makes the file system write the
         // old blocks out first, which would time the disk rather than the work.
         std::filesystem::remove(out, ec);
         std::filesystem::remove(copy, ec);
+        const double cpuStart = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         const bool cut = job();
         const auto cutEnd = std::chrono::steady_clock::now();
+        const double cpuCutEnd = ThreadSeconds();
         const bool written = WriteBytes(copy, bytes);
         const auto writeEnd = std::chrono::steady_clock::now();
+        const double cpuWriteEnd = ThreadSeconds();
         if (!cut || !written) {
             state.SkipWithError(cut ? "the reference write failed" : driver.ErrorText().c_str());
             break;
         }
         ours.push_back(Seconds(start, cutEnd));
         reference.push_back(Seconds(cutEnd, writeEnd));
+        oursCpu.push_back(cpuCutEnd - cpuStart);
+        referenceCpu.push_back(cpuWriteEnd - cpuCutEnd);
         state.SetIterationTime(ours.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -179,6 +194,10 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
     state.counters["ours_ms"] = oursMedian * 1e3;
     state.counters["write_ms"] = referenceMedian * 1e3;
     state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+    const double oursCpuMedian = Median(oursCpu), referenceCpuMedian = Median(referenceCpu);
+    state.counters["ours_cpu_ms"] = oursCpuMedian * 1e3;
+    state.counters["write_cpu_ms"] = referenceCpuMedian * 1e3;
+    state.counters["cpu_ratio"] = referenceCpuMedian > 0 ? oursCpuMedian / referenceCpuMedian : 0;
 }
 
 void Sizes(benchmark::internal::Benchmark* b)

@@ -112,6 +112,45 @@ size_t ScanPiece(const std::string& format, size_t i, CommandTemplate::Piece& pi
 constexpr size_t kDecimalRoom = 11;
 constexpr size_t kFormattedRoom = 2 * kMaxFieldWidth + 32;
 
+// Two digits of a decimal at a time.
+constexpr char kDigitPairs[]
+    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+
+// The decimal text of the value, as std::to_chars writes it (at most kDecimalRoom characters);
+// where it ends. The coordinates of every point go through here.
+inline char* WriteDecimal(char* out, int value)
+{
+    uint32_t u = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        u = 0u - u;
+    }
+    const int digits = u < 10 ? 1
+        : u < 100             ? 2
+        : u < 1000            ? 3
+        : u < 10000           ? 4
+        : u < 100000          ? 5
+        : u < 1000000         ? 6
+        : u < 10000000        ? 7
+        : u < 100000000       ? 8
+        : u < 1000000000      ? 9
+                              : 10;
+    char* p = out + digits;
+    while (u >= 100) {
+        const uint32_t pair = u % 100;
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    }
+    if (u >= 10)
+        std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+    else
+        p[-1] = static_cast<char>('0' + u);
+    return out + digits;
+}
+
 // Writes the value as a conversion piece asks to out (room for the piece's kind); its length.
 size_t FormatValue(char* out, const CommandTemplate::Piece& piece, int value)
 {
@@ -147,11 +186,6 @@ uint16_t RangeMaximum(const std::string& text)
     return static_cast<uint16_t>(std::atoi(number.c_str()));
 }
 
-// Commands gathered before they go to the port together, and room beyond for the command that
-// fills the piece.
-constexpr size_t kPortPieceSize = 64 * 1024;
-constexpr size_t kPortPieceRoom = 4 * 1024;
-
 float CheckedRatio(float ratio)
 {
     return ratio < kLowestRatio || ratio > kHighestRatio ? 1.0f : ratio;
@@ -167,23 +201,15 @@ bool CCutterDevice::PortWriter::Write(std::string_view text)
     return Commit(text.size());
 }
 
-char* CCutterDevice::PortWriter::Room(size_t n)
+char* CCutterDevice::PortWriter::Grow(size_t n)
 {
-    if (m_size + n > m_capacity) {
-        const size_t capacity = std::max(m_size + n, kPortPieceSize + kPortPieceRoom);
-        auto grown = std::make_unique<char[]>(capacity);
-        if (m_size > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_size);
-        m_buffer = std::move(grown);
-        m_capacity = capacity;
-    }
+    const size_t capacity = std::max(m_size + n, kPieceSize + kPieceRoom);
+    auto grown = std::make_unique<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(grown.get(), m_buffer.get(), m_size);
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
     return m_buffer.get() + m_size;
-}
-
-bool CCutterDevice::PortWriter::Commit(size_t used)
-{
-    m_size += used;
-    return m_size < kPortPieceSize || Flush();
 }
 
 bool CCutterDevice::PortWriter::Flush()
@@ -414,10 +440,8 @@ std::string CCutterDevice::FormatCommand(const std::string& format, const int* v
     return out;
 }
 
-void CommandTemplate::Use(const std::string& format)
+void CommandTemplate::Compile(const std::string& format)
 {
-    if (m_ready && format == m_format)
-        return;
     m_format = format;
     m_pieces.clear();
     Piece piece;
@@ -466,10 +490,10 @@ size_t CommandTemplate::FormatTo(char* out, const int* values, int count) const
         const int second = count > 1 && values ? values[1] : 0;
         std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
         out += m_texts[0].size;
-        out = std::to_chars(out, out + kDecimalRoom, first).ptr;
+        out = WriteDecimal(out, first);
         std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
         out += m_texts[1].size;
-        out = std::to_chars(out, out + kDecimalRoom, second).ptr;
+        out = WriteDecimal(out, second);
         std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
         out += m_texts[2].size;
         return static_cast<size_t>(out - begin);

@@ -12,6 +12,7 @@
 // are resolved.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,12 @@ struct CutterCommands {
 // changed under the driver is still followed.
 class CommandTemplate {
 public:
-    void Use(const std::string& format);
+    void Use(const std::string& format)
+    {
+        // Asked before every point: the short formats are compared here, without a call.
+        if (!m_ready || !SameText(format, m_format))
+            Compile(format);
+    }
     // Room the command's text needs while it is written: its most characters and a little more.
     size_t MaxLength() const { return m_maxLength; }
     // Writes the command's text for the values (a missing value counts as 0) to out, which has
@@ -61,6 +67,29 @@ public:
     };
 
 private:
+    static bool SameText(const std::string& a, const std::string& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        size_t i = 0;
+        const size_t n = a.size();
+        // Eight characters at a time.
+        for (; i + 8 <= n; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                return false;
+        }
+        for (; i < n; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    void Compile(const std::string& format);
+
     // Text of a few characters, copied in one move of its whole array.
     struct ShortText {
         char bytes[16] = {};
@@ -189,12 +218,23 @@ private:
         bool Write(std::string_view text) override;
         // Room for n characters after the pending text, and taking the first used of them:
         // commands are formatted in place.
-        char* Room(size_t n);
-        bool Commit(size_t used);
+        char* Room(size_t n) { return m_size + n <= m_capacity ? m_buffer.get() + m_size : Grow(n); }
+        bool Commit(size_t used)
+        {
+            m_size += used;
+            return m_size < kPieceSize || Flush();
+        }
         bool Flush();
         void Drop() { m_size = 0; }
 
+        // Commands gathered before they go to the port together, and room beyond for the
+        // command that fills the piece.
+        static constexpr size_t kPieceSize = 64 * 1024;
+        static constexpr size_t kPieceRoom = 4 * 1024;
+
     private:
+        char* Grow(size_t n);
+
         CPort& m_port;
         std::unique_ptr<char[]> m_buffer;
         size_t m_size = 0;
