@@ -103,6 +103,10 @@ TEST(TextSegTypingUndoTest, DeleteOutsideAStepKeepsTheCharacterForOlderRecords)
     f.seg.TextDelete(&f.view);
     EXPECT_EQ(TextOf(f.seg), "A");
     EXPECT_EQ(f.view.GetUndoStack().GetSize(), 2);
+    // The newest step, which inserted 'B', now also holds it: undone first, it puts 'B' back
+    // for the insert record to take out and free.
+    ASSERT_TRUE(f.view.GetUndoStack().GetStep(-1));
+    EXPECT_EQ(f.view.GetUndoStack().GetStep(-1)->GetSize(), 2);
     ASSERT_TRUE(f.Undo());
     EXPECT_EQ(TextOf(f.seg), "A");
     ASSERT_TRUE(f.Undo());
