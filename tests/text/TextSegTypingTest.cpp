@@ -94,6 +94,30 @@ TEST(TextSegTypingTest, FirstCharacterComesAfterTheDefaultGaps)
     EXPECT_EQ(f.seg.m_caretSide, 0);
 }
 
+// Under a scaled or turned block a typed character still shows at the default size (10 x 10).
+TEST(TextSegTypingTest, TypedSizeFollowsTheBlockMatrix)
+{
+    const struct {
+        const char* what;
+        CMatrix matrix;
+        float width, height;
+    } cases[] = {
+        { "identity", CMatrix(), 10, 10 },
+        { "scaled 2 x 3 and moved", CMatrix(2, 0, 0, 3, 40, 7), 5, 10.0f / 3 },
+        { "turned a quarter", CMatrix(0, 1, -1, 0, 0, 0), 10, 10 },
+        { "turned and scaled by 4", CMatrix(0, 4, -4, 0, 5, 5), 2.5f, 2.5f },
+    };
+    for (const auto& c : cases) {
+        TypingFixture f;
+        f.seg.m_matrix = c.matrix;
+        f.Type("A");
+        ASSERT_EQ(f.seg.Boxes().GetSize(), 1) << c.what;
+        const auto* item = static_cast<const CCharBox*>(f.seg.Boxes()[0]);
+        EXPECT_NEAR(item->m_Width, c.width, 1e-4) << c.what;
+        EXPECT_NEAR(item->m_Height, c.height, 1e-4) << c.what;
+    }
+}
+
 TEST(TextSegTypingTest, TypingGoesInAtTheCaret)
 {
     TypingFixture f;
