@@ -68,6 +68,52 @@ public:
     // The page size of the character at the index (width, height); false for a control item.
     bool GetBoxSize(int index, FloatPoint& size) const;
 
+    // ---- Typing, caret and selection ----
+    // Inserts an item at the caret (first the default line-gap and box-gap controls when the
+    // text is empty); returns the index it stands at. The block owns the item.
+    int InsertBoxAtCaret(CBox* item);
+    // Inserts the items in order at the caret; the list keeps its pointers (the caller empties
+    // it). Returns 1.
+    int InsertBoxesAtCaret(CBoxArray& items);
+    // Snaps a caret position (index, side: 1 before, 0 after) onto a character and makes it
+    // the caret; the snapped values are written back.
+    void SetCaret(int& index, int& side);
+    // Snaps the caret to (index, side) and draws it there.
+    void PlaceCaret(CDesignViewServices* view, int index, int side);
+    // Caret drawing, inverting: drawing it twice erases it.
+    void ShowCaret(DeviceContext& dc, const CMatrix* viewMatrix);
+    void UpdateCaret(DeviceContext& dc, const CMatrix* viewMatrix);
+    void HideCaret(DeviceContext& dc, const CMatrix* viewMatrix);
+    void DrawCaret(DeviceContext& dc, const CMatrix* viewMatrix);
+    // The caret at the character of the index, on the side of it where the page point lies.
+    void SetCaretAtPoint(CDesignViewServices* view, int index, float x, float y);
+    // The next or previous character item (control items skipped); -1 when none. The next
+    // after -1 is the first character.
+    int NextCharIndex(int index) const;
+    int PrevCharIndex(int index) const;
+    // The first or last selected item and its index; none and -1 when nothing is selected.
+    CBox* GetFirstSelectedBox(int& index) const;
+    CBox* GetLastSelectedBox(int& index) const;
+    // Marks the characters from a to b (either order, inclusive) selected.
+    void SelectRange(int a, int b);
+    // Draws (or, drawn again, erases) the selected cells; clear also forgets the selection.
+    void InvertSelection(DeviceContext& dc, const CMatrix* viewMatrix, bool clear);
+    // attribute word := (word without mask) | bits, for the characters from..to; recorded.
+    void SetCharRangeFlag(int from, int to, uint16_t bits, uint16_t mask);
+    // Takes the item out (not deleted); the caret follows. None outside the list.
+    CBox* RemoveAt(int index);
+    // Takes the item out (not deleted); its former index, or -1.
+    int RemoveBox(CBox* item);
+    // Deletes the character at the caret.
+    void DeleteAtCaret(CDesignViewServices* view);
+    // Deletes the selected characters.
+    void DeleteSelection(CDesignViewServices* view);
+    // The selected items moved into a new list in text order (view, when given, repaints their
+    // places); index gets the lowest removed index. None when nothing is selected.
+    OwnedBoxArray CutSelection(CDesignViewServices* view, int& index);
+    // Copies of the selected items in text order; none when nothing is selected.
+    OwnedBoxArray CopySelection() const;
+
     CBoxArray& Boxes() { return m_boxes; }
     const CBoxArray& Boxes() const { return m_boxes; }
 
@@ -91,6 +137,18 @@ public:
     void GetText(std::string& text) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
     std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
+    bool CanTextEdit() override;
+    bool IsEditing(int argument) override;
+    bool LeaveTextMode(CDesignViewServices* view) override;
+    void TextDelete(CDesignViewServices* view) override;
+    void DrawTextFeedback(DeviceContext& dc, const CMatrix* matrix) override;
+    bool OnTextChar(CDesignViewServices* view, uint32_t character, uint32_t keyData) override;
+    bool TextButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool TextMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool TextButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool UpdateCursorText(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool UpdateCursorTextDrag(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool RestoreCursorTextDrag(CDesignViewServices* view) override;
 
     uint8_t m_pendingLead = 0;
     uint8_t m_pendingTrail = 0;
@@ -110,6 +168,11 @@ public:
     CTextAttr m_textAttr;
 
 private:
+    // A page point in the block's own coordinates; false when the matrix cannot be undone.
+    bool ToOwnPoint(FloatPoint& p) const;
+    // Clears every selected bit without drawing.
+    void ForgetSelection();
+
     // The character's page matrix: its cell through the layout, then the block matrix, then
     // the extra matrix when one is given. With the path layout the character's own angle is
     // left out (the layout turns the cell itself).
