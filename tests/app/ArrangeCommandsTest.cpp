@@ -268,8 +268,8 @@ TEST_F(ArrangeCommandsTest, CommandsGiveTheOrderAndBoxesAndUndoRestoresTheBytes)
                 EXPECT_EQ(seg->m_kind, token == '#' ? SEG_GLYPH : SEG_GROUP) << where;
                 EXPECT_EQ(std::find(before.begin(), before.end(), seg), before.end()) << where;
             } else {
-                const auto at = std::find_if(
-                    k.blocks.begin(), k.blocks.end(), [token](const Block& block) { return block.label == token; });
+                const auto at = std::find_if(k.blocks.begin(), k.blocks.end(),
+                    [token](const Block& block) { return block.label == token; });
                 EXPECT_EQ(seg, before[static_cast<size_t>(at - k.blocks.begin())]) << where;
             }
             ExpectBox(seg->m_box, k.boxes[static_cast<size_t>(i)], where);
