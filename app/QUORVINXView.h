@@ -92,6 +92,25 @@ public:
     int PasteSegs(const float* offset);
     bool PasteIntoEditedText();
 
+    // ---- Arrange commands (QUORVINXViewArrange.cpp); each is one undo step ----
+    void BuildArrangeCommands();
+    // The selected blocks become one Glyph block, or a Glyph block each (grouped when more
+    // than one).
+    void OnConvertToGlyph();
+    void OnConvertToGlyphs();
+    void OnGroup();
+    void OnUngroup();
+    // The selected Glyph blocks become one; a selected Glyph block becomes one per contour.
+    void OnCombine();
+    void OnSeparate();
+    // The selected blocks go behind the others, or in front of them.
+    void OnOrderBack();
+    void OnOrderPrev();
+    // The other selected blocks meet the front-most one's edge or centre (an align command id).
+    void AlignToDominant(int commandId);
+    // The selected blocks (three or more) at equal gaps across their union.
+    void EvenlySpace(bool vertical);
+
     // Commands of the map that others call too.
     void OnEditUndo();
     void OnSelectAll();

@@ -218,6 +218,9 @@ void CQUORVINXView::BuildCommandMap()
         CTableDlg dialog;
         dialog.DoModal();
     });
+
+    // Arrange: convert, group, combine, order, align, space evenly.
+    BuildArrangeCommands();
 }
 
 void CQUORVINXView::ToolCommand(int toolId)
