@@ -57,9 +57,10 @@ QString RawTextMimeType(int codePage)
     return QStringLiteral("application/x-quorvinx-text-cp%1").arg(codePage);
 }
 
-std::vector<uint8_t> UpToFirstZero(const std::vector<uint8_t>& bytes)
+std::vector<uint8_t> UpToFirstZero(const uint8_t* bytes, size_t size)
 {
-    std::vector<uint8_t> text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t { 0 }));
+    const uint8_t* end = std::find(bytes, bytes + size, uint8_t { 0 });
+    std::vector<uint8_t> text(bytes, end);
     text.push_back(0);
     return text;
 }
@@ -110,7 +111,7 @@ bool SetClipboardData(
     for (const auto& [format, bytes] : items) {
         if (format == CF_TEXT) {
             data->setText(DecodeText(bytes, textCodePage));
-            const std::vector<uint8_t> raw = UpToFirstZero(bytes);
+            const std::vector<uint8_t> raw = UpToFirstZero(bytes.data(), bytes.size());
             data->setData(RawTextMimeType(textCodePage),
                 QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size())));
         } else {
@@ -146,7 +147,7 @@ std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage)
     if (format == CF_TEXT) {
         if (data->hasFormat(RawTextMimeType(textCodePage))) {
             const QByteArray raw = data->data(RawTextMimeType(textCodePage));
-            return UpToFirstZero(std::vector<uint8_t>(raw.begin(), raw.end()));
+            return UpToFirstZero(reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size()));
         }
         return data->hasText() ? EncodeText(data->text(), textCodePage) : std::vector<uint8_t> {};
     }
