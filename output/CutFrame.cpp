@@ -1,0 +1,34 @@
+#include "output/CutFrame.h"
+
+#include "output/CutView.h"
+
+CCutFrame::CCutFrame(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("CutOut"));
+}
+
+CCutFrame::~CCutFrame() = default;
+
+CCUTView* CCutFrame::CreateClient()
+{
+    // The view finds this frame through its parent when it is made.
+    auto* view = new CCUTView(this);
+    setCentralWidget(view);
+    return view;
+}
+
+void CCutFrame::OnZoomAll()
+{
+    if (m_view)
+        m_view->ZoomAll();
+}
+
+void CCutFrame::OnGetRedraw()
+{
+    if (!m_view)
+        return;
+    m_view->m_tracker.DeselectAll(nullptr, true);
+    m_view->RebuildFromAreas();
+    m_view->Invalidate(true);
+}
