@@ -166,6 +166,35 @@ TEST_F(CutViewTest, AShapeAcrossThePageIsClippedNotLost)
     EXPECT_TRUE(view.m_buildMessage.empty());
 }
 
+TEST_F(CutViewTest, UnfilledAreasSayWhyTheJobIsEmpty)
+{
+    AddRect({ 10, 20, 50, 60 });
+    AddArea({ 0, 0, 100, 100 }, false);
+    Open();
+    EXPECT_EQ(view.m_job.GetSize(), 0);
+    EXPECT_FALSE(view.m_buildMessage.empty());
+}
+
+// The paper white on the grey ground, the job's block drawn on it.
+TEST_F(CutViewTest, PaintsThePaperAndTheJob)
+{
+    g_CutInfo.PaperRect = CFloatRect(100, 100, 300, 500);
+    AddRect({ 150, 150, 250, 250 });
+    Open();
+    view.Invalidate(false);
+    view.UpdateWindow();
+    const QImage& image = view.BackBuffer().Image();
+    auto at = [&](float x, float y) {
+        FloatPoint p { x, y };
+        DevicePoint d;
+        view.GetViewMatrix()->TransformToIntPoint(p, &d);
+        return image.pixel(d.x, d.y) & 0xFFFFFFu;
+    };
+    EXPECT_EQ(at(200, 400), 0xFFFFFFu);
+    EXPECT_EQ(at(50, 300), 0xC0C0C0u);
+    EXPECT_NE(at(150, 200), 0xFFFFFFu);
+}
+
 TEST_F(CutViewTest, RebuildFromAreasTakesEveryAreaAndMovesTheJobOffTheEdge)
 {
     AddRect({ 0, 0, 50, 60 });
