@@ -402,4 +402,22 @@ TEST(CutViewFrame, TheViewRegistersOnlyWithACutWindow)
     EXPECT_EQ(alone.GetCutFrame(), nullptr);
 }
 
+TEST_F(CutViewTest, TheCutWindowShowsTheViewAndRebuildsItsJob)
+{
+    AddRect({ 10, 20, 50, 60 });
+    CCutFrame frame;
+    CCUTView* client = frame.CreateClient();
+    client->SetSourceDocument(&document);
+    frame.resize(600, 500);
+    frame.show();
+    client->OnInitialUpdate();
+    ASSERT_EQ(client->m_job.GetSize(), 1);
+    EXPECT_TRUE(client->isVisible());
+    // A block added to the document reaches the job when the frame rebuilds it.
+    AddRect({ 100, 100, 150, 150 });
+    frame.OnGetRedraw();
+    EXPECT_EQ(client->m_job.GetSize(), 2);
+    EXPECT_EQ(client->m_tracker.m_selectedCount, 0);
+}
+
 } // namespace
