@@ -1,5 +1,7 @@
 #include "output/CutFrame.h"
 
+#include <QCloseEvent>
+
 #include "output/CutView.h"
 
 CCutFrame::CCutFrame(QWidget* parent)
@@ -8,7 +10,26 @@ CCutFrame::CCutFrame(QWidget* parent)
     setWindowTitle(QStringLiteral("CutOut"));
 }
 
-CCutFrame::~CCutFrame() = default;
+CCutFrame::~CCutFrame()
+{
+    if (m_mainWindow)
+        m_mainWindow->show();
+}
+
+void CCutFrame::Open(QWidget* mainWindow)
+{
+    m_mainWindow = mainWindow;
+    showMaximized();
+    if (m_mainWindow)
+        m_mainWindow->hide();
+}
+
+void CCutFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_mainWindow)
+        m_mainWindow->show();
+    QMainWindow::closeEvent(event);
+}
 
 CCUTView* CCutFrame::CreateClient()
 {

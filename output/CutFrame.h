@@ -3,6 +3,7 @@
 // the paper. The view registers itself here when it is created inside the frame.
 
 #include <QMainWindow>
+#include <QPointer>
 
 class CCUTView;
 
@@ -11,6 +12,9 @@ class CCutFrame : public QMainWindow {
 public:
     explicit CCutFrame(QWidget* parent = nullptr);
     ~CCutFrame() override;
+
+    // Shows the cut window maximised and hides the main window until the cut window closes.
+    void Open(QWidget* mainWindow);
 
     // Creates the cut view as the client; the view builds its job at its initial update.
     CCUTView* CreateClient();
@@ -23,6 +27,11 @@ public:
     // which blocks belong to the job).
     void OnGetRedraw();
 
+protected:
+    // Closing always brings the main window back.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     CCUTView* m_view = nullptr;
+    QPointer<QWidget> m_mainWindow;
 };

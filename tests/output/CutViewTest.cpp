@@ -420,4 +420,17 @@ TEST_F(CutViewTest, TheCutWindowShowsTheViewAndRebuildsItsJob)
     EXPECT_EQ(client->m_tracker.m_selectedCount, 0);
 }
 
+TEST(CutViewFrame, TheMainWindowIsHiddenWhileTheCutWindowIsOpen)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    CCutFrame frame;
+    frame.CreateClient();
+    frame.Open(&mainWindow);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(mainWindow.isVisible());
+    frame.close();
+    EXPECT_TRUE(mainWindow.isVisible());
+}
+
 } // namespace
