@@ -12,6 +12,9 @@ CCutFrame::CCutFrame(QWidget* parent)
 
 CCutFrame::~CCutFrame()
 {
+    // The view, a child, is destroyed after this frame's own part.
+    if (m_view)
+        m_view->DetachFrame();
     if (m_mainWindow)
         m_mainWindow->show();
 }

@@ -48,6 +48,8 @@ public:
     CQUORVINXDoc* SourceDocument() const;
     // The cut window the view belongs to, or none.
     CCutFrame* GetCutFrame() const { return m_frame; }
+    // The frame goes first when the cut window closes; the view forgets it then.
+    void DetachFrame() { m_frame = nullptr; }
 
     CSegArray* GetSegArray() override { return &m_job; }
     void OnInitialUpdate() override;
