@@ -1,0 +1,37 @@
+#pragma once
+// The cut window: a top-level frame of its own whose client is the cut view showing the job on
+// the paper. The view registers itself here when it is created inside the frame.
+
+#include <QMainWindow>
+#include <QPointer>
+
+class CCUTView;
+
+class CCutFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CCutFrame(QWidget* parent = nullptr);
+    ~CCutFrame() override;
+
+    // Shows the cut window maximised and hides the main window until the cut window closes.
+    void Open(QWidget* mainWindow);
+
+    // Creates the cut view as the client; the view builds its job at its initial update.
+    CCUTView* CreateClient();
+    CCUTView* GetCutView() const { return m_view; }
+    void SetCutView(CCUTView* view) { m_view = view; }
+
+    // Shows the job and the paper whole (after a change of the paper's size).
+    void OnZoomAll();
+    // Builds the job again from the output areas, the selection cleared (after a change of
+    // which blocks belong to the job).
+    void OnGetRedraw();
+
+protected:
+    // Closing always brings the main window back.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CCUTView* m_view = nullptr;
+    QPointer<QWidget> m_mainWindow;
+};
