@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -121,7 +122,10 @@ std::vector<uint8_t> SavedTransformBuffer()
 {
     const TransformLibrary library(true);
     CSegArray list;
-    list.Add(new CTransformSeg(kArchUp, Square(10, 20, 30)));
+    auto* seg = new CTransformSeg(kArchUp, Square(10, 20, 30));
+    list.Add(seg);
+    // Drawn once, as a block on screen is: its box is the result's.
+    seg->RebuildResult();
     return Buffer(list);
 }
 
