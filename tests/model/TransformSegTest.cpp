@@ -202,6 +202,28 @@ TEST(TransformSeg, ArchMapsTheSquareOntoItsEnvelope)
     EXPECT_NEAR(seg.m_box.top, -0.25, 1e-3);
 }
 
+TEST(TransformSeg, LibrarySeesTheBlockMatrixInPlace)
+{
+    const TransformLibrary library(true);
+    CTransformSeg seg(kArchUp, Square(0, 0, 10));
+    seg.RebuildResult();
+    seg.Offset(5, 7);
+    CMatrix scale;
+    scale.m11 = 2;
+    scale.m22 = 3;
+    seg.ApplyMatrix(scale);
+    // The library reads the matrix through the address it was given when the handle was made.
+    CMatrix seen;
+    g_TransformDll->dllTFGetTransformMatrix(seg.TransformHandle(), &seen);
+    EXPECT_EQ(seen.m11, 2);
+    EXPECT_EQ(seen.m22, 3);
+    EXPECT_EQ(seen.m31, 10);
+    EXPECT_EQ(seen.m32, 21);
+    // The box follows the result through the matrix.
+    EXPECT_NEAR(seg.m_box.left, 10, 1e-4);
+    EXPECT_NEAR(seg.m_box.bottom, 51, 1e-4);
+}
+
 TEST(TransformSeg, ColorSurvivesRebuildAndSave)
 {
     const TransformLibrary library(true);
