@@ -8,6 +8,7 @@
 #include "model/RectangleSeg.h"
 #include "model/RegularPolygonSeg.h"
 #include "model/Seg.h"
+#include "model/TransformSeg.h"
 
 void RegisterModelSegKinds()
 {
@@ -17,4 +18,5 @@ void RegisterModelSegKinds()
     CSeg::RegisterRecordReader('%', &CRectangleSeg::CreateFromRecord);
     CSeg::RegisterRecordReader('&', &CCircleSeg::CreateFromRecord);
     CSeg::RegisterRecordReader(0x27, &CRightPolygonSeg::CreateFromRecord);
+    CSeg::RegisterRecordReader('*', &CTransformSeg::CreateFromRecord);
 }
