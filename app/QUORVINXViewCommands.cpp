@@ -10,6 +10,7 @@
 #include "app/ShapeDlgs.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
+#include "output/PrintDlg.h"
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
@@ -216,6 +217,12 @@ void CQUORVINXView::BuildCommandMap()
         [this](CCmdUI& ui) { ui.Enable(m_segTracker.m_selectedCount > 0); });
     OnCommand(ID_TABLE, [](int) {
         CTableDlg dialog;
+        dialog.DoModal();
+    });
+
+    // Print out: the print dialog on this view's document.
+    OnCommand(ID_FILE_PRINT, [this](int) {
+        CPrintOutDlg dialog(this);
         dialog.DoModal();
     });
 }
