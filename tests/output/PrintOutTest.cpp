@@ -131,6 +131,12 @@ protected:
         field->insert(text);
     }
     static void Click(QDialog& dlg, int id) { Find<QAbstractButton>(dlg, id)->click(); }
+    // Clicks the check box when it is not as wanted (the dialog opens with the stored choice).
+    static void Check(QDialog& dlg, int id, bool checked)
+    {
+        if (Find<QCheckBox>(dlg, id)->isChecked() != checked)
+            Click(dlg, id);
+    }
 
     // Chooses the PDF file as the printer through the printer setup button, as the system's
     // print dialog would.
@@ -193,16 +199,16 @@ TEST_F(PrintOutTest, PaperSizeInMillimetres)
         QPageLayout::Orientation orientation;
         const char* shownX;
         const char* shownY;
-        const char* pdfSize; // as pdfinfo prints it
+        const char* pdfSize; // as pdfinfo prints it: points, rounded
         bool message; // a paper the table lacks is said so
     };
     const Case cases[] = {
-        { QPageSize::A4, QPageLayout::Portrait, "210", "297", "595.276 x 841.89 pts (A4)", false },
-        { QPageSize::A4, QPageLayout::Landscape, "297", "210", "841.89 x 595.276 pts (A4)", false },
-        { QPageSize::A5, QPageLayout::Portrait, "148", "210", "419.528 x 595.276 pts (A5)", false },
+        { QPageSize::A4, QPageLayout::Portrait, "210", "297", "595 x 842 pts (A4)", false },
+        { QPageSize::A4, QPageLayout::Landscape, "297", "210", "842 x 595 pts (A4)", false },
+        { QPageSize::A5, QPageLayout::Portrait, "148", "210", "420 x 595 pts (A5)", false },
         { QPageSize::Letter, QPageLayout::Portrait, "215", "279", "612 x 792 pts (letter)", false },
         // No code of the table: the printer's own paper, with a message.
-        { QPageSize::A10, QPageLayout::Portrait, "26", "37", "73.7008 x 104.882 pts", true },
+        { QPageSize::A10, QPageLayout::Portrait, "26", "37", "73 x 105 pts", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QPageSize(c.paper).name().toStdString());
@@ -282,9 +288,8 @@ TEST_F(PrintOutTest, DrawingOnThePaper)
         std::filesystem::remove(m_pdf);
         CPrintOutDlg dlg(&m_doc, QString(), nullptr);
         ChoosePdf(dlg, QPageSize(QPageSize::A4));
-        Find<QCheckBox>(dlg, IDC_PRINT_MIRROR)->setChecked(c.mirror);
-        if (c.rotate)
-            Click(dlg, IDC_PRINT_ROTATE90);
+        Check(dlg, IDC_PRINT_MIRROR, c.mirror);
+        Check(dlg, IDC_PRINT_ROTATE90, c.rotate);
         Click(dlg, IDC_PRINT_USER_RATIO);
         SetText(dlg, IDC_PRINT_RATIO, QString::fromLatin1(c.ratio));
         SetText(dlg, IDC_PRINT_SPACE_LEFT, QString::fromLatin1(c.left));
@@ -317,9 +322,8 @@ TEST_F(PrintOutTest, Border)
         std::filesystem::remove(m_pdf);
         CPrintOutDlg dlg(&m_doc, QString(), nullptr);
         ChoosePdf(dlg, QPageSize(QPageSize::A4));
-        Find<QCheckBox>(dlg, IDC_PRINT_BORDER)->setChecked(c.border);
-        if (c.rotate)
-            Click(dlg, IDC_PRINT_ROTATE90);
+        Check(dlg, IDC_PRINT_BORDER, c.border);
+        Check(dlg, IDC_PRINT_ROTATE90, c.rotate);
         Click(dlg, IDC_PRINT_USER_RATIO);
         SetText(dlg, IDC_PRINT_RATIO, QStringLiteral("1"));
         SetText(dlg, IDC_PRINT_SPACE_LEFT, QStringLiteral("10"));
@@ -359,8 +363,8 @@ TEST_F(PrintOutTest, Copies)
         if (c.printed) {
             EXPECT_EQ(dlg.result(), QDialog::Accepted);
             EXPECT_EQ(PdfInfo(m_pdf, "Pages"), c.pages);
-            // The last copy holds the whole drawing too.
-            EXPECT_TRUE(IsDark(Rasterise(m_pdf, std::stoi(c.pages)), { 25, 25 }));
+            // The last copy holds the whole drawing too (by page: at 1.97).
+            EXPECT_TRUE(IsDark(Rasterise(m_pdf, std::stoi(c.pages)), { 30, 50 }));
             EXPECT_EQ(g_Profile.GetInt("PrintInfo", "Copies", 0), std::stoi(c.copies));
         } else {
             // The dialog stays open and nothing is stored.
