@@ -5,6 +5,7 @@
 // hints, and holds the command map of every drawing and editing command of the document window.
 
 #include <cstdint>
+#include <vector>
 
 #include "app/DURVENView.h"
 #include "app/OutAreaTracker.h"
@@ -111,6 +112,9 @@ public:
     // The selected blocks (three or more) at equal gaps across their union.
     void EvenlySpace(bool vertical);
 
+    // A command the layers above the view add to its map (see AddViewCommandExtension).
+    void AddExtensionCommand(int id, Handler handler, UpdateHandler update = {}) { OnCommand(id, std::move(handler), std::move(update)); }
+
     // Commands of the map that others call too.
     void OnEditUndo();
     void OnSelectAll();
@@ -157,6 +161,12 @@ private:
 
     CQUORVINXDoc* m_pDocument;
 };
+
+// The code above the application (printing, the cut window) adds its commands to every design
+// view made afterwards; the program registers them at start.
+using ViewCommandExtension = void (*)(CQUORVINXView& view);
+void AddViewCommandExtension(ViewCommandExtension extension);
+std::vector<ViewCommandExtension>& ViewCommandExtensions();
 
 // The active view of the active document window when it is a design view; null otherwise
 // (no main window, no document window, or another kind of view active, as in print preview).

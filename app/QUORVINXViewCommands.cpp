@@ -56,6 +56,19 @@ constexpr CharsetCommand kCharsetCommands[] = {
 
 } // namespace
 
+std::vector<ViewCommandExtension>& ViewCommandExtensions()
+{
+    static std::vector<ViewCommandExtension> extensions;
+    return extensions;
+}
+
+void AddViewCommandExtension(ViewCommandExtension extension)
+{
+    auto& all = ViewCommandExtensions();
+    if (std::find(all.begin(), all.end(), extension) == all.end())
+        all.push_back(extension);
+}
+
 void CQUORVINXView::BuildCommandMap()
 {
     for (int tool : kRadioTools)
@@ -221,6 +234,9 @@ void CQUORVINXView::BuildCommandMap()
 
     // Arrange: convert, group, combine, order, align, space evenly.
     BuildArrangeCommands();
+    // Commands of the layers above the view (printing, the cut window) join every new view's map.
+    for (ViewCommandExtension extend : ViewCommandExtensions())
+        extend(*this);
 }
 
 void CQUORVINXView::ToolCommand(int toolId)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/QUORVINXApp.h"
+#include "output/OutputCommands.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvinx: %s\n", error.c_str());
     RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 
+    RegisterOutputCommands();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
