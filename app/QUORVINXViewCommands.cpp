@@ -10,6 +10,7 @@
 #include "app/ShapeDlgs.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
+#include "output/CarveDlg.h"
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
@@ -216,6 +217,15 @@ void CQUORVINXView::BuildCommandMap()
         [this](CCmdUI& ui) { ui.Enable(m_segTracker.m_selectedCount > 0); });
     OnCommand(ID_TABLE, [](int) {
         CTableDlg dialog;
+        dialog.DoModal();
+    });
+
+    // Carve Out: the page on an engraver; always available.
+    OnCommand(ID_CARVE_OUT, [this](int) {
+        if (!m_pDocument)
+            return;
+        const CPageInfo& page = m_pDocument->GetPageInfo();
+        CCarveDlg dialog(&m_pDocument->GetSegArray(), page.m_width, page.m_height, this);
         dialog.DoModal();
     });
 }
