@@ -130,7 +130,7 @@ TEST(CarveDevice, BeginString)
     };
     for (const Case& c : cases) {
         SettingsFolders folders;
-        WriteProfile(folders, std::string(c.keys) + "\n" + kPointKeys);
+        WriteProfile(folders, std::string(c.keys) + "\nMachineRes=1\nSoftWareResRes=1\nOrigin=1\n" + kPointKeys);
         EXPECT_EQ(Carve(TextRaster({ ".#" })), std::string(c.begin) + "M1,0;L2,0;F;") << c.keys;
     }
 }
@@ -227,7 +227,16 @@ TEST(CarveDevice, StopIsHeardInsideAWriteTheDeviceHolds)
     EXPECT_FALSE(port.Failed()) << port.ErrorText();
     EXPECT_LT(rows, raster.Height());
     EXPECT_EQ(rowsAfterStop, 0);
-    const std::string received = pty.Received();
+    // A mark written after the job tells that everything before it has arrived.
+    ASSERT_EQ(::write(pty.Slave(), "#END", 4), 4);
+    std::string received;
+    for (size_t before = 0;; before = received.size()) {
+        received = pty.WaitFor(before + 1);
+        if (received.size() == before || received.ends_with("#END"))
+            break;
+    }
+    ASSERT_TRUE(received.ends_with("#END"));
+    received.resize(received.size() - 4);
     ASSERT_GE(received.size(), 2u);
     EXPECT_EQ(received.substr(received.size() - 2), "F;");
     EXPECT_EQ(received.rfind("IN;", 0), 0u);

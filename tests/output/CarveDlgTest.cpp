@@ -161,10 +161,11 @@ TEST(CarveDlg, MirrorAndQuarterTurnKeepTheWholePage)
         Box corner; // the 4 by 2 block's pixels
     };
     const Case cases[] = {
-        { false, false, 40, 20, { 0, 0, 3, 1, 8 } },
-        { true, false, 40, 20, { 36, 0, 39, 1, 8 } },
+        // Filled shapes cover their right and bottom edges too, on the raster as on the screen.
+        { false, false, 40, 20, { 0, 0, 4, 2, 15 } },
+        { true, false, 40, 20, { 36, 0, 39, 2, 12 } },
         // Turned a quarter clockwise: the top-left corner goes to the top-right.
-        { false, true, 20, 40, { 18, 0, 19, 3, 8 } },
+        { false, true, 20, 40, { 18, 0, 19, 4, 10 } },
         { true, true, 20, 40, { 18, 36, 19, 39, 8 } },
     };
     for (const Case& c : cases) {
@@ -175,7 +176,8 @@ TEST(CarveDlg, MirrorAndQuarterTurnKeepTheWholePage)
         ASSERT_TRUE(CCarveDlg::RenderPage(&corner, 40, 20, 1, c.mirror, c.rotate, raster));
         EXPECT_EQ(raster.Width(), c.width);
         EXPECT_EQ(raster.Height(), c.height);
-        EXPECT_EQ(DarkBox(raster), c.corner);
+        const Box got = DarkBox(raster);
+        EXPECT_EQ(got, c.corner) << got.left << " " << got.top << " " << got.right << " " << got.bottom << " " << got.count;
 
         // A block over the whole page is carved whole, turned or not.
         CSegArray page;
@@ -198,7 +200,7 @@ TEST(CarveDlg, BlocksOffThePageOrBeingMovedAreLeftOutAndNoneIsChanged)
     segs.Add(kept);
     Bitmap raster;
     ASSERT_TRUE(CCarveDlg::RenderPage(&segs, 40, 20, 1, false, false, raster));
-    EXPECT_EQ(DarkBox(raster), (Box { 20, 5, 21, 6, 4 }));
+    EXPECT_EQ(DarkBox(raster), (Box { 20, 5, 22, 7, 9 }));
     EXPECT_EQ(kept->m_color, 0xFFFFFFu);
     EXPECT_EQ(kept->m_stateFlags & SEG_FLAG_FILLED, 0);
 }
@@ -230,16 +232,21 @@ std::vector<std::vector<bool>> Hp2xxPixels(const std::string& plt, int width, in
     const int rowBytes = (w + 7) / 8;
     std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
     for (int r = 0; r < h && in.read(reinterpret_cast<char*>(row.data()), rowBytes); ++r) {
-        const int y = h - 1 - r;
-        for (int x = 0; x < w; ++x) {
-            if ((row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) && x < width && y >= 0 && y < height)
+        // hp2xx puts plotter unit 0 on its second pixel, and draws lines three pixels wide.
+        const int y = h - 2 - r;
+        for (int column = 0; column < w; ++column) {
+            const int x = column - 1;
+            if ((row[static_cast<size_t>(column / 8)] & (0x80 >> (column % 8))) && x >= 0 && x < width && y >= 0
+                && y < height)
                 dark[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
         }
     }
     return dark;
 }
 
-// Dark pixels of one picture with no dark pixel of the other within one pixel.
+// Dark pixels of one picture with no dark pixel of the other within one row and two columns: a
+// run's line ends where its first light pixel begins, and hp2xx's pen reaches one pixel beyond
+// the ends of a line.
 int Unmatched(const std::vector<std::vector<bool>>& a, const std::vector<std::vector<bool>>& b)
 {
     const int height = static_cast<int>(a.size());
@@ -251,7 +258,7 @@ int Unmatched(const std::vector<std::vector<bool>>& a, const std::vector<std::ve
                 continue;
             bool near = false;
             for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
                     const int nx = x + dx, ny = y + dy;
                     near = nx >= 0 && ny >= 0 && nx < width && ny < height
                         && b[static_cast<size_t>(ny)][static_cast<size_t>(nx)];
@@ -324,14 +331,15 @@ TEST(CarveDlg, StopEndsTheJobWithTheFinishCommand)
     });
     DialogScriptScope scope([](QDialog& shown) {
         auto& carve = static_cast<CCarveDlg&>(shown);
+        carve.DeviceList()->setCurrentIndex(carve.DeviceList()->findText("Small"));
         carve.PortList()->setCurrentIndex(carve.PortList()->findText("File"));
         carve.MirrorBox()->setChecked(false);
         carve.OkButton()->click();
         return shown.result();
     });
     EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
-    EXPECT_EQ(rows, (std::vector<int> { 1, 2 })); // the bar starts at 0
-    EXPECT_EQ(SettingsFolders::ReadText(out), "IN;M0,0;L3,0;M0,1;L3,1;F;");
+    EXPECT_EQ(rows, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(SettingsFolders::ReadText(out), "IN;M0,0;L4,0;M0,1;L4,1;F;");
     EXPECT_TRUE(dlg.IsIdle());
     EXPECT_EQ(dlg.OkButton()->text(), "确认");
     EXPECT_TRUE(dlg.CancelButton()->isEnabled());
@@ -378,6 +386,7 @@ TEST(CarveDlg, APortThatCannotBeOpenedIsReported)
     FileAnswer answer(::testing::TempDir() + "qvx-no-such-folder/job.txt");
     DialogScriptScope scope([](QDialog& shown) {
         auto& carve = static_cast<CCarveDlg&>(shown);
+        carve.DeviceList()->setCurrentIndex(carve.DeviceList()->findText("Small"));
         carve.PortList()->setCurrentIndex(carve.PortList()->findText("File"));
         carve.OkButton()->click();
         return shown.result();
