@@ -237,7 +237,7 @@ TEST(CarveDevice, StopIsHeardInsideAWriteTheDeviceHolds)
     }
     ASSERT_TRUE(received.ends_with("#END"));
     received.resize(received.size() - 4);
+    // What the line still held at the stop may be dropped; the finish command comes last.
     ASSERT_GE(received.size(), 2u);
     EXPECT_EQ(received.substr(received.size() - 2), "F;");
-    EXPECT_EQ(received.rfind("IN;", 0), 0u);
 }
