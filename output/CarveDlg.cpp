@@ -277,8 +277,8 @@ void CCarveDlg::CarveOut()
 {
     const float pixelSize = m_Device.PixelSize();
     Bitmap raster;
-    if (!RenderPage(m_segs, m_pageWidth, m_pageHeight, pixelSize, m_pMirror->isChecked(), m_pRotate->isChecked(),
-            raster)) {
+    if (!RenderPage(m_segs, m_pageWidth, m_pageHeight, pixelSize, m_pMirror->isChecked(),
+            m_pRotate->isChecked(), raster)) {
         ShowMessageBox("error", "Error In CreateBitmap: no raster of the page can be made.", MB_ICON_STOP);
         return;
     }

@@ -43,8 +43,8 @@ public:
     // Draws the blocks, from the last to the first, filled and dark through the matrix: the
     // blocks being moved, images and blocks wholly off the page are left out. The blocks are
     // not changed (each is drawn through a copy).
-    static void DrawPage(const CSegArray* segs, float pageWidth, float pageHeight, DeviceContext& dc,
-        const CMatrix& matrix);
+    static void DrawPage(
+        const CSegArray* segs, float pageWidth, float pageHeight, DeviceContext& dc, const CMatrix& matrix);
     // The page as the job carves it: a white raster of the page at the pixel size (its sides
     // swapped for a quarter turn) with the blocks drawn. False when the raster cannot be made.
     static bool RenderPage(const CSegArray* segs, float pageWidth, float pageHeight, float pixelSize,

@@ -54,7 +54,8 @@ std::vector<std::string> Rows(int width, int height, std::vector<Span> spans)
 // "Carves.INI" with the one engraver "E" of the keys given.
 void WriteProfile(const SettingsFolders& folders, const std::string& keys)
 {
-    SettingsFolders::WriteText(folders.Home() + "Carves.INI", "[CarveDevices]\nE=ENGRAVER\n[ENGRAVER]\n" + keys + "\n");
+    SettingsFolders::WriteText(
+        folders.Home() + "Carves.INI", "[CarveDevices]\nE=ENGRAVER\n[ENGRAVER]\n" + keys + "\n");
 }
 
 const char* const kPointKeys = "MoveTo=M%d,%d;\nLineTo=L%d,%d;\nFinishCmd=F;\n";
@@ -108,7 +109,8 @@ TEST(CarveDevice, RunsOfKnownRasters)
     };
     for (const Case& c : cases) {
         SettingsFolders folders;
-        WriteProfile(folders, c.keys + "\n" + (c.keys.find("FinishCmd") == std::string::npos ? kPointKeys : ""));
+        WriteProfile(
+            folders, c.keys + "\n" + (c.keys.find("FinishCmd") == std::string::npos ? kPointKeys : ""));
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Carve(TextRaster(c.rows)), c.runs + "F;");
     }
@@ -121,7 +123,8 @@ TEST(CarveDevice, BeginString)
         const char* begin;
     };
     const Case cases[] = {
-        { "InitCmd=IN;\nAbsCmd=PA;\nRSCMD=RS;\nPenUp=PU;\nHomeCmd=H;\nSubJoin=SJ;\nSpeedCmd=VS%d;\nDefaultSpeed=25",
+        { "InitCmd=IN;\nAbsCmd=PA;\nRSCMD=RS;\nPenUp=PU;\nHomeCmd=H;\nSubJoin=SJ;\nSpeedCmd=VS%d;"
+          "\nDefaultSpeed=25",
             "IN;PA;RS;PU;H;SJ;VS25;" },
         // Without InitCmd no part of the begin string goes out.
         { "AbsCmd=PA;\nRSCMD=RS;\nPenUp=PU;\nHomeCmd=H;\nSubJoin=SJ;", "" },
@@ -130,7 +133,8 @@ TEST(CarveDevice, BeginString)
     };
     for (const Case& c : cases) {
         SettingsFolders folders;
-        WriteProfile(folders, std::string(c.keys) + "\nMachineRes=1\nSoftWareResRes=1\nOrigin=1\n" + kPointKeys);
+        WriteProfile(
+            folders, std::string(c.keys) + "\nMachineRes=1\nSoftWareResRes=1\nOrigin=1\n" + kPointKeys);
         EXPECT_EQ(Carve(TextRaster({ ".#" })), std::string(c.begin) + "M1,0;L2,0;F;") << c.keys;
     }
 }
@@ -164,7 +168,8 @@ TEST(CarveDevice, ProfileKeys)
 TEST(CarveDevice, StopEndsTheScanAndStillSendsTheFinishCommand)
 {
     SettingsFolders folders;
-    WriteProfile(folders, std::string("MachineRes=1\nSoftWareResRes=1\nOrigin=1\nInitCmd=IN;\n") + kPointKeys);
+    WriteProfile(
+        folders, std::string("MachineRes=1\nSoftWareResRes=1\nOrigin=1\nInitCmd=IN;\n") + kPointKeys);
     const TextRaster raster({ "#...", ".#..", "..#.", "...#" });
     std::vector<int> seen;
     const std::string stream = Carve(raster, [&](int row, int& stop) {
@@ -187,7 +192,8 @@ TEST(CarveDevice, StopIsHeardInsideAWriteTheDeviceHolds)
     // The write time-out only bounds a failure: the stop comes long before it.
     SettingsFolders::WriteText(folders.Home() + "Port.INI",
         "[PortInfo]\nRTSCTS=0\nWriteTimeout=20000\n[PortMap]\nCOM1=" + pty.Path() + "\n");
-    WriteProfile(folders, std::string("MachineRes=1\nSoftWareResRes=1\nOrigin=1\nInitCmd=IN;\n") + kPointKeys);
+    WriteProfile(
+        folders, std::string("MachineRes=1\nSoftWareResRes=1\nOrigin=1\nInitCmd=IN;\n") + kPointKeys);
     // Every other pixel dark: some megabytes of runs, far more than the line holds.
     std::string stripes;
     for (int x = 0; x < 4000; ++x)
@@ -216,11 +222,11 @@ TEST(CarveDevice, StopIsHeardInsideAWriteTheDeviceHolds)
     port.SelectPort("COM1");
     CCarveDevice device;
     device.Open("E", &port, &owner, &stop);
-    const int rows = CarveRows(raster, CarveOutputMatrix(device, raster.Width(), raster.Height()), device,
-        [&](int) {
-            rowsAfterStop += stopped ? 1 : 0;
-            return true;
-        });
+    const int rows
+        = CarveRows(raster, CarveOutputMatrix(device, raster.Width(), raster.Height()), device, [&](int) {
+              rowsAfterStop += stopped ? 1 : 0;
+              return true;
+          });
     device.Finish();
     watch.stop();
     ASSERT_TRUE(stopped);

@@ -111,8 +111,10 @@ TEST(CarveDlg, OpensWithTheLastChoices)
     SettingsFolders folders;
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Ok());
-    SettingsFolders::WriteText(folders.Home() + "Port.INI", "[PortMap]\nCOM1=" + pty.Path() + "\nCOM2=\nCOM3=\n"
-        "COM4=\nLPT1=\nLPT2=\nLPT3=\nLPT4=\n");
+    SettingsFolders::WriteText(folders.Home() + "Port.INI",
+        "[PortMap]\nCOM1=" + pty.Path()
+            + "\nCOM2=\nCOM3=\n"
+              "COM4=\nLPT1=\nLPT2=\nLPT3=\nLPT4=\n");
     SettingsFolders::WriteText(folders.Home() + "Carves.INI",
         "[CarveInfo]\nDevice=sma\nPORT=com1\nMirror=0\nRotate=1\n[CarveDevices]\nZeta=Z\nSmall=S\nAlpha=A\n");
     CSegArray segs;
@@ -177,7 +179,8 @@ TEST(CarveDlg, MirrorAndQuarterTurnKeepTheWholePage)
         EXPECT_EQ(raster.Width(), c.width);
         EXPECT_EQ(raster.Height(), c.height);
         const Box got = DarkBox(raster);
-        EXPECT_EQ(got, c.corner) << got.left << " " << got.top << " " << got.right << " " << got.bottom << " " << got.count;
+        EXPECT_EQ(got, c.corner) << got.left << " " << got.top << " " << got.right << " " << got.bottom << " "
+                                 << got.count;
 
         // A block over the whole page is carved whole, turned or not.
         CSegArray page;
@@ -236,8 +239,8 @@ std::vector<std::vector<bool>> Hp2xxPixels(const std::string& plt, int width, in
         const int y = h - 2 - r;
         for (int column = 0; column < w; ++column) {
             const int x = column - 1;
-            if ((row[static_cast<size_t>(column / 8)] & (0x80 >> (column % 8))) && x >= 0 && x < width && y >= 0
-                && y < height)
+            if ((row[static_cast<size_t>(column / 8)] & (0x80 >> (column % 8))) && x >= 0 && x < width
+                && y >= 0 && y < height)
                 dark[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
         }
     }
