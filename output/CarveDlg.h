@@ -42,7 +42,7 @@ public:
     static CMatrix PageToPixels(float pixelSize, int width, int height, bool mirror, bool rotate);
     // Draws the blocks, from the last to the first, filled and dark through the matrix: the
     // blocks being moved, images and blocks wholly off the page are left out. The blocks are
-    // not changed (each is drawn through a copy).
+    // not changed: each is drawn through a copy, which outside an undo step leaves no record.
     static void DrawPage(
         const CSegArray* segs, float pageWidth, float pageHeight, DeviceContext& dc, const CMatrix& matrix);
     // The page as the job carves it: a white raster of the page at the pixel size (its sides
