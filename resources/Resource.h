@@ -31,6 +31,17 @@ constexpr int IDC_PORT_DTRDSR = 1405;
 constexpr int IDC_PORT_RESET = 1088;
 constexpr int IDC_PORT_DEVICES = 1408; // the list of this machine's serial devices
 
+// Carve Out: the engraver dialog, opened by the design view's command 32888
+constexpr int IDD_CARVE_OUT = 297;
+constexpr int IDC_CARVE_DEVICE = 1290;     // the engravers of [CarveDevices], sorted
+constexpr int IDC_CARVE_PORT = 1289;       // the ports that open now, then "File"
+constexpr int IDC_CARVE_MIRROR = 1308;
+constexpr int IDC_CARVE_ROTATE = 1307;
+constexpr int IDC_CARVE_PAGE_HEIGHT = 1276;
+constexpr int IDC_CARVE_PAGE_WIDTH = 1277;
+constexpr int IDC_CARVE_PORT_SETUP = 1134;
+constexpr int IDC_CARVE_PROGRESS = 1311;
+
 // Colour palettes: the Palette Setting dialog, opened by command 40058 of the document frame
 constexpr int ID_PALETTE_SETTING = 40058;
 constexpr int IDD_PALETTE_SETTING = 208;

@@ -12,23 +12,14 @@
 #include <string>
 
 #include "app/QUORVINXView.h"
-#include "app/StartedProgram.h"
-#include "output/OutputCommands.h"
+#include "output/OutputProgram.h"
 #include "output/PrintDlg.h"
 #include "platform/DialogRunner.h"
 #include "resources/CommandIds.h"
 
 namespace {
 
-class PrintCommand : public StartedProgram {
-protected:
-    void SetUp() override
-    {
-        // The program registers the output commands before its first window; so does the test.
-        RegisterOutputCommands();
-        StartedProgram::SetUp();
-    }
-};
+using PrintCommand = OutputProgram;
 
 TEST_F(PrintCommand, PrintsTheActiveDocumentUnderItsTitle)
 {
