@@ -92,6 +92,21 @@ public:
     uint32_t WriteRecord(MemoryHandle& out) override;
     std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
 
+    // ---- Typing, caret and selection (text/TextSegTyping.cpp) ----
+    bool CanTextEdit() override;
+    // Refused while a relayout is pending; else the selection and caret go and the bounds
+    // follow the characters.
+    bool LeaveTextMode(CDesignViewServices* view) override;
+    // The caret at the character index, on the side of the page point.
+    void SetCaretAtPoint(CDesignViewServices* view, int index, float x, float y);
+    // The caret at the start of the text's line with the default size while no index is set.
+    void ShowCaret(DeviceContext& dc, const CMatrix* viewMatrix);
+    void HideCaret(DeviceContext& dc, const CMatrix* viewMatrix);
+    // Marks the characters from a to b (either order) selected.
+    void SelectRange(int a, int b);
+    // Draws the selection exclusive-or; with clear, erases it and forgets it.
+    void InvertSelection(DeviceContext& dc, const CMatrix* viewMatrix, bool clear);
+
     uint8_t m_pendingLead = 0;
     uint8_t m_pendingTrail = 0;
     // Ticks of the relayout timer since the last change; -1 after a timed relayout.
