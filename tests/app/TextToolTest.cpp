@@ -244,6 +244,27 @@ TEST_F(TextToolTest, TimerTicksReachTheEditedText)
     text->m_relayoutAnchor = -1;
 }
 
+// The program's Qt timers bring the ticks the same way: the text relayouts once, and the
+// timer stops (waited for as events, not timed).
+TEST_F(TextToolTest, QtTimersReachTheEditedText)
+{
+    CQtViewTimers timers;
+    CViewTimers* previous = SetViewTimers(&timers);
+    CTextSeg* text = AddText(20, 100, 3);
+    auto owned = std::make_unique<CountingLayout>();
+    CountingLayout* layout = owned.get();
+    text->SetLayout(std::move(owned));
+    Click(Pixel(25, 105));
+    ASSERT_EQ(view.m_editSeg, text);
+
+    text->ScheduleRelayout(&view, 2);
+    EXPECT_TRUE(timers.IsRunning(&view, kRelayoutTimerId));
+    QTRY_COMPARE_WITH_TIMEOUT(layout->reflows.size(), size_t { 1 }, 10000);
+    EXPECT_EQ(layout->reflows.front(), 2);
+    EXPECT_FALSE(timers.IsRunning(&view, kRelayoutTimerId));
+    SetViewTimers(previous);
+}
+
 // Leaving the text tool with an emptied text takes it out inside an undo step; Undo gives the
 // document's records back and the text its editing. So does a click elsewhere.
 TEST_F(TextToolTest, AnEmptyTextGoesInAnUndoStep)
