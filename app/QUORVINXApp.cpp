@@ -24,6 +24,7 @@
 #include "app/PaletteManager.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXFrame.h"
+#include "app/ViewTimers.h"
 #include "model/TransformDll.h"
 #include "platform/Clipboard.h"
 #include "platform/DialogRunner.h"
@@ -305,6 +306,7 @@ CQUORVINXApp::~CQUORVINXApp()
     }
     m_pMainFrame.reset();
     m_pSplash.reset();
+    RemoveProgramViewTimers();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -320,6 +322,8 @@ void CQUORVINXApp::InitSystem(unsigned flags, CSplashDlg* dialog)
         g_DefaultTextAttr.LoadDefaults();
         // The drawing model knows no text: the Text block enters its record reader here.
         RegisterTextSegKind();
+        // Typing's relayout timer runs on Qt timers from here on.
+        InstallProgramViewTimers();
         g_AutoFill = g_Profile.GetInt("SystemParam", "AutoFill", 1) != 0 ? 1 : 0;
         g_AutoBD = g_Profile.GetInt("SystemParam", "AutoBD", 1) != 0 ? 1 : 0;
     }

@@ -115,6 +115,17 @@ public:
     // A command the layers above the view add to its map (see AddViewCommandExtension).
     void AddExtensionCommand(int id, Handler handler, UpdateHandler update = {}) { OnCommand(id, std::move(handler), std::move(update)); }
 
+    // ---- Text tool (QUORVINXViewText.cpp) ----
+    // The text tool's press, move and release (tool 40071, and 48000 while selected characters
+    // are dragged), called when neither the trackers nor the edited block took the event; x
+    // and y in page units, key flags as the mouse handlers pass them.
+    void TextModeLButtonDown(unsigned flags, float x, float y);
+    void TextModeMouseMove(unsigned flags, float x, float y);
+    void TextModeLButtonUp(unsigned flags, float x, float y);
+    // The first Text block with a character under the point (mode 0 unselected, 1 selected,
+    // 2 any); its index in the document and the character's index, or null and -1.
+    CSeg* HitTestTextSeg(float x, float y, int* segIndex, int* charIndex, uint16_t mode);
+
     // Commands of the map that others call too.
     void OnEditUndo();
     void OnSelectAll();

@@ -27,6 +27,7 @@
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
+#include "text/TextSegTimer.h"
 
 namespace {
 
@@ -99,7 +100,9 @@ void CQUORVINXView::OnLButtonDown(unsigned flags, const DevicePoint& point)
         taken = m_pRulerManager->OnLButtonDown(flags, point);
     if (!taken)
         taken = m_segTracker.OnLButtonDown(flags, p[0], p[1]) != 0;
-    if (!taken)
+    if (!taken && m_currentTool == ID_TOOL_TEXT)
+        TextModeLButtonDown(flags, p[0], p[1]);
+    else if (!taken)
         BeginToolDrag(p);
     m_undoStack.EndUndoStep();
 }
@@ -193,7 +196,10 @@ void CQUORVINXView::OnMouseMove(unsigned flags, const DevicePoint& point)
         return;
     if (!(flags & MK_LBUTTON))
         return;
-    MoveToolDrag(flags, p);
+    if (m_currentTool == ID_TOOL_TEXT || m_currentTool == ID_TOOL_DRAG_CHARACTERS)
+        TextModeMouseMove(flags, p[0], p[1]);
+    else
+        MoveToolDrag(flags, p);
 }
 
 void CQUORVINXView::MoveToolDrag(unsigned flags, float* p)
@@ -270,7 +276,9 @@ void CQUORVINXView::OnLButtonUp(unsigned flags, const DevicePoint& point)
         g_DragState.kind = 0;
     else
         taken = false;
-    if (!taken)
+    if (!taken && (m_currentTool == ID_TOOL_TEXT || m_currentTool == ID_TOOL_DRAG_CHARACTERS))
+        TextModeLButtonUp(flags, p[0], p[1]);
+    else if (!taken)
         EndToolDrag(flags, p);
     m_undoStack.EndUndoStep();
 }
@@ -538,14 +546,9 @@ CSeg* CQUORVINXView::HitTestSeg(float x, float y, uint16_t kind, int* index)
     return nullptr;
 }
 
-bool CQUORVINXView::HitTestText(float x, float y, int* charIndex, uint16_t)
+bool CQUORVINXView::HitTestText(float x, float y, int* charIndex, uint16_t mode)
 {
-    // The character under the point is the text block's to find; that block comes with the
-    // text work, and no other kind answers.
-    if (charIndex)
-        *charIndex = -1;
-    HitTestSeg(x, y, SEG_TEXT, nullptr);
-    return false;
+    return HitTestTextSeg(x, y, nullptr, charIndex, mode) != nullptr;
 }
 
 // ---- Double click ----
@@ -692,7 +695,8 @@ void CQUORVINXView::OnTimer(int id)
 {
     if (m_editSeg && m_editSeg->OnTimer(this, id))
         return;
-    killTimer(id);
+    // A tick nobody takes stops its timer: the view's timers, not a Qt timer of that number.
+    GetViewTimers().KillTimer(this, id);
 }
 
 void CQUORVINXView::OnTextInput(const QString& text, bool inputMethod)

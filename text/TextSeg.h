@@ -150,6 +150,7 @@ public:
     bool UpdateCursorTextDrag(CDesignViewServices* view, uint32_t flags, float x, float y) override;
     bool RestoreCursorTextDrag(CDesignViewServices* view) override;
 
+
     uint8_t m_pendingLead = 0;
     uint8_t m_pendingTrail = 0;
     // Ticks of the relayout timer since the last change; -1 after a timed relayout.

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/QUORVINXDoc.h"
+#include "app/QUORVINXView.h"
+#include "app/ViewTimers.h"
+#include "model/SegArray.h"
+#include "platform/CommandRouter.h"
+#include "platform/InputState.h"
+#include "platform/SettingsFixture.h"
+#include "resources/CommandIds.h"
+#include "text/CharBox.h"
+#include "text/TextLayout.h"
+#include "text/TextSeg.h"
+#include "text/TextSegTimer.h"
+
+namespace {
+
+// View timers the test ticks by hand; a tick goes the program's way, through the view.
+class ManualViewTimers : public CViewTimers {
+public:
+    ManualViewTimers() { m_previous = SetViewTimers(this); }
+    ~ManualViewTimers() override { SetViewTimers(m_previous); }
+
+    void SetTimer(CDesignViewServices* view, int id, int interval) override
+    {
+        m_view = view;
+        m_id = id;
+        running = interval > 0;
+    }
+    void KillTimer(CDesignViewServices* view, int id) override
+    {
+        if (view == m_view && id == m_id)
+            running = false;
+    }
+    void Tick()
+    {
+        if (running)
+            DeliverViewTimerTick(m_view, m_id);
+    }
+
+    bool running = false;
+
+private:
+    CViewTimers* m_previous = nullptr;
+    CDesignViewServices* m_view = nullptr;
+    int m_id = 0;
+};
+
+// Counts the reflows of the text it lays out.
+class CountingLayout : public CTextLayout {
+public:
+    void Reflow(int from) override { reflows.push_back(from); }
+    std::vector<int> reflows;
+};
+
+// A shown design view of a new 400 by 900 document, the text tool current.
+class TextToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterTextSegKind();
+        ResetKeyStates();
+        g_DragState = DragState {};
+        document.OnNewDocument();
+        document.GetPageInfo().m_width = 400;
+        document.GetPageInfo().m_height = 900;
+        document.GetPageInfo().m_gridSize = 0;
+        view.show();
+        view.resize(315 + view.VerticalScrollBar()->sizeHint().width(),
+            565 + view.HorizontalScrollBar()->sizeHint().height());
+        view.OnInitialUpdate();
+        m_previousRoute = CommandRouter::Instance().SetRouteProvider(
+            [this] { return std::vector<CCmdTarget*> { &view }; });
+        CommandRouter::Instance().RunPosted();
+        ASSERT_TRUE(CommandRouter::Instance().Execute(ID_TOOL_TEXT));
+        CommandRouter::Instance().RunPosted();
+        // The tool change is not what the tests undo.
+        view.GetUndoStack().RemoveAll();
+    }
+    void TearDown() override
+    {
+        CommandRouter::Instance().SetRouteProvider(m_previousRoute);
+        ResetKeyStates();
+        g_DragState = DragState {};
+    }
+
+    QPoint Pixel(float x, float y)
+    {
+        FloatPoint p { x, y };
+        DevicePoint d;
+        view.GetViewMatrix()->TransformToIntPoint(p, &d);
+        return QPoint(d.x, d.y);
+    }
+    FloatPoint Doc(QPoint pixel)
+    {
+        float p[2];
+        view.DeviceToDoc(pixel.x(), pixel.y(), p);
+        return { p[0], p[1] };
+    }
+    void Press(QPoint at) { QTest::mousePress(&view, Qt::LeftButton, {}, at); }
+    void Move(QPoint to)
+    {
+        QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&view, &move);
+    }
+    void Release(QPoint at) { QTest::mouseRelease(&view, Qt::LeftButton, {}, at); }
+    void Click(QPoint at)
+    {
+        Press(at);
+        Release(at);
+    }
+    std::vector<uint8_t> Records()
+    {
+        std::vector<uint8_t> bytes;
+        document.GetSegArray().AppendToBuffer(bytes);
+        return bytes;
+    }
+    int Count() { return document.GetSegArray().GetSize(); }
+    void Undo() { view.OnEditUndo(); }
+
+    // A text of n characters, each 10 by 10 mm side by side from (x, y), in the document.
+    CTextSeg* AddText(float x, float y, int n)
+    {
+        auto* text = new CTextSeg(0, x, y, x + 200, y);
+        for (int i = 0; i < n; ++i) {
+            auto* item = new CCharBox;
+            item->m_Code = static_cast<uint16_t>('A' + i);
+            item->m_Width = item->m_Height = 10;
+            item->m_Box = CFloatRect(
+                x + 10.0f * static_cast<float>(i), y, x + 10.0f * static_cast<float>(i + 1), y + 10);
+            text->Boxes().Add(item);
+        }
+        text->RecalcBounds();
+        document.AddSeg(text);
+        return text;
+    }
+
+    SettingsFolders m_folders;
+    CQUORVINXDoc document;
+    CQUORVINXView view { &document };
+    CommandRouter::RouteProvider m_previousRoute;
+};
+
+// A click on empty page space makes a text in editing at the click, as wide as the page and
+// of no height, in one undo step that Undo takes back whole.
+TEST_F(TextToolTest, AClickMakesAnEditedTextInOneUndoStep)
+{
+    const std::vector<uint8_t> before = Records();
+    const QPoint at = Pixel(50, 80);
+    const FloatPoint p = Doc(at);
+    Click(at);
+
+    ASSERT_EQ(Count(), 1);
+    auto* text = dynamic_cast<CTextSeg*>(document.GetSegAt(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(view.m_editSeg, text);
+    EXPECT_EQ(text->m_editMode, SEG_MODE_TEXT);
+    EXPECT_EQ(text->GetLayoutCode(), 0);
+    EXPECT_FLOAT_EQ(text->m_box.left, p.x);
+    EXPECT_FLOAT_EQ(text->m_box.top, p.y);
+    EXPECT_FLOAT_EQ(text->m_box.right, p.x + 400);
+    EXPECT_FLOAT_EQ(text->m_box.bottom, p.y);
+    EXPECT_EQ(text->m_caretShown, 1);
+    EXPECT_EQ(view.GetUndoStack().GetSize(), 1);
+
+    Undo();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(view.m_editSeg, nullptr);
+    EXPECT_EQ(Records(), before);
+}
+
+// A click on a character edits its text with the caret at that character; a click on another
+// text's character moves the editing there.
+TEST_F(TextToolTest, AClickOnACharacterPlacesTheCaret)
+{
+    CTextSeg* first = AddText(20, 100, 4);
+    CTextSeg* second = AddText(20, 300, 3);
+    struct Case {
+        float x, y;
+        CTextSeg* text;
+        int index;
+    };
+    const Case cases[] = {
+        { 25, 105, first, 0 },
+        { 52, 104, first, 3 },
+        { 36, 302, second, 1 },
+        { 15, 105, nullptr, -1 },
+    };
+    for (const Case& c : cases) {
+        int index = -2;
+        EXPECT_EQ(view.HitTestText(c.x, c.y, &index, 2), c.text != nullptr) << c.x << "," << c.y;
+        EXPECT_EQ(index, c.index);
+    }
+    const int before = Count();
+    for (const Case& c : cases) {
+        if (!c.text)
+            continue;
+        Click(Pixel(c.x, c.y));
+        EXPECT_EQ(view.m_editSeg, c.text);
+        EXPECT_EQ(c.text->m_editMode, SEG_MODE_TEXT);
+        EXPECT_EQ(c.text->m_caretIndex, c.index);
+    }
+    // The text left behind is not in editing any more; no text was made.
+    EXPECT_EQ(first->m_editMode, 0u);
+    EXPECT_EQ(Count(), before);
+}
+
+// The relayout timer a text asks for reaches it through the view: one reflow on the fourth
+// tick, then the timer stops; a tick nobody takes stops the view's timer.
+TEST_F(TextToolTest, TimerTicksReachTheEditedText)
+{
+    ManualViewTimers timers;
+    CTextSeg* text = AddText(20, 100, 3);
+    auto owned = std::make_unique<CountingLayout>();
+    CountingLayout* layout = owned.get();
+    text->SetLayout(std::move(owned));
+    Click(Pixel(25, 105));
+    ASSERT_EQ(view.m_editSeg, text);
+
+    text->ScheduleRelayout(&view, 1);
+    ASSERT_TRUE(timers.running);
+    for (int i = 0; i < 3; ++i)
+        timers.Tick();
+    EXPECT_TRUE(layout->reflows.empty());
+    timers.Tick();
+    EXPECT_EQ(layout->reflows, std::vector<int> { 1 });
+    EXPECT_FALSE(timers.running);
+    timers.Tick();
+    EXPECT_EQ(layout->reflows.size(), 1u);
+
+    // No edited block to take it: the tick stops the timer.
+    text->ScheduleRelayout(&view, 0);
+    view.m_editSeg = nullptr;
+    timers.Tick();
+    EXPECT_FALSE(timers.running);
+    EXPECT_EQ(layout->reflows.size(), 1u);
+    text->m_relayoutAnchor = -1;
+}
+
+// The program's Qt timers bring the ticks the same way: the text relayouts once, and the
+// timer stops (waited for as events, not timed).
+TEST_F(TextToolTest, QtTimersReachTheEditedText)
+{
+    CQtViewTimers timers;
+    CViewTimers* previous = SetViewTimers(&timers);
+    CTextSeg* text = AddText(20, 100, 3);
+    auto owned = std::make_unique<CountingLayout>();
+    CountingLayout* layout = owned.get();
+    text->SetLayout(std::move(owned));
+    Click(Pixel(25, 105));
+    ASSERT_EQ(view.m_editSeg, text);
+
+    text->ScheduleRelayout(&view, 2);
+    EXPECT_TRUE(timers.IsRunning(&view, kRelayoutTimerId));
+    QTRY_COMPARE_WITH_TIMEOUT(layout->reflows.size(), size_t { 1 }, 10000);
+    EXPECT_EQ(layout->reflows.front(), 2);
+    EXPECT_FALSE(timers.IsRunning(&view, kRelayoutTimerId));
+    SetViewTimers(previous);
+}
+
+// Leaving the text tool with an emptied text takes it out inside an undo step; Undo gives the
+// document's records back and the text its editing. So does a click elsewhere.
+TEST_F(TextToolTest, AnEmptyTextGoesInAnUndoStep)
+{
+    enum class Leave { SelectTool, ClickElsewhere };
+    for (const Leave how : { Leave::SelectTool, Leave::ClickElsewhere }) {
+        view.GetUndoStack().RemoveAll();
+        view.m_editSeg = nullptr;
+        document.GetSegArray().DeleteAll();
+        if (view.m_currentTool != ID_TOOL_TEXT)
+            ASSERT_TRUE(CommandRouter::Instance().Execute(ID_TOOL_TEXT));
+        Click(Pixel(50, 80));
+        ASSERT_EQ(Count(), 1);
+        CSeg* empty = document.GetSegAt(0);
+        const std::vector<uint8_t> withEmpty = Records();
+        const int steps = view.GetUndoStack().GetSize();
+
+        if (how == Leave::SelectTool) {
+            ASSERT_TRUE(CommandRouter::Instance().Execute(ID_TOOL_SELECT));
+            EXPECT_EQ(Count(), 0);
+        } else {
+            Click(Pixel(100, 400));
+            ASSERT_EQ(Count(), 1);
+            EXPECT_NE(document.GetSegAt(0), empty);
+            // The new text's own step first.
+            Undo();
+        }
+        // One step took the empty text away.
+        EXPECT_EQ(view.GetUndoStack().GetSize(), steps + 1);
+        Undo();
+        ASSERT_EQ(Count(), 1);
+        EXPECT_EQ(document.GetSegAt(0), empty);
+        EXPECT_EQ(view.m_editSeg, empty);
+        EXPECT_EQ(Records(), withEmpty);
+    }
+}
+
+} // namespace
