@@ -303,3 +303,17 @@ TEST_F(TextToolTest, AnEmptyTextGoesInAnUndoStep)
 }
 
 } // namespace
+
+// Keys typed into the view after a text-tool click land in the edited text as characters.
+TEST_F(TextToolTest, TypedKeysBecomeCharactersOfTheEditedText)
+{
+    Click(Pixel(50, 80));
+    auto* text = dynamic_cast<CTextSeg*>(document.GetSegAt(0));
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(&view, "Ab");
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < text->Boxes().GetSize(); ++i)
+        if (auto* item = dynamic_cast<CCharBox*>(text->Boxes()[i]))
+            codes.push_back(item->m_Code);
+    EXPECT_EQ(codes, (std::vector<uint16_t> { 'A', 'b' }));
+}
