@@ -24,6 +24,7 @@
 #include "platform/CodePage.h"
 #include "text/CharBox.h"
 #include "text/TextAttr.h"
+#include "text/TextSeg.h"
 
 namespace {
 
@@ -137,8 +138,9 @@ void CQUORVINXView::OnEditCopy()
         if (m_pDocument)
             m_pDocument->GetOutAreaList().CopySelectedToClipboard();
     } else if (IsEditingText(*this)) {
-        // The characters of the edited text are the Text block's own to copy; the block base
-        // offers no copy, so nothing is copied from here.
+        // The edited text copies its selected characters.
+        if (auto* text = dynamic_cast<CTextSeg*>(m_editSeg))
+            text->CopyToClipboard();
     } else if (m_segTracker.m_selectedCount > 0) {
         CopySelectedSegs();
     }
@@ -161,6 +163,9 @@ void CQUORVINXView::OnEditCut()
     bool copied = false;
     if (m_outAreaTracker.IsOutAreaMode())
         copied = m_pDocument && m_pDocument->GetOutAreaList().CopySelectedToClipboard();
+    else if (auto* text = IsEditingText(*this) ? dynamic_cast<CTextSeg*>(m_editSeg) : nullptr)
+        // The edited text's selected characters, deleted by Delete once they are copied.
+        copied = text->CopyToClipboard();
     else if (!IsEditingText(*this) && m_segTracker.m_selectedCount > 0 && m_pDocument)
         CopySegsToClipboard(m_pDocument->GetSegArray(), &copied);
     if (copied)
@@ -217,7 +222,15 @@ int CQUORVINXView::PasteSegs(const float* offset)
 
 bool CQUORVINXView::PasteIntoEditedText()
 {
-    // Inserting at the caret is the Text block's own work, which the block base does not
-    // offer: nothing can be pasted into an edited text from here.
-    return false;
+    auto* text = IsEditingText(*this) ? dynamic_cast<CTextSeg*>(m_editSeg) : nullptr;
+    if (!text)
+        return false;
+    // The private list when there is one (refused whole when damaged), else plain text; the
+    // items fit the block's matrix and go in at the caret, each insertion recorded.
+    if (OwnedBoxArray items = ReadClipboardCharacters()) {
+        text->PasteItems(this, *items);
+        if (m_pDocument)
+            m_pDocument->SetModifiedFlag();
+    }
+    return true;
 }

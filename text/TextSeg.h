@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/Seg.h"
 #include "text/BoxArray.h"
@@ -114,6 +115,30 @@ public:
     // Copies of the selected items in text order; none when nothing is selected.
     OwnedBoxArray CopySelection() const;
 
+    // ---- Clipboard, fonts, colours and properties ----
+    // The selected characters onto the clipboard, as the private character list (sizes on the
+    // page) and as plain text; false when nothing is selected or the clipboard cannot be had.
+    bool CopyToClipboard();
+    // The clipboard's characters (the private list, else plain text) inserted at the caret as
+    // one change the view records; false when the clipboard cannot be had.
+    bool PasteFromClipboard(CDesignViewServices* view);
+    // Inserts the items at the caret (they become the block's; the list is emptied), records
+    // each while the view records, and lays the text out from before the first of them.
+    void PasteItems(CDesignViewServices* view, CBoxArray& items);
+    // Gives the characters from..to (inclusive, cut to the list) the colour; recorded while
+    // the view records; with redraw their boxes are repainted.
+    void SetBoxColor(CDesignViewServices* view, int from, int to, uint32_t color, bool redraw);
+    void ReplaceFont(uint16_t oldCode, uint16_t oldIndex, uint16_t newCode, uint16_t newIndex) override;
+    void CollectFonts(const MovableMemory* fontTable, std::vector<std::string>& missing) override;
+    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
+    void RegisterColor(std::vector<std::string>& colors) override;
+    int GetPropertyPageId() override;
+    void SetPropertyTitle(CPropertyHost* window) override;
+    bool CreatePropertyPage(CPropertyHost* window) override;
+    void FillPropertyPage(CPropertyHost* window) override;
+    bool ApplyPropertyPage(CPropertyHost* window) override;
+    bool OnLButtonDblClk(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+
     CBoxArray& Boxes() { return m_boxes; }
     const CBoxArray& Boxes() const { return m_boxes; }
 
@@ -182,6 +207,17 @@ private:
     std::unique_ptr<CTextLayout> m_pLayout;
     CBoxArray m_boxes;
 };
+
+// Clipboard helpers of the Text block and of the view's paste into an edited text.
+// Item sizes through a matrix (nothing for the identity): each character's width and height
+// become the lengths of (width, 0) and (0, height) on the other side of the matrix.
+void ScaleBoxSizes(CBoxArray& items, const CMatrix& matrix);
+// Appends the codes of the characters (control items skipped) as bytes: the high byte when not
+// 0, then the low byte.
+void AppendBoxText(std::string& text, const CBoxArray& items);
+// The characters on the clipboard: the private list when there is one (none when it is
+// damaged in any way), else plain text as characters of the default text attributes.
+OwnedBoxArray ReadClipboardCharacters();
 
 // Enters the Text block's record reader in the block factory; the program calls it at
 // start-up (the drawing model knows no text).

@@ -171,3 +171,21 @@ int CUndoLayoutFlags::Undo(CDesignViewServices* view)
     m_seg->Relayout(view, -1);
     return 1;
 }
+
+// Text colours.
+CUndoCharColor::CUndoCharColor(CTextSeg* seg, CCharBox* item)
+    : m_seg(seg)
+    , m_item(item)
+    , m_color(item ? item->m_Color : 0)
+{
+}
+
+int CUndoCharColor::Undo(CDesignViewServices* view)
+{
+    if (!m_item)
+        return 0;
+    m_item->m_Color = m_color;
+    if (m_seg)
+        m_seg->InvalidateBox(view, m_item);
+    return 1;
+}

@@ -145,3 +145,15 @@ private:
     CTextSeg* m_seg;
     uint16_t m_flags;
 };
+
+// Text colours: keeps a character's colour; Undo writes it back and repaints its box.
+class CUndoCharColor : public CUndoItem {
+public:
+    CUndoCharColor(CTextSeg* seg, CCharBox* item);
+    int Undo(CDesignViewServices* view) override;
+
+private:
+    CTextSeg* m_seg;
+    CCharBox* m_item;
+    uint32_t m_color;
+};
