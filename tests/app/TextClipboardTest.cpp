@@ -74,4 +74,36 @@ TEST_F(TextClipboardProgram, CtrlCAndCtrlVCopyAndPasteTheEditedTextsCharacters)
     EXPECT_EQ(Codes(*after), (std::vector<uint16_t> { 'A', 'b' }));
 }
 
+// Ctrl+X takes the selected characters onto the clipboard and out of the text; with nothing
+// selected nothing is copied, so nothing is deleted either (not the character at the caret).
+TEST_F(TextClipboardProgram, CtrlXCutsOnlyWhatItCopied)
+{
+    CQUORVINXView* view = Frame()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    ASSERT_TRUE(Execute(ID_TOOL_TEXT));
+    CommandRouter::Instance().RunPosted();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->ClientWidth() / 3, view->ClientHeight() / 3));
+    view->setFocus();
+    QTest::keyClicks(view, "Ab");
+    auto* text = dynamic_cast<CTextSeg*>(view->m_editSeg);
+    ASSERT_NE(text, nullptr);
+    const int b = text->Boxes().GetSize() - 1;
+    text->SelectRange(b, b);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    CommandRouter::Instance().RunPosted();
+    EXPECT_EQ(QApplication::clipboard()->text(), "b");
+    EXPECT_EQ(Codes(*text), (std::vector<uint16_t> { 'A' }));
+
+    QApplication::clipboard()->setText("kept");
+    text->m_caretIndex = b - 1;
+    text->m_caretSide = 1;
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    CommandRouter::Instance().RunPosted();
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    EXPECT_EQ(Codes(*text), (std::vector<uint16_t> { 'A' }));
+}
+
 } // namespace
