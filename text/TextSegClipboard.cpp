@@ -28,6 +28,7 @@
 #include "text/TextAttr.h"
 #include "text/TextEditorPane.h"
 #include "text/TextLayout.h"
+#include "text/TextSegTimer.h"
 #include "text/TextToCharItems.h"
 #include "text/TextUndoRecords.h"
 
@@ -199,6 +200,8 @@ void CTextSeg::PasteItems(CDesignViewServices* view, CBoxArray& items)
     int from = std::max(first - 1, 0);
     if (m_relayoutAnchor >= 0)
         from = std::min(from, m_relayoutAnchor);
+    // Placed now: a relayout the typing left pending has nothing left to do.
+    GetViewTimers().KillTimer(view, kRelayoutTimerId);
     Relayout(view, from);
     m_relayoutAnchor = -1;
     RecalcBounds();
