@@ -315,6 +315,10 @@ void EndCharacterDrag(CQUORVINXView& view, unsigned flags, float x, float y)
         return;
     }
     if (recording) {
+        // A drop into the text itself keeps it in editing; Undo, which ends any editing first,
+        // gives the editing back last, with the characters home.
+        if (target == source)
+            undo.AppendUndoItem(new CUndoEndEdit(source));
         undo.AppendUndoItem(new CUndoTextPlacement(source));
         if (target && target != source)
             undo.AppendUndoItem(new CUndoTextPlacement(target));

@@ -173,6 +173,7 @@ TEST_F(TextDragTest, DroppedCharactersLandAndOneUndoGivesTheRecordsBack)
         Undo();
         EXPECT_EQ(Records(), before);
         EXPECT_EQ(Codes(first, kFirst), (std::vector<int> { 0, B, C, D, E }));
+        EXPECT_EQ(view.m_editSeg, first) << "in editing again, as before the drag";
         UndoAll();
         document.GetSegArray().DeleteAll();
     }
