@@ -216,6 +216,24 @@ TEST_F(TextDragTest, EmptiedTextComesBackAndOlderTypingStillUndoes)
     (void)typed;
 }
 
+// Undo of a typed character in the program: the view ends the editing first, which fits the
+// text's frame and layout box to its characters; the step used to leave them fitted to the
+// character it took away.
+TEST_F(TextDragTest, UndoOfTypingGivesTheRecordsBack)
+{
+    CTextSeg* text = TypeText(20, 100, kFirst, 1);
+    ASSERT_NE(text, nullptr);
+    const std::vector<uint8_t> one = Records();
+    view.GetUndoStack().BeginUndoStep();
+    text->OnEditChar(&view, kFirst + 1, 0);
+    view.GetUndoStack().EndUndoStep();
+    for (int i = 0; i < kRelayoutTicks; ++i)
+        timers.Tick();
+    ASSERT_NE(Records(), one);
+    Undo();
+    EXPECT_EQ(Records(), one);
+}
+
 // A drag released on the selection itself moves nothing: the caret stands at the character and
 // the selection is gone; no step is left.
 TEST_F(TextDragTest, ReleaseOnTheSelectionMovesNothing)
