@@ -75,12 +75,18 @@ bool LeaveEditedText(CQUORVINXView& view)
     CSeg* seg = view.m_editSeg;
     if (!seg)
         return true;
-    // The record keeps the mode the block is about to leave.
+    // The record keeps the mode the block is about to leave. A text leaving its editing fits
+    // its frame and layout box to its characters: the placement record gives them back.
     auto record = std::make_unique<CUndoEndEdit>(seg);
+    CTextSeg* text = AsText(seg);
+    auto placement = text ? std::make_unique<CUndoTextPlacement>(text) : nullptr;
     if (!seg->LeaveEditMode(&view))
         return false;
-    if (view.IsUndoRecording())
+    if (view.IsUndoRecording()) {
+        if (placement)
+            view.GetUndoStack().AppendUndoItem(placement.release());
         view.GetUndoStack().AppendUndoItem(record.release());
+    }
     view.m_editSeg = nullptr;
     CQUORVINXDoc* document = view.GetDocument();
     if (document && document->RemoveEmptySegs(seg))

@@ -188,6 +188,7 @@ TEST_F(TextDragTest, EmptiedTextComesBackAndOlderTypingStillUndoes)
     CTextSeg* second = TypeText(20, 300, kSecond, 3);
     ASSERT_TRUE(first && second);
     const std::vector<uint8_t> typed = Records();
+    const int typedSteps = view.GetUndoStack().GetSize();
     SelectChars(first, 0, 1);
     const std::vector<uint8_t> before = Records();
 
@@ -207,13 +208,15 @@ TEST_F(TextDragTest, EmptiedTextComesBackAndOlderTypingStillUndoes)
     ASSERT_EQ(Count(), 2);
     EXPECT_TRUE(Holds(first));
     EXPECT_EQ(Records(), before);
-    // The selection step, then the second text's three characters and its click.
-    for (int i = 0; i < 5; ++i)
+    // Back to before the selection, then the second text's three characters.
+    while (view.GetUndoStack().GetSize() > typedSteps)
+        Undo();
+    EXPECT_EQ(Records(), typed);
+    for (int i = 0; i < 3; ++i)
         Undo();
     EXPECT_EQ(Codes(second, kSecond), std::vector<int> {});
     EXPECT_EQ(Codes(first, kFirst), (std::vector<int> { 0, 1 }));
     UndoAll();
-    (void)typed;
 }
 
 // Undo of a typed character in the program: the view ends the editing first, which fits the
