@@ -7,13 +7,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "model/DesignView.h"
 #include "model/FeedbackDrawing.h"
+#include "model/OutlinePath.h"
+#include "platform/Commands.h"
 #include "platform/DeviceContext.h"
 #include "resources/Resource.h"
 #include "text/Box.h"
 #include "text/CharBox.h"
+#include "text/Language.h"
 #include "text/TextLayout.h"
 #include "text/TextUndoRecords.h"
 
@@ -125,9 +129,19 @@ bool CTextSeg::OnTextChar(CDesignViewServices* view, uint32_t character, uint32_
     }
 
     CCharBox* placed = item.release();
+    const bool recording = view && view->IsUndoRecording();
+    // Leaving text mode fits the frame and the layout box to the characters; Undo gives back
+    // the ones the text had before this character.
+    if (recording)
+        view->GetUndoStack().AppendUndoItem(new CUndoTextPlacement(this));
+    const bool wasEmpty = m_boxes.IsEmpty();
     const int index = InsertBoxAtCaret(placed);
-    if (view && view->IsUndoRecording())
+    if (recording) {
+        // The gap items an empty text gets before its first character go with it.
+        for (int i = 0; wasEmpty && i < index; ++i)
+            view->GetUndoStack().AppendUndoItem(new CUndoInsertChar(this, m_boxes.GetAt(i)));
         view->GetUndoStack().AppendUndoItem(new CUndoInsertChar(this, placed));
+    }
     m_caretIndex = index;
     m_caretSide = 0;
     ScheduleRelayout(view, index);
@@ -632,17 +646,56 @@ bool CTextSeg::TextMouseMove(CDesignViewServices* view, uint32_t flags, float x,
     return true;
 }
 
+namespace {
+
+// The status bar shows the clicked character's inked width and height on the page and its
+// language.
+void ReportCharacter(CCharBox& item, const CMatrix& block)
+{
+    CFloatRect extent(0, 0, item.IsSingleByte() ? kGlyphCell / 2 : kGlyphCell, kGlyphCell);
+    const COutlinePath* cached = item.GetCachedOutline();
+    if (cached && cached->HasBox()) {
+        extent = cached->Box();
+    } else if (std::unique_ptr<COutlinePath> placed = item.PlaceOutline(nullptr);
+               placed && placed->HasBox()) {
+        extent = placed->Box();
+    }
+    CMatrix toPage;
+    if (std::unique_ptr<CMatrix> cell = item.GetCellMatrix())
+        toPage = *cell;
+    toPage *= CMatrix(item.m_Width / kGlyphCell, 0, 0, item.m_Height / kGlyphCell, 0, 0);
+    toPage *= block;
+    const auto length = [&](FloatPoint v) {
+        FloatPoint origin { 0, 0 };
+        toPage.TransformPoint(origin);
+        toPage.TransformPoint(v);
+        return static_cast<float>(std::hypot(v.x - origin.x, v.y - origin.y));
+    };
+    const float measured[2]
+        = { length({ extent.right - extent.left, 0 }), length({ 0, extent.bottom - extent.top }) };
+    SendCommandToMainWindow(ID_STATUS_MEASURE, measured);
+    std::string name;
+    g_Language.GetName(g_Language.GetLanguageIndex(item.GetCharset()), name);
+    SendCommandToMainWindow(ID_STATUS_TEXT, name.c_str());
+}
+
+} // namespace
+
 bool CTextSeg::TextButtonUp(CDesignViewServices*, uint32_t, float x, float y)
 {
     ResetDragState(x, y);
     if (m_caretIndex < 0)
         return false;
+    CCharBox* item = AsChar(m_boxes.GetAt(m_caretIndex));
+    if (!item)
+        return true;
     // Typing goes on in the size of the character at the caret.
     FloatPoint size;
     if (GetBoxSize(m_caretIndex, size)) {
         g_DefaultTextAttr.m_Width = size.x;
         g_DefaultTextAttr.m_Height = size.y;
     }
+    ReportCharacter(*item, m_matrix);
     return true;
 }
 

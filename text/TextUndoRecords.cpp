@@ -5,6 +5,7 @@
 #include "model/DesignView.h"
 #include "text/Box.h"
 #include "text/CharBox.h"
+#include "text/StraightLayout.h"
 #include "text/TextLayout.h"
 #include "text/TextSeg.h"
 #include "text/TextSegTimer.h"
@@ -169,6 +170,94 @@ int CUndoLayoutFlags::Undo(CDesignViewServices* view)
     m_seg->InvalidateOnView(view, false);
     m_seg->GetLayout()->SetFlags(m_flags);
     m_seg->Relayout(view, -1);
+    return 1;
+}
+
+// ---- Dragging selected characters ----
+
+namespace {
+
+CStraightLayout* StraightLayoutOf(CTextSeg* seg)
+{
+    return seg ? dynamic_cast<CStraightLayout*>(seg->GetLayout()) : nullptr;
+}
+
+} // namespace
+
+CUndoTextPlacement::CUndoTextPlacement(CTextSeg* seg)
+    : m_seg(seg)
+{
+    if (!seg)
+        return;
+    m_box = seg->m_box;
+    m_frame = seg->m_textFrame;
+    // A box left by a pending relayout is not the one the placed text has; the relayout of the
+    // Undo gives that one.
+    m_settled = seg->m_relayoutAnchor < 0;
+    if (const CStraightLayout* layout = StraightLayoutOf(seg)) {
+        m_layoutBox = layout->GetBox();
+        m_hasLayoutBox = true;
+    }
+}
+
+int CUndoTextPlacement::Undo(CDesignViewServices* view)
+{
+    if (!m_seg)
+        return 0;
+    m_seg->m_textFrame = m_frame;
+    if (m_hasLayoutBox && m_seg->GetLayout())
+        m_seg->GetLayout()->SetBox(m_layoutBox.left, m_layoutBox.top, m_layoutBox.right, m_layoutBox.bottom);
+    m_seg->m_relayoutAnchor = -1;
+    m_seg->Relayout(view, 0);
+    if (m_settled || m_seg->IsEmpty())
+        m_seg->m_box = m_box;
+    if (view)
+        m_seg->InvalidateOnView(view, false);
+    return 1;
+}
+
+CUndoMoveChars::CUndoMoveChars(CTextSeg* source, CTextSeg* target, std::vector<Moved> items)
+    : m_source(source)
+    , m_target(target)
+    , m_items(std::move(items))
+{
+    std::sort(
+        m_items.begin(), m_items.end(), [](const Moved& a, const Moved& b) { return a.index < b.index; });
+}
+
+CUndoMoveChars::Moved CUndoMoveChars::Keep(CCharBox* item, int index)
+{
+    return { item, index, item->m_Width, item->m_Height, item->m_InkWidth, item->m_InkHeight, item->m_Attr };
+}
+
+int CUndoMoveChars::Undo(CDesignViewServices* view)
+{
+    if (!m_target)
+        return 0;
+    // All leave first: the source indices count the text without any of them. One the target
+    // no longer holds belongs to someone else now and is left alone.
+    std::vector<const Moved*> taken;
+    for (const Moved& moved : m_items) {
+        if (m_target->RemoveBox(moved.item) < 0)
+            continue;
+        if (view)
+            m_target->InvalidateBox(view, moved.item);
+        taken.push_back(&moved);
+    }
+    for (const Moved* moved : taken) {
+        CCharBox* item = moved->item;
+        if (!m_source) {
+            delete item;
+            continue;
+        }
+        item->m_Width = moved->width;
+        item->m_Height = moved->height;
+        item->m_InkWidth = moved->inkWidth;
+        item->m_InkHeight = moved->inkHeight;
+        item->m_Attr = moved->attr;
+        m_source->Boxes().InsertAt(std::min(moved->index, m_source->Boxes().GetSize()), item);
+    }
+    m_items.clear();
     return 1;
 }
 

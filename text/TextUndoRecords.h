@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "model/Geometry.h"
 #include "model/UndoStack.h"
 
 class CBox;
@@ -144,6 +146,50 @@ public:
 private:
     CTextSeg* m_seg;
     uint16_t m_flags;
+};
+
+// Dragging selected characters: the placement a text had before, and the characters moved or
+// copied into a text.
+
+// Keeps a text's box, text frame and layout box; Undo writes the frame and layout box back,
+// lays the whole text out again and then writes the box back. Appended before characters leave
+// or join the text, it is undone after they are back, so the text's record returns as it was.
+class CUndoTextPlacement : public CUndoItem {
+public:
+    explicit CUndoTextPlacement(CTextSeg* seg);
+    int Undo(CDesignViewServices* view) override;
+
+private:
+    CTextSeg* m_seg;
+    CFloatRect m_box;
+    CFloatRect m_frame;
+    CFloatRect m_layoutBox;
+    bool m_hasLayoutBox = false;
+    bool m_settled = true;
+};
+
+// Characters dropped into a text: moved out of the source at their indices, or copied (no
+// source). Undo takes them all out of the receiving text, then puts them back into the source
+// at their indices with the sizes and attribute words they had there, or deletes the copies.
+// The characters always belong to a text, so the record owns none of them.
+class CUndoMoveChars : public CUndoItem {
+public:
+    struct Moved {
+        CCharBox* item;
+        int index; // in the source, before any was taken out
+        float width, height, inkWidth, inkHeight;
+        uint16_t attr;
+    };
+    // items: the characters in source order, with their state before the drop.
+    CUndoMoveChars(CTextSeg* source, CTextSeg* target, std::vector<Moved> items);
+    int Undo(CDesignViewServices* view) override;
+    // A character's state as the record keeps it.
+    static Moved Keep(CCharBox* item, int index);
+
+private:
+    CTextSeg* m_source;
+    CTextSeg* m_target;
+    std::vector<Moved> m_items;
 };
 
 // Text colours: keeps a character's colour; Undo writes it back and repaints its box.

@@ -106,7 +106,7 @@ TEST(TextSegTypingUndoTest, DeleteOutsideAStepKeepsTheCharacterForOlderRecords)
     // The newest step, which inserted 'B', now also holds it: undone first, it puts 'B' back
     // for the insert record to take out and free.
     ASSERT_TRUE(f.view.GetUndoStack().GetStep(-1));
-    EXPECT_EQ(f.view.GetUndoStack().GetStep(-1)->GetSize(), 2);
+    EXPECT_EQ(f.view.GetUndoStack().GetStep(-1)->GetSize(), 3);
     ASSERT_TRUE(f.Undo());
     EXPECT_EQ(TextOf(f.seg), "A");
     ASSERT_TRUE(f.Undo());
@@ -136,6 +136,49 @@ TEST(TextSegTypingUndoTest, UndoOfTypingRelayoutsWithoutTheTimer)
         EXPECT_EQ(f.seg.m_caretIndex, 1) << c.what;
         EXPECT_EQ(f.seg.m_caretSide, 0) << c.what;
         EXPECT_TRUE(f.seg.LeaveTextMode(&f.view)) << c.what;
+    }
+}
+
+// The record as it stands, bounds and all: nothing is fitted to the characters first.
+std::vector<uint8_t> RawRecord(CTextSeg& seg)
+{
+    MemoryHandle out;
+    const uint32_t length = seg.WriteRecord(out);
+    return length ? std::vector<uint8_t>(out->Data(), out->Data() + length) : std::vector<uint8_t> {};
+}
+
+// Leaving text mode fits the text frame and the layout box to the characters. Undoing typed
+// characters afterwards used to leave both fitted to characters no longer there (and an emptied
+// text kept the box of its last character and the gap items of its first).
+TEST(TextSegTypingUndoTest, UndoGivesTheFrameAndLayoutBoxBack)
+{
+    const struct {
+        const char* what;
+        const char* start; // typed and settled first: the record to come back
+        const char* more; // typed, then undone one step each
+        float gaps; // default line and box gaps
+        bool leave; // text mode left before the undo
+    } cases[] = {
+        { "one more, in text mode", "A", "B", 0, false },
+        { "one more, text mode left", "A", "B", 0, true },
+        { "two more, text mode left", "AB", "CD", 0, true },
+        { "into an empty text, text mode left", "", "AB", 0, true },
+        { "into an empty text with gap items", "", "A", 2, true },
+    };
+    for (const auto& c : cases) {
+        TypingFixture f;
+        g_DefaultTextAttr.m_LineGap = c.gaps;
+        g_DefaultTextAttr.m_CharGap = c.gaps;
+        f.Type(c.start);
+        f.Settle();
+        const std::vector<uint8_t> before = RawRecord(f.seg);
+        f.Type(c.more);
+        f.Settle();
+        if (c.leave)
+            ASSERT_TRUE(f.seg.LeaveTextMode(&f.view)) << c.what;
+        for (const char* m = c.more; *m; ++m)
+            ASSERT_TRUE(f.Undo()) << c.what;
+        EXPECT_EQ(FirstDifference(RawRecord(f.seg), before), -1) << c.what;
     }
 }
 
