@@ -14,8 +14,9 @@ static uint32_t LoadU32(const uint8_t* p)
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-/* Bytes of a group record before its children. */
-#define GROUP_HEAD 60
+/* Bytes of a group record before its first child: the head, then the children's buffer tag and
+   length. */
+#define GROUP_HEAD 65
 
 static uint32_t FirstChild(uint32_t record)
 {
