@@ -107,9 +107,8 @@ CSeg* CQUORVINXView::ExpandSelection(CExpandDll& dll, bool outline, double thick
         if (!glyph)
             continue;
         if (glyph->m_kind == SEG_GROUP) {
+            // A converted group places its children itself: they come as they are.
             auto* group = static_cast<CGroupSeg*>(glyph.get());
-            // The children leave the group where the group showed them.
-            group->ApplyMatrix(CMatrix());
             work.AddChildren(group->m_children);
             group->m_children.RemoveAll();
         } else {

@@ -130,6 +130,29 @@ TEST_F(ExpandDlgProgram, AddsTheOffsetOutlineOfEachJoinAndUndoesIt)
     }
 }
 
+// Two glyphs and a group of three, moved as a group: the library gets one group of the five
+// glyphs where they stand, and offsets each.
+TEST_F(ExpandDlgProgram, GlyphsAndAGroupGoToTheLibraryAsOneGroupOfGlyphs)
+{
+    auto* group = new CGroupSeg;
+    for (float x : { 0.0f, 20.0f, 40.0f })
+        group->AddChild(Polygons({ Square(x, 0, 10) }));
+    group->Offset(0, 100);
+    Document()->AddSeg(group);
+    CSeg* second = Polygons({ Square(100, 0, 10) }).release();
+    Document()->AddSeg(second);
+    for (CSeg* seg : { static_cast<CSeg*>(group), second })
+        m_view->m_segTracker.SelectSeg(seg);
+    ASSERT_TRUE(Run([](QDialog& dialog) {
+        Type(dialog, IDC_EXPAND_THICKNESS, "1");
+        Choose(dialog, 1, false);
+    }));
+    CSeg* added = Document()->GetSegAt(Document()->GetSegArray().GetSize() - 1);
+    EXPECT_EQ(kestreltest::GlyphsOf(added).size(), 5u);
+    EXPECT_NEAR(AddedArea(), 5 * 12 * 12, 1e-2);
+    EXPECT_NEAR(added->m_box.bottom, 111, 1e-3);
+}
+
 // The texts are kept as typed, whole, and read as the C library reads them in the C locale,
 // whatever the user's locale: "3,5" is 3.
 TEST_F(ExpandDlgProgram, TypedTextsAreKeptWholeAndReadInTheCLocale)
