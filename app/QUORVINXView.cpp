@@ -62,6 +62,8 @@ CQUORVINXView::CQUORVINXView(CQUORVINXDoc* document, QWidget* parent)
 CQUORVINXView::~CQUORVINXView()
 {
     LiveDesignViews().erase(this);
+    // The transform library lets go of this view's fields.
+    WithdrawTransformLibraryView();
     if (GetActiveDesignViewServices() == this)
         SetActiveDesignViewServices(nullptr);
     if (m_pDocument)
@@ -255,6 +257,8 @@ void CQUORVINXView::OnActivateView(bool activate)
         return;
     SetActiveDesignViewServices(this);
     SyncFrameBars();
+    // The transform library works in this view's coordinates.
+    LendTransformLibraryView();
 }
 
 // ---- Tools ----

@@ -11,6 +11,7 @@
 #include "app/OutAreaTracker.h"
 #include "app/SegTracker.h"
 
+class CExpandDll;
 class CQUORVINXDoc;
 class CTextAttr;
 struct DocUpdate;
@@ -111,6 +112,24 @@ public:
     void AlignToDominant(int commandId);
     // The selected blocks (three or more) at equal gaps across their union.
     void EvenlySpace(bool vertical);
+
+    // ---- Transform and Expand (QUORVINXViewTransform.cpp) ----
+    void BuildTransformCommands();
+    // Command 60000: the Transform dialog; 40153: the Expand dialog.
+    void OnTransform();
+    void OnExpand();
+    // Wraps the one selected block (neither an Image nor a Transform block) in a new Transform
+    // block of the type (1-based) and puts that block into node editing, as one undo step;
+    // false, and nothing changed, when the selection or the library does not allow it.
+    bool MakeTransformOfSelection(uint16_t type);
+    // The outlines of the selected blocks offset through the library, added as a new block
+    // (not selected) in one undo step; the block, or null when nothing came back.
+    CSeg* ExpandSelection(CExpandDll& dll, bool outline, double thickness, double threshold,
+        double angleLimit, double accuracy, int32_t mode);
+    // The transform library works in the coordinates of the active view: its fields are lent
+    // on activation and withdrawn when the view goes.
+    void LendTransformLibraryView();
+    void WithdrawTransformLibraryView();
 
     // A command the layers above the view add to its map (see AddViewCommandExtension).
     void AddExtensionCommand(int id, Handler handler, UpdateHandler update = {}) { OnCommand(id, std::move(handler), std::move(update)); }

@@ -36,6 +36,25 @@ CTransformDll::~CTransformDll()
 void CTransformDll::OnRelease()
 {
     ClearEntryPoints();
+    m_lendingView = nullptr;
+}
+
+void CTransformDll::LendViewFields(
+    const void* view, uint32_t* window, CMatrix* matrix, double* scale, uint32_t* tool)
+{
+    if (!IsLoaded() || !dllSetGlobalVarPointer)
+        return;
+    dllSetGlobalVarPointer(window, matrix, scale, tool);
+    m_lendingView = view;
+}
+
+void CTransformDll::WithdrawViewFields(const void* view)
+{
+    if (!view || view != m_lendingView)
+        return;
+    m_lendingView = nullptr;
+    if (IsLoaded() && dllSetGlobalVarPointer)
+        dllSetGlobalVarPointer(nullptr, nullptr, nullptr, nullptr);
 }
 
 void CTransformDll::ClearEntryPoints()

@@ -85,11 +85,23 @@ public:
     TransformEntryFn dllTFMatrixTransformSeg = nullptr;
     TransformGetMatrixFn dllTFGetTransformMatrix = nullptr;
 
+    // The active design view lends the library its fields (window handle, page-to-pixel
+    // matrix, scale, current tool); nothing without the library or the entry point. The view
+    // withdraws them when it goes, so the library is never left holding a dead view's
+    // addresses: the library is then handed null pointers. Withdrawing for another view than
+    // the one that lent last changes nothing.
+    void LendViewFields(const void* view, uint32_t* window, CMatrix* matrix, double* scale, uint32_t* tool);
+    void WithdrawViewFields(const void* view);
+    // The view whose fields the library holds, or null.
+    const void* LendingView() const { return m_lendingView; }
+
 protected:
     void OnRelease() override;
 
 private:
     void ClearEntryPoints();
+
+    const void* m_lendingView = nullptr;
 };
 
 // The one binding of the run: made by CreateTransformDll before the application starts (not

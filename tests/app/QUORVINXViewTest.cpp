@@ -337,13 +337,15 @@ TEST_F(DesignViewTest, ToolCommandsSetTheToolAndTheRadioMarkInAnUndoStep)
 TEST_F(DesignViewTest, CommandsWithoutWorkAreDisabled)
 {
     for (int id : { ID_ROTATE, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_WELD, ID_CUTOUT,
-             ID_NODE_INSERT, ID_TRANSFORM, 60001, ID_TOOL_GRAPHLIB })
+             ID_NODE_INSERT, 60001, ID_TOOL_GRAPHLIB })
         EXPECT_FALSE(Enabled(id)) << id;
     for (int id : { ID_REDRAW, ID_ZOOM_NORMAL, ID_FIT_IN_WINDOW, ID_ZOOM_IN_AT_CURSOR, ID_ZOOM_OUT_AT_CURSOR,
              ID_AUTO_FILL, ID_FILL_MODE, ID_OUTLINE_MODE, ID_CHARSET_GB2312, ID_CHARSET_CYRILLIC,
              ID_GRID_CAPTURE, ID_CAPTURE_GUIDE, ID_CAPTURE_PAGE_BORDER, ID_SHOW_PALETTE_BAR, ID_SHOW_TEXT_BAR,
              ID_ENTER_CUT_MODE, ID_PROPERTY_REFRESH, ID_EDIT_SELECT_ALL, ID_REGULAR_POLYGON_SETTING,
-             ID_TABLE })
+             ID_TABLE,
+             // The Transform and Expand dialogs.
+             ID_TRANSFORM, ID_EXPAND })
         EXPECT_TRUE(Enabled(id)) << id;
     // Undo needs a step and no block under construction.
     EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
