@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "output/CutBar.h"
 #include "output/CutInfo.h"
@@ -114,6 +115,10 @@ void CCutFrame::BuildMenu()
 void CCutFrame::Open(QWidget* mainWindow)
 {
     m_mainWindow = mainWindow;
+    // The window system maximises it later; laid out at the screen's size now, the view can
+    // fit the job to its real size at once.
+    if (QScreen* screen = this->screen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
     if (m_mainWindow)
         m_mainWindow->hide();

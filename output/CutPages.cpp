@@ -173,8 +173,9 @@ CCutOptionPage::CCutOptionPage(CCutFrame* frame, QWidget* parent)
     m_zoom = Edit(this, IDC_ZOOM, [this] { OnZoomChanged(); });
 
     auto* colorRow = new QHBoxLayout;
-    colorRow->addWidget(m_color);
+    colorRow->addWidget(m_color, 0, Qt::AlignLeft | Qt::AlignTop);
     colorRow->addWidget(m_colorList, 1);
+    colorRow->addStretch();
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("ACC:"), this), 0, 0);
     fields->addWidget(m_accuracy, 0, 1);

@@ -17,11 +17,15 @@ CCutTabBar::CCutTabBar(CCutFrame* frame)
 
 bool CCutTabBar::Create()
 {
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QString::number(IDC_TABS));
-    m_tabs->setIconSize(QSize(16, 16));
-    m_optionPage = new CCutOptionPage(m_frame, m_tabs);
-    m_plotPage = new CPlotControlPage(m_frame, m_tabs);
+    // Made once; the tab control owns the pages.
+    if (m_tabs)
+        return true;
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QString::number(IDC_TABS));
+    tabs->setIconSize(QSize(16, 16));
+    m_tabs = tabs;
+    m_optionPage = new CCutOptionPage(m_frame, tabs);
+    m_plotPage = new CPlotControlPage(m_frame, tabs);
     m_tabs->addTab(m_optionPage, QIcon(TabImage(0)), QString());
     m_tabs->addTab(m_plotPage, QIcon(TabImage(1)), QString());
     // The tab control shows the page of the selected tab and hides the other.
