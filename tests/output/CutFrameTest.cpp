@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -123,6 +124,22 @@ TEST_F(CutFrameTest, ColorCheckShowsTheListAndRebuildsTheJob)
     EXPECT_EQ(color->width(), 15);
     EXPECT_EQ(g_CutInfo.ColorFilterOn, 1);
     // Posted to the frame, which builds the job again.
+    CommandRouter::Instance().RunPosted();
+    EXPECT_EQ(frame->GetCutView()->m_job.GetSize(), 2);
+
+    // Each entry a swatch of its colour, framed in navy once chosen; the choice is the filter.
+    ASSERT_EQ(list->count(), 1);
+    const uint32_t stored = list->item(0)->text().toUInt();
+    const QColor swatch((stored >> 16) & 0xFF, (stored >> 8) & 0xFF, stored & 0xFF);
+    const QRect item = list->visualItemRect(list->item(0));
+    const QPoint edge(item.left() + 3, item.center().y());
+    QImage image = list->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(item.center()), swatch);
+    EXPECT_EQ(image.pixelColor(edge), QColor(255, 255, 255));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(g_CutInfo.FilterColor, static_cast<int>(stored));
+    image = list->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(edge), QColor(0, 0, 128));
     CommandRouter::Instance().RunPosted();
     EXPECT_EQ(frame->GetCutView()->m_job.GetSize(), 2);
 

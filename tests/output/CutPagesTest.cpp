@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,7 +13,9 @@
 #include "output/CutPages.h"
 #include "output/CutTabBar.h"
 #include "output/CutterDevice.h"
+#include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsFixture.h"
 
 namespace {
 
@@ -192,6 +195,21 @@ TEST_F(CutPagesTest, NegativeLapIsRefused)
     EXPECT_EQ(lap->text(), "10");
     Enter(lap, "30");
     EXPECT_EQ(g_CutInfo.PageGaps, 30);
+}
+
+TEST_F(CutPagesTest, PortSettingOpensThePortSetup)
+{
+    SettingsFolders folders;
+    CPlotControlPage page(nullptr, nullptr);
+    page.show();
+    QString shown;
+    DialogScriptScope scope([&](QDialog& dialog) {
+        shown = dialog.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    QTest::mouseClick(Find<QPushButton>(&page, CPlotControlPage::IDC_PORT_SETTING), Qt::LeftButton);
+    EXPECT_EQ(scope.Runs(), 1);
+    EXPECT_EQ(shown, "299");
 }
 
 TEST_F(CutPagesTest, ArrowAndTabImagesAreDrawn)
