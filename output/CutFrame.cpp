@@ -33,8 +33,10 @@ CCutFrame::~CCutFrame()
     // The view, a child, is destroyed after this frame's own part.
     if (m_view)
         m_view->DetachFrame();
-    if (m_mainWindow)
-        m_mainWindow->show();
+    // Gone without being closed (its design view went first): the main window comes back
+    // once the destruction is over, not in the middle of it.
+    if (m_mainWindow && m_mainWindow->isHidden())
+        QMetaObject::invokeMethod(m_mainWindow.data(), "show", Qt::QueuedConnection);
 }
 
 void CCutFrame::BuildCommandMap()
