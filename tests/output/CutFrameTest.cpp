@@ -150,6 +150,30 @@ TEST_F(CutFrameTest, ColorCheckShowsTheListAndRebuildsTheJob)
     CommandRouter::Instance().RunPosted();
 }
 
+TEST_F(CutFrameTest, ZoomFieldScalesTheJobAndRefusesANegativeFactor)
+{
+    auto* zoom = Find<QLineEdit>(frame, CCutOptionPage::IDC_ZOOM);
+    auto enter = [&](const char* text) {
+        zoom->clear();
+        QTest::keyClicks(zoom, text);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(zoom, &out);
+    };
+    CFloatRect box;
+    ASSERT_TRUE(frame->GetCutView()->GetJobBox(&box));
+    const float width = box.Width();
+    enter("2");
+    EXPECT_FLOAT_EQ(g_CutInfo.ZoomCut, 2.0f);
+    ASSERT_TRUE(frame->GetCutView()->GetJobBox(&box));
+    EXPECT_NEAR(box.Width(), 2 * width, 1e-3);
+    enter("-2");
+    EXPECT_EQ(zoom->text(), "2.00");
+    EXPECT_FLOAT_EQ(g_CutInfo.ZoomCut, 2.0f);
+    enter("0");
+    EXPECT_EQ(zoom->text(), "1");
+    EXPECT_FLOAT_EQ(g_CutInfo.ZoomCut, 1.0f);
+}
+
 TEST_F(CutFrameTest, TabsSwitchThePages)
 {
     QTabWidget* tabs = frame->GetTabBar()->Tabs();
