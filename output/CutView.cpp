@@ -13,6 +13,8 @@
 #include "model/Seg.h"
 #include "output/CutFrame.h"
 #include "output/CutInfo.h"
+#include "output/CutPages.h"
+#include "output/CutTabBar.h"
 #include "platform/DeviceContext.h"
 #include "platform/InputState.h"
 #include "platform/SharedPens.h"
@@ -117,6 +119,9 @@ void CCUTView::CollectColors()
 {
     m_colors.clear();
     m_job.RegisterColors(m_colors);
+    // The option page of the cut window lists them for the colour filter.
+    if (m_frame && m_frame->GetTabBar())
+        m_frame->GetTabBar()->GetOptionPage()->FillColorList(m_colors);
 }
 
 std::unique_ptr<CSeg> CCUTView::ConvertForJob(CSeg* seg, int32_t filter)
