@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/HandoffFixture.h"
 #include "model/GlyphSeg.h"
 #include "model/PolygonBuilders.h"
 #include "output/CutBar.h"
@@ -16,6 +20,7 @@
 #include "output/CutInfo.h"
 #include "output/CutView.h"
 #include "output/CutterDevice.h"
+#include "output/CuttingDlg.h"
 #include "output/Port.h"
 #include "platform/MessageBox.h"
 #include "platform/PseudoTerminal.h"
@@ -152,4 +157,58 @@ TEST_F(CutBarEndToEnd, FileAndSerialLineGetTheSameJobWhichHp2xxDrawsWhereTheJobI
     pty.StartReading();
     Cut("COM1");
     EXPECT_EQ(pty.Received(job.size()), job);
+}
+
+// The same job handed to the cutting manager: it reaches the serial line through the manager,
+// and the temporary command file is the manager's to delete.
+TEST_F(CutBarEndToEnd, CuttingManagerSendsTheJobToItsPort)
+{
+    Cut("File");
+    const std::string job = SettingsFolders::ReadText(folders.Home() + "job.plt");
+    ASSERT_FALSE(job.empty());
+
+    HandoffWorld world;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    const std::string portIni
+        = "[PortInfo]\nRTSCTS=0\nTranSpeed=115200\n[PortMap]\nCOM1=" + pty.Path() + "\n";
+    // The manager reads the ports of the program's folder, which the hand-off world moved.
+    SettingsFolders::WriteText(world.Home() + "Port.INI", portIni);
+    std::filesystem::copy_file(folders.Home() + "Cutters.INI", world.Home() + "Cutters.INI",
+        std::filesystem::copy_options::overwrite_existing);
+    g_CutInfo.RemoteCut = 1;
+    pty.StartReading();
+    Cut("COM1");
+    EXPECT_EQ(pty.Received(job.size()), job);
+    EXPECT_TRUE(world.QuitManager());
+}
+
+// A cancelled job is not handed on: the manager would cut what it got.
+TEST_F(CutBarEndToEnd, CancelledRemoteJobStaysHere)
+{
+    HandoffWorld world;
+    std::filesystem::copy_file(folders.Home() + "Cutters.INI", world.Home() + "Cutters.INI",
+        std::filesystem::copy_options::overwrite_existing);
+    g_CutInfo.RemoteCut = 1;
+    g_CutInfo.Port = "COM1";
+    // Cancel as soon as the progress dialog's events are let through.
+    QTimer hook;
+    hook.setInterval(0);
+    QObject::connect(&hook, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CCuttingDlg*>(w))
+                dialog->OnCancel();
+    });
+    for (int i = 0; i < 5; ++i)
+        view->m_job.Add(MakePolygonGlyph(20, 100, 10, 0, 20000, 0).release());
+    hook.start();
+    MessageBoxCapture boxes;
+    bar->OnGoCut();
+    hook.stop();
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_FALSE(world.WaitForManager(0));
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(world.Temp()))
+        files += e.path().filename().string().rfind("OSD", 0) == 0;
+    EXPECT_EQ(files, 0);
 }
