@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -172,6 +173,15 @@ bool CCutBar::Create()
     connect(m_pCut, &QPushButton::clicked, this, &CCutBar::OnGoCut);
     connect(m_pExit, &QPushButton::clicked, this, &CCutBar::OnExitCut);
 
+    // A paper edge dragged in the cut view shows the new size here as it goes.
+    if (CCUTView* view = m_frame ? m_frame->GetCutView() : nullptr) {
+        view->m_showPaperSize
+            = [width = QPointer<QLineEdit>(m_pWidth), height = QPointer<QLineEdit>(m_pHeight)](
+                  bool isWidth, const QString& text) {
+                  if (QLineEdit* field = isWidth ? width.data() : height.data())
+                      field->setText(text);
+              };
+    }
     InitControls();
     return true;
 }

@@ -26,6 +26,7 @@
 #include "output/CutterDevice.h"
 #include "output/CuttingDlg.h"
 #include "output/Port.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/SettingsFixture.h"
@@ -126,6 +127,66 @@ TEST_F(CutBarTest, BarShowsTheDeviceAndTheOptions)
     ASSERT_GT(ports->count(), 0);
     EXPECT_EQ(ports->itemText(ports->count() - 1), "File");
     EXPECT_EQ(ports->currentText(), "File");
+}
+
+// Every plotter of a long list is offered; an unknown "Device" falls back to the first, which
+// is written back.
+TEST_F(CutBarTest, DeviceListIsWholeAndFallsBackToTheFirst)
+{
+    std::string cutters = "[CutInfo]\nDevice=Gone\n[CutterDevices]\n";
+    for (int i = 0; i < 300; ++i)
+        cutters += "Plotter number " + std::to_string(1000 + i) + "=T\n";
+    SettingsFolders::WriteText(folders.Home() + "Cutters.INI", cutters + "[T]\nRS=0.025\n");
+    MakeWindow();
+    auto* devices = bar->findChild<QComboBox*>("1280");
+    ASSERT_EQ(devices->count(), 300);
+    EXPECT_EQ(devices->itemText(299), "Plotter number 1299");
+    EXPECT_EQ(devices->currentIndex(), 0);
+    EXPECT_EQ(g_CutterDevice.m_deviceName, "Plotter number 1000");
+    CIniFile ini("Cutters.INI");
+    EXPECT_EQ(ini.ReadString("CutInfo", "Device"), "Plotter number 1000");
+}
+
+// The paper fields take a size above 0 when they lose the focus; other values are ignored.
+TEST_F(CutBarTest, PaperFieldsTakePositiveSizes)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        float width, height;
+    };
+    const Case cases[] = {
+        { "1065", "610", 610, 900 },
+        { "1066", "1200", 610, 1200 },
+        { "1065", "0", 610, 1200 },
+        { "1066", "-5", 610, 1200 },
+    };
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    for (const Case& c : cases) {
+        auto* field = bar->findChild<QLineEdit*>(c.field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        bar->findChild<QPushButton*>("1107")->setFocus(); // the field loses the focus
+        EXPECT_EQ(g_CutInfo.PaperRect.Width(), c.width) << c.field << " " << c.typed;
+        EXPECT_EQ(g_CutInfo.PaperRect.Height(), c.height) << c.field << " " << c.typed;
+    }
+}
+
+// Exit keeps the bar's choices in "Cutters.INI" and closes the cut window.
+TEST_F(CutBarTest, ExitSavesAndCloses)
+{
+    frame->show();
+    auto* speeds = bar->findChild<QComboBox*>("1062");
+    speeds->setCurrentIndex(speeds->findText("24"));
+    g_CutInfo.PaperRect = CFloatRect(0, 0, 620, 900);
+    QTest::mouseClick(bar->findChild<QPushButton*>("1107"), Qt::LeftButton);
+    EXPECT_FALSE(frame->isVisible());
+    CIniFile ini("Cutters.INI");
+    EXPECT_EQ(ini.GetInt("T", "DefaultSpeed", 0), 24);
+    EXPECT_EQ(ini.GetInt("CutInfo", "PaperWidth", 0), 620);
 }
 
 TEST_F(CutBarTest, PortListOffersMappedDevicesThenFile)
@@ -274,6 +335,7 @@ TEST_F(CutBarTest, CancelDuringTheThirdOutlineDropsTheRest)
 
     QPointer<CCuttingDlg> seen;
     int pressed = 0;
+    bool modalWhileSending = true;
     QTimer hook;
     hook.setInterval(0);
     QObject::connect(&hook, &QTimer::timeout, [&] {
@@ -282,6 +344,7 @@ TEST_F(CutBarTest, CancelDuringTheThirdOutlineDropsTheRest)
             if (!dialog)
                 continue;
             seen = dialog;
+            modalWhileSending = modalWhileSending && frame->IsInModalState();
             const QProgressBar* progress = dialog->Progress();
             // Two outlines done: the third is on its way.
             if (!pressed && progress->value() >= 2 * (progress->maximum() / 5)) {
@@ -295,6 +358,7 @@ TEST_F(CutBarTest, CancelDuringTheThirdOutlineDropsTheRest)
     hook.stop();
 
     EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(modalWhileSending);
     EXPECT_TRUE(seen.isNull()); // the dialog is gone
     EXPECT_EQ(g_CutterDevice.m_cancel, 1);
     const std::string stream = Output();
