@@ -416,7 +416,7 @@ void CCutBar::OnGoCut()
 
     const bool sent = SendJob(dialog.get(), job.get(), &driver, &g_CutInfo);
     const bool failed = !sent || driver.Port().Failed();
-    const bool cancelled = driver.Port().WasCancelled();
+    const bool cancelled = m_jobCancelled || driver.Port().WasCancelled();
     if (!commandFile.empty()) {
         // Only a whole job goes to the cutting manager: it would cut what it gets.
         if (!failed && !cancelled) {
@@ -443,6 +443,7 @@ void CCutBar::OnGoCut()
 
 bool CCutBar::SendJob(CCuttingDlg* dialog, CGroupSeg* group, CCutterDevice* driver, CCutInfo* options)
 {
+    m_jobCancelled = false;
     if (!driver->Start(dialog, *options))
         return false;
     MessageBeep(0);
@@ -485,6 +486,8 @@ bool CCutBar::SendJob(CCuttingDlg* dialog, CGroupSeg* group, CCutterDevice* driv
     } else {
         extent = any ? std::min(paperHeight, bottom) : paperHeight;
     }
+    // Closing the port sets the flag: whether the user stopped the job is known only here.
+    m_jobCancelled = driver->m_cancel != 0 && !driver->Port().Failed();
     driver->EndJob(*options, TruncateToInt(extent));
     driver->End();
     return true;

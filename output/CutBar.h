@@ -101,6 +101,8 @@ private:
     QPushButton* m_pCut = nullptr;
     QPushButton* m_pExit = nullptr;
     QString m_lastStatus;
+    // The last job was stopped by the user before its end.
+    bool m_jobCancelled = false;
     // Set while the lists are filled, so that their change handlers wait for the whole.
     bool m_filling = false;
 };
