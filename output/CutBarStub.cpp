@@ -11,9 +11,10 @@ CCutBar* CCutFrame::GetCutBar() const
 {
     return findChild<CCutBar*>();
 }
+// The pages are not here yet.
 CCutTabBar* CCutFrame::GetTabBar() const
 {
-    return findChild<CCutTabBar*>();
+    return nullptr;
 }
 void CCutFrame::BeginModalState()
 {
