@@ -1,0 +1,185 @@
+// Speed of the cut bar's Cut: the cut view's job clipped to the paper, scaled to plotter steps
+// and sent outline by outline through the cutter driver into an HP-GL file, next to writing
+// the same bytes to a file, which is what the disk alone allows.
+//
+// Each iteration runs the Cut and then the plain write of its bytes, so that both see the same
+// load; the counters give the medians of both and their ratio. Run with
+// --benchmark_repetitions=5 (or more) on a busy machine and read the medians.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/GlyphSeg.h"
+#include "output/CutBar.h"
+#include "output/CutFrame.h"
+#include "output/CutInfo.h"
+#include "output/CutView.h"
+#include "output/Port.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+std::string g_folder;
+
+// A letter-like block at (x, y) millimetres: an outer round contour and two counters, each a
+// move and eight cubic arcs, about 25 mm wide.
+std::unique_ptr<CGlyphSeg> Letter(float x, float y)
+{
+    auto g = std::make_unique<CGlyphSeg>();
+    constexpr int kArcs = 8;
+    const double step = 2 * 3.14159265358979 / kArcs;
+    const double handle = 4.0 / 3 * std::tan(step / 4);
+    const double contours[3][3] = { { 12, 12, 12 }, { 8, 8, 3 }, { 16, 16, 3 } };
+    for (const auto& c : contours) {
+        const double cx = x + c[0], cy = y + c[1], r = c[2];
+        auto at = [&](double a, double turn, uint8_t flag) {
+            g->AddPoint(static_cast<float>(cx + r * std::cos(a) - turn * r * std::sin(a)),
+                static_cast<float>(cy + r * std::sin(a) + turn * r * std::cos(a)), flag);
+        };
+        at(0, 0, OF_MOVE);
+        for (int i = 0; i < kArcs; ++i) {
+            at(i * step, handle, OF_CONTROL);
+            at((i + 1) * step, -handle, OF_CONTROL);
+            at((i + 1) * step, 0, i + 1 == kArcs ? OF_CLOSE_POINT : OF_ONCURVE);
+        }
+    }
+    g->AddEnd();
+    return g;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The reference: the bytes written to a new file, as the port creates it, in one go.
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void BM_CutJob(benchmark::State& state)
+{
+    const std::string out = g_folder + "job.plt";
+    const std::string copy = g_folder + "copy.plt";
+    CPort::SaveFileAsker previous = CPort::SetSaveFileAsker([&out](const std::string&, std::string& path) {
+        path = out;
+        return true;
+    });
+    g_CutInfo = CCutInfo();
+    g_CutInfo.Load();
+    g_CutInfo.Port = "File";
+    const int letters = static_cast<int>(state.range(0));
+    // Letters in rows of 40 on a paper that holds them all.
+    const int rows = (letters + 39) / 40;
+    g_CutInfo.PaperRect = CFloatRect(0, 0, 40 * 30 + 20, static_cast<float>(rows * 30 + 20));
+    auto frame = std::make_unique<CCutFrame>();
+    CCUTView* view = frame->CreateClient();
+    auto* bar = new CCutBar(frame.get());
+    bar->Create();
+    for (int i = 0; i < letters; ++i)
+        view->m_job.Add(
+            Letter(static_cast<float>(10 + (i % 40) * 30), static_cast<float>(10 + (i / 40) * 30)).release());
+
+    MessageBoxCapture boxes;
+    bar->OnGoCut();
+    const std::string bytes = ReadFile(out);
+    if (bytes.empty() || !boxes.Shown().empty()) {
+        state.SkipWithError("the cut wrote nothing");
+        CPort::SetSaveFileAsker(std::move(previous));
+        return;
+    }
+    std::vector<double> ours, reference;
+    std::error_code ec;
+    for (auto _ : state) {
+        std::filesystem::remove(out, ec);
+        std::filesystem::remove(copy, ec);
+        const auto start = std::chrono::steady_clock::now();
+        bar->OnGoCut();
+        const auto cutEnd = std::chrono::steady_clock::now();
+        const bool written = WriteBytes(copy, bytes);
+        const auto writeEnd = std::chrono::steady_clock::now();
+        if (!written) {
+            state.SkipWithError("the reference write failed");
+            break;
+        }
+        ours.push_back(Seconds(start, cutEnd));
+        reference.push_back(Seconds(cutEnd, writeEnd));
+        state.SetIterationTime(ours.back());
+    }
+    state.SetItemsProcessed(state.iterations() * letters);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    const double oursMedian = Median(ours), referenceMedian = Median(reference);
+    state.counters["ours_ms"] = oursMedian * 1e3;
+    state.counters["write_ms"] = referenceMedian * 1e3;
+    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+    frame.reset();
+    CPort::SetSaveFileAsker(std::move(previous));
+}
+
+} // namespace
+
+BENCHMARK(BM_CutJob)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Folders of its own with an HP-GL cutter profile; the windows are offscreen.
+    char pattern[] = "/tmp/qvx-bench-cutjob-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    g_folder = std::string(made ? made : "/tmp") + "/";
+    setenv("QUORVINX_HOME", g_folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_folder + "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::ofstream(g_folder + "Cutters.INI")
+        << "[CutInfo]\nDevice=HP-GL cutter\nAutoFeed=1\nSort=1\n[CutterDevices]\nHP-GL cutter=HPGL\n"
+           "[HPGL]\nRS=0.025\nInitCmd=IN;\nHomeCmd=PU0,0;\nAbsCmd=PA;\nPenUp=PU;\nMoveTo=PU%d,%d;\n"
+           "LineTo=PD%d,%d;\nLineToEx=PD%d,%d;\nSpeedCmd=VS%d;\nSpeedRanger=1,80\nCutCmd=SP1;\n"
+           "NewFrame=SP0;\nHardOffset=1\n";
+    std::error_code ec;
+    QApplication application(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_folder, ec);
+    return 0;
+}
