@@ -234,6 +234,8 @@ void CQUORVINXView::BuildCommandMap()
 
     // Arrange: convert, group, combine, order, align, space evenly.
     BuildArrangeCommands();
+    // Weld, boolean and cut commands.
+    BuildWeldCommands();
     // Commands of the layers above the view (printing, the cut window) join every new view's map.
     for (ViewCommandExtension extend : ViewCommandExtensions())
         extend(*this);
