@@ -18,13 +18,17 @@
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/KestrelDll.h"
+#include "model/OutlinePath.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
 #include "model/TransformDll.h"
 #include "model/TransformSeg.h"
 #include "platform/CommandRouter.h"
 #include "platform/Commands.h"
+#include "platform/HandleTable.h"
 #include "resources/CommandIds.h"
+#include "text/CharBox.h"
+#include "text/TextSeg.h"
 
 const char* CQUORVINXView::s_weldLibraryFile = nullptr;
 
@@ -65,6 +69,9 @@ void CQUORVINXView::BuildWeldCommands()
             [this](CCmdUI& ui) { OnUpdateBoolean(&ui); });
     OnCommand(
         ID_GLYPH_CUT, [this](int) { OnGlyphCut(); }, [this](CCmdUI& ui) { OnUpdateBoolean(&ui); });
+    OnCommand(
+        ID_WORD_SELF_WELD, [this](int) { WordSelfWeld(); },
+        [this](CCmdUI& ui) { OnUpdateWordSelfWeld(&ui); });
     OnCommand(ID_UNTRANSFORM, [this](int) { OnUntransform(); });
     OnCommand(ID_UNROTATE, [this](int) { OnUnRotate(); });
     OnCommand(
@@ -276,4 +283,61 @@ void CQUORVINXView::OnUnRotate()
     m_undoStack.EndUndoStep();
     if (any && m_pDocument)
         m_pDocument->SetModifiedFlag();
+}
+
+void CQUORVINXView::OnUpdateWordSelfWeld(CCmdUI* ui)
+{
+    m_segTracker.Recalc(nullptr);
+    const CSeg* first = m_segTracker.GetFirstSelected(255);
+    ui->Enable(!m_editSeg && first && first->m_kind == SEG_TEXT);
+}
+
+void CQUORVINXView::WordSelfWeld()
+{
+    if (!m_pDocument)
+        return;
+    const WaitCursor wait;
+    CWeldDll weld;
+    if (!weld.Load(s_weldLibraryFile) || !weld.dllSelfWeld)
+        return;
+    m_segTracker.Recalc(nullptr);
+    CSeg* first = m_segTracker.GetFirstSelected(255);
+    if (!first || first->m_kind != SEG_TEXT)
+        return;
+    auto* text = static_cast<CTextSeg*>(first);
+    CBoxArray& items = text->Boxes();
+    MemoryHandleTable& table = GlobalMemoryHandles();
+    for (int i = 0; i < items.GetSize(); ++i) {
+        CBox* item = items.GetAt(i);
+        if (!item || item->IsCtrlBox() || !item->IsCharBox())
+            continue;
+        auto* character = static_cast<CCharBox*>(item);
+        const COutlinePath* outline = character->GetCachedOutline();
+        if (!outline)
+            continue;
+        MemoryHandle record;
+        const uint32_t length = outline->WriteRecord(record);
+        if (length == 0 || !record || length > record->Size())
+            continue;
+        SegRecordRef ref {};
+        ref.length = length;
+        const CFloatRect& box = outline->Box();
+        ref.left = ref.left2 = box.left;
+        ref.top = ref.top2 = box.top;
+        ref.right = ref.right2 = box.right;
+        ref.bottom = ref.bottom2 = box.bottom;
+        ref.record = table.Add(std::move(record));
+        const uint32_t answer = weld.dllSelfWeld(&ref);
+        table.Free(ref.record);
+        if (answer == 0)
+            continue;
+        MemoryHandle result = table.Take(answer);
+        if (!result)
+            continue;
+        MemoryLock lock(result.get());
+        // Outside input: the reader goes no further than the block holds.
+        if (std::unique_ptr<COutlinePath> welded = COutlinePath::FromRecord(lock.Data(), result->Size()))
+            character->ReplaceCachedOutline(std::move(welded));
+    }
+    text->InvalidateOnView(this, false);
 }

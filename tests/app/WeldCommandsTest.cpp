@@ -3,8 +3,13 @@
 #include <memory>
 
 #include "WeldFixture.h"
+#include "model/OutlinePath.h"
 #include "model/TransformDll.h"
 #include "model/TransformSeg.h"
+#include "platform/MovableMemory.h"
+#include "text/CharBox.h"
+#include "text/TextAttr.h"
+#include "text/TextSeg.h"
 
 using namespace weldtest;
 
@@ -203,5 +208,42 @@ TEST_F(WeldCommands, UnRotateIsOneUndoStep)
     EXPECT_EQ(view.GetUndoStack().GetSize(), 1);
     EXPECT_TRUE(document.IsModified());
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(Records(document), before);
+}
+
+// The self weld replaces each cached character outline by its weld with itself (two overlapping
+// squares become their union) and leaves characters without one, and the document's records,
+// as they were.
+TEST_F(WeldCommands, SelfWeldWeldsEachCachedOutline)
+{
+    auto* text = new CTextSeg;
+    auto* drawn = new CCharBox('A', g_DefaultTextAttr);
+    auto* undrawn = new CCharBox('B', g_DefaultTextAttr);
+    text->Boxes().Add(drawn);
+    text->Boxes().Add(undrawn);
+    auto overlapping = std::make_unique<COutlinePath>();
+    for (float at : { 0.0f, 5.0f }) {
+        for (int k = 0; k < 4; ++k)
+            overlapping->AddPoint(
+                at + (k == 1 || k == 2 ? 10 : 0), at + (k >= 2 ? 10 : 0), k == 0 ? OF_MOVE : OF_ONCURVE);
+        overlapping->AddPoint(at, at, OF_CLOSE_POINT);
+    }
+    overlapping->AddEnd();
+    drawn->ReplaceCachedOutline(std::move(overlapping));
+    Add(text, true);
+    Settle();
+    const std::vector<uint8_t> before = Records(document);
+    ASSERT_TRUE(Enabled(ID_WORD_SELF_WELD));
+    ASSERT_TRUE(Run(ID_WORD_SELF_WELD));
+    ASSERT_NE(drawn->GetCachedOutline(), nullptr);
+    MemoryHandle record;
+    const uint32_t length = drawn->GetCachedOutline()->WriteRecord(record);
+    ASSERT_GT(length, 0u);
+    MemoryLock lock(record.get());
+    const std::unique_ptr<CSeg> welded = CSeg::CreateFromRecord(lock.Data(), length);
+    Geos geos;
+    EXPECT_NEAR(geos.Area(geos.Of(welded.get())), 175, 1e-6);
+    EXPECT_EQ(Pieces(welded.get()), 1);
+    EXPECT_EQ(undrawn->GetCachedOutline(), nullptr);
     EXPECT_EQ(Records(document), before);
 }
