@@ -125,6 +125,21 @@ TEST_F(WeldCommands, NoResultKeepsTheOperands)
     }
 }
 
+// A block that gives no outline (an empty Text block) is no operand: nothing happens.
+TEST_F(WeldCommands, AnOperandWithoutOutlineChangesNothing)
+{
+    Add(new CTextSeg, true);
+    Add(NewSquare(0, 0, 10), true);
+    Settle();
+    const std::vector<uint8_t> before = Records(document);
+    for (int id : { ID_WELD, ID_GLYPH_CUT }) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(Run(id));
+        EXPECT_EQ(Records(document), before);
+        EXPECT_EQ(view.GetUndoStack().GetSize(), 0);
+    }
+}
+
 // A cutter of three contours: the status text for each once, in order; a later contour the
 // library cannot take (far beyond its coordinates) keeps the pieces of the earlier ones.
 TEST_F(WeldCommands, GlyphCutReportsEachContourAndKeepsEarlierPieces)
@@ -163,6 +178,8 @@ TEST_F(WeldCommands, UntransformAtIndexZeroAndItsUndo)
     }
     auto* transform = new CTransformSeg(1, std::unique_ptr<CSeg>(NewSquare(10, 20, 30)));
     transform->RebuildResult();
+    // Moved since it was made: the child comes out where the block stands.
+    transform->ApplyMatrix(CMatrix(1, 0, 0, 1, 20, 5));
     Add(transform, true);
     Add(NewSquare(60, 60, 5), false);
     Settle();
@@ -170,6 +187,8 @@ TEST_F(WeldCommands, UntransformAtIndexZeroAndItsUndo)
     ASSERT_TRUE(Run(ID_UNTRANSFORM));
     ASSERT_EQ(document.GetSegArray().GetSize(), 2);
     EXPECT_EQ(Last()->m_kind, SEG_GLYPH);
+    EXPECT_NEAR(Last()->m_box.left, 30, 0.01);
+    EXPECT_NEAR(Last()->m_box.top, 25, 0.01);
     EXPECT_TRUE(Last()->m_selected);
     EXPECT_EQ(SelectedCount(), 1);
     EXPECT_TRUE(document.IsModified());
