@@ -80,6 +80,29 @@ TEST_F(WeldCommands, ResultsMatchGeosInOneUndoStep)
     }
 }
 
+// A group with a nested group welded to a glyph: every glyph of the group takes part.
+TEST_F(WeldCommands, WeldOfAGroupTakesItsNestedGlyphs)
+{
+    auto* inner = new CGroupSeg;
+    inner->AddChild(NewSquare(30, 0, 5));
+    auto* group = new CGroupSeg;
+    group->AddChild(NewSquare(0, 0, 10));
+    group->AddChild(inner);
+    Add(group, true);
+    Add(NewSquare(5, 5, 10), true);
+    Settle();
+    ASSERT_TRUE(Run(ID_WELD));
+    ASSERT_EQ(document.GetSegArray().GetSize(), 1);
+    Geos geos;
+    GEOSGeometry* expected = geos.Keep(GEOSUnion_r(*geos,
+        geos.Keep(GEOSUnion_r(
+            *geos, geos.Polygon(kestreltest::Square(0, 0, 10)), geos.Polygon(kestreltest::Square(5, 5, 10)))),
+        geos.Polygon(kestreltest::Square(30, 0, 5))));
+    EXPECT_NEAR(geos.Area(expected), 200, 1e-9);
+    EXPECT_LT(geos.Mismatch(geos.Of(Last()), expected), 1e-6);
+    EXPECT_EQ(Pieces(Last()), 2);
+}
+
 // The library missing: its message once per command, and the document as it was.
 TEST_F(WeldCommands, LibraryMissingChangesNothing)
 {
