@@ -163,14 +163,15 @@ TEST_F(WeldCommands, AnOperandWithoutOutlineChangesNothing)
     }
 }
 
-// A cutter of three contours: the status text for each once, in order; a later contour the
-// library cannot take (far beyond its coordinates) keeps the pieces of the earlier ones.
-TEST_F(WeldCommands, GlyphCutReportsEachContourAndKeepsEarlierPieces)
+// A cutter of three contours: the status text for each once, in order, and the target in the
+// pieces of the three cuts, as one undo step.
+TEST_F(WeldCommands, GlyphCutReportsEachContour)
 {
     CSeg* target = Add(NewSquare(0, 0, 30), true);
-    auto cutter = kestreltest::Polygons({ kestreltest::Square(-5, 5, 10), kestreltest::Square(10, 5, 10),
-        kestreltest::Square(1e13f, 1e13f, 10) });
-    Add(cutter.release(), true);
+    Add(kestreltest::Polygons({ kestreltest::Square(-5, 5, 10), kestreltest::Square(10, 5, 10),
+                                  kestreltest::Square(25, 25, 10) })
+            .release(),
+        true);
     Settle();
     Geos geos;
     GEOSGeometry* whole = geos.Keep(GEOSGeom_clone_r(*geos, geos.Of(target)));
@@ -180,11 +181,24 @@ TEST_F(WeldCommands, GlyphCutReportsEachContourAndKeepsEarlierPieces)
         std::vector<std::string>(
             { "轮廓切割运算中... 1/3", "轮廓切割运算中... 2/3", "轮廓切割运算中... 3/3" }));
     ASSERT_EQ(document.GetSegArray().GetSize(), 1);
-    // The square in the two cuts' pieces: a 5 x 10 inside the first, 10 x 10 inside the second,
-    // and what is left around them.
+    // 5 x 10, 10 x 10 and 5 x 5 inside the contours, and what is left around them.
     EXPECT_LT(geos.Mismatch(geos.Of(Last()), whole), 1e-6);
-    EXPECT_EQ(Pieces(Last()), 3);
+    EXPECT_EQ(Pieces(Last()), 4);
     EXPECT_EQ(view.GetUndoStack().GetSize(), 1);
+}
+
+// A later contour the library cannot take (far beyond its coordinates) keeps the pieces of the
+// earlier ones.
+TEST_F(WeldCommands, GlyphCutKeepsEarlierPiecesWhenALaterCutGivesNone)
+{
+    std::unique_ptr<CGlyphSeg> target(NewSquare(0, 0, 30));
+    auto cutter = kestreltest::Polygons({ kestreltest::Square(-5, 5, 10), kestreltest::Square(10, 5, 10),
+        kestreltest::Square(1e13f, 1e13f, 10) });
+    Geos geos;
+    const std::unique_ptr<CSeg> result(view.GlyphCut(target.get(), cutter.get(), 1));
+    ASSERT_NE(result, nullptr);
+    EXPECT_LT(geos.Mismatch(geos.Of(result.get()), geos.Of(target.get())), 1e-6);
+    EXPECT_EQ(Pieces(result.get()), 3);
 }
 
 // Untransform of the Transform block at index 0: its child, under the envelope's matrix, goes to
