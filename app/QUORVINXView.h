@@ -5,6 +5,7 @@
 // hints, and holds the command map of every drawing and editing command of the document window.
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "app/DURVENView.h"
@@ -130,6 +131,37 @@ public:
     // on activation and withdrawn when the view goes.
     void LendTransformLibraryView();
     void WithdrawTransformLibraryView();
+    // ---- Weld, boolean and cut commands (QUORVINXViewWeld.cpp, QUORVINXViewLineCut.cpp) ----
+    // Each but the self weld is one undo step; the operands stay in the document unless the
+    // library gave a result.
+    void BuildWeldCommands();
+    void OnUpdateBoolean(CCmdUI* ui);
+    // Weld, weld-cut, And or Xor (by command id) of the first two selected non-Image blocks.
+    void BooleanOperation(int commandId);
+    void OnGlyphCut();
+    // The target cut by each contour of the cutter in turn (mode as the library's figure cut); a
+    // new block owned by the caller, or null when no step gave one.
+    CSeg* GlyphCut(CSeg* target, CSeg* cutter, int mode);
+    void OnUpdateWordSelfWeld(CCmdUI* ui);
+    void WordSelfWeld();
+    void OnUntransform();
+    void OnUnRotate();
+    void OnUpdateCutTool(CCmdUI* ui);
+    void OnUpdateReferenceLineCut(CCmdUI* ui);
+    // The first selected block cut along the band of the last tool drag.
+    void LineCut();
+    // Each selected block cut along the selected guide line; the pieces become blocks of their own.
+    void ReferenceLineCut();
+    // The cut line of a guide through (gx, gy) at the angle (degrees) across the box grown by 10.
+    static void ReferenceCutLine(const CFloatRect& box, float gx, float gy, double angle, float line[4]);
+    // The parts of the selected blocks inside the figure's closed contours: a new block owned
+    // by the caller, or null. Neither the document nor the figure changes.
+    CSeg* ApplyCutFigure(CSeg* figure);
+    // The file the weld and cut commands load the library from (null: the program's own).
+    static const char* s_weldLibraryFile;
+    // Takes the removed blocks out of the document and adds the result (selected when asked),
+    // recording both while the view records.
+    void ReplaceSegs(std::initializer_list<CSeg*> removed, CSeg* result, bool select);
 
     // A command the layers above the view add to its map (see AddViewCommandExtension).
     void AddExtensionCommand(int id, Handler handler, UpdateHandler update = {}) { OnCommand(id, std::move(handler), std::move(update)); }

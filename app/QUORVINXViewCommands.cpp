@@ -236,6 +236,8 @@ void CQUORVINXView::BuildCommandMap()
     BuildArrangeCommands();
     // Transform and Expand dialogs.
     BuildTransformCommands();
+    // Weld, boolean and cut commands.
+    BuildWeldCommands();
     // Commands of the layers above the view (printing, the cut window) join every new view's map.
     for (ViewCommandExtension extend : ViewCommandExtensions())
         extend(*this);

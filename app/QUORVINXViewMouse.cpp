@@ -121,6 +121,8 @@ void CQUORVINXView::BeginToolDrag(const float* p)
         DrawToolFeedback(nullptr);
         break;
     case ID_TOOL_LINE:
+    // The line-cut tool drags its line as the line tool does.
+    case ID_TOOL_LINE_CUT:
         g_DragState.kind = kFeedbackLine;
         DrawToolFeedback(nullptr);
         break;
@@ -218,6 +220,7 @@ void CQUORVINXView::MoveToolDrag(unsigned flags, float* p)
             p[1] = band.bottom;
             break;
         case ID_TOOL_LINE:
+        case ID_TOOL_LINE_CUT:
         case ID_TOOL_POLYLINE:
         case ID_TOOL_POLYGON:
         case ID_TOOL_BEZIER:
@@ -315,6 +318,8 @@ void CQUORVINXView::EndToolDrag(unsigned flags, const float* p)
     g_DragState.multiClick = 0;
     switch (tool) {
     case ID_TOOL_LINE: MakeLineSeg(); break;
+    // The line-cut tool's release cuts along its line.
+    case ID_TOOL_LINE_CUT: LineCut(); break;
     case ID_TOOL_RECTANGLE:
         if (dragged) {
             MakeRectangleSeg();

@@ -236,6 +236,12 @@ void CCharBox::DeleteCachedOutline()
     m_pOutline.reset();
 }
 
+std::unique_ptr<COutlinePath> CCharBox::ReplaceCachedOutline(std::unique_ptr<COutlinePath> outline)
+{
+    m_pOutline.swap(outline);
+    return outline;
+}
+
 bool CCharBox::FetchGlyph()
 {
     if (m_pOutline)

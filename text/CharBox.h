@@ -91,6 +91,8 @@ public:
     // The cached glyph (double-byte glyphs stay cached until the font changes).
     const COutlinePath* GetCachedOutline() const { return m_pOutline.get(); }
     void DeleteCachedOutline();
+    // Self weld: the cached glyph replaced by another; the old one is returned.
+    std::unique_ptr<COutlinePath> ReplaceCachedOutline(std::unique_ptr<COutlinePath> outline);
 
     uint16_t m_Attr = 0;
     uint16_t m_Code = 0;

@@ -72,7 +72,10 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
     } states[] = {
         { "a new document", true,
             { ID_EDIT_UNDO, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_CLEAR_OUTAREAS, ID_FILE_MRU_FILE1,
-                ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION } },
+                ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION,
+                // Weld and cut commands: they need a selection.
+                ID_WELD, ID_WELD_CUT, ID_WELD_AND, ID_WELD_XOR, ID_GLYPH_CUT, ID_WORD_SELF_WELD,
+                ID_TOOL_LINE_CUT, ID_CUT_BY_GUIDE } },
         { "no document", false,
             { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
     };
