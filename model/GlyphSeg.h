@@ -233,6 +233,7 @@ private:
     // ---- Node editing (private) ----
     // Node-editing helpers.
     int32_t NodeLimit() const;
+    void RecountSelection();
     int32_t SubpathStartOf(int32_t index) const;
     int32_t SubpathEndOf(int32_t index) const;
     // Takes over the built list's buffer, capacity, count and box; the selection count is 0.

@@ -897,12 +897,7 @@ void CGlyphSeg::AppendContourMouseMove(float x, float y)
 bool CGlyphSeg::AppendContourDblClk(CDesignViewServices* view, uint32_t, float x, float y)
 {
     SegDragState& drag = g_SegDragState;
-    const float tol = 3 * static_cast<float>(view ? view->GetScale() : 1.0);
-    // Qt delivers the second press of a double click before the double click itself; at
-    // index 3 with the last press at this point, that press was the double click's own.
-    const bool ownPress = drag.bezierHandle == 3 && std::abs(drag.bezier[2].x - x) <= tol
-        && std::abs(drag.bezier[2].y - y) <= tol;
-    if (drag.bezierHandle != 2 && !ownPress)
+    if (drag.bezierHandle != 2)
         return false;
     DrawRubberBand(view, nullptr);
     drag.rubberBand = 0;

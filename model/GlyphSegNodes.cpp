@@ -93,6 +93,20 @@ int32_t CGlyphSeg::SubpathEndOf(int32_t index) const
     return n - 1;
 }
 
+void CGlyphSeg::RecountSelection()
+{
+    // Selected bits can come back with an undone step while the count was dropped.
+    const OutlinePoint* p = Points();
+    const int32_t n = NodeLimit();
+    m_selectedNodes = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (IsOnCurve(p[i].flag) && (p[i].flag & OF_SELECTED)) {
+            ++m_selectedNodes;
+            m_currentNode = i;
+        }
+    }
+}
+
 void CGlyphSeg::TakeOverList(CGlyphSeg& built)
 {
     m_points = std::move(built.m_points);
@@ -133,6 +147,12 @@ bool CGlyphSeg::EnterNodeMode(CDesignViewServices* view)
 {
     // Node editing works on the points in document units.
     CommitMatrix();
+    // Editing starts with no node selected: selected bits an undone step brought back belong
+    // to an editing that has ended.
+    if (OutlinePoint* p = MutablePoints())
+        for (int32_t i = 0; i < NodeLimit(); ++i)
+            if (IsGeometry(p[i].flag))
+                p[i].flag &= static_cast<uint8_t>(~OF_SELECTED);
     m_selectedNodes = 0;
     m_pickedParameter = -1.0f;
     m_pickedKind = PICKED_NONE;
@@ -409,13 +429,7 @@ void CGlyphSeg::DrawNodes(DeviceContext& dc, const CMatrix* matrix)
     if (n == 0)
         return;
     const OutlinePoint* p = Points();
-    m_selectedNodes = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (IsOnCurve(p[i].flag) && (p[i].flag & OF_SELECTED)) {
-            ++m_selectedNodes;
-            m_currentNode = i;
-        }
-    }
+    RecountSelection();
     FeedbackScope scope(dc);
     dc.SelectPen(g_PenRed);
     for (int32_t i = 0; i < n; ++i) {

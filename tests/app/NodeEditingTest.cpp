@@ -24,6 +24,8 @@ protected:
         StartedProgram::SetUp();
         view = Frame()->GetActiveView();
         ASSERT_NE(view, nullptr);
+        // Every step of a test stays countable.
+        view->GetUndoStack().SetStepLimit(100);
         QApplication::processEvents();
     }
 
@@ -65,7 +67,7 @@ protected:
         QApplication::processEvents();
         CommandRouter::Instance().RunPosted();
     }
-    // Double click on the block with the Select tool: node editing starts.
+    // Double click inside the block with the Select tool: node editing starts.
     void EnterNodeEditing(CGlyphSeg* glyph, QPoint at)
     {
         ASSERT_TRUE(Execute(ID_TOOL_SELECT));
@@ -96,8 +98,8 @@ protected:
     CQUORVINXView* view = nullptr;
 };
 
-const std::vector<OutlinePoint> kSquare = { { 20, 20, 17 }, { 60, 20, 1 }, { 60, 60, 1 }, { 20, 60, 1 },
-    { 20, 20, 65 } };
+const std::vector<OutlinePoint> kSquare = { { 120, 120, 17 }, { 160, 120, 1 }, { 160, 160, 1 }, { 120, 160, 1 },
+    { 120, 120, 65 } };
 
 TEST_F(NodeEditing, DraggingANodeASegmentAndAContourIsOneStepEach)
 {
@@ -106,26 +108,26 @@ TEST_F(NodeEditing, DraggingANodeASegmentAndAContourIsOneStepEach)
     const float moved = d * Scale();
 
     // A corner node, picked and dragged in one go.
-    EnterNodeEditing(glyph, Pixel(40, 20));
+    EnterNodeEditing(glyph, Pixel(140, 130));
     ExpectOneStepUndone(glyph, [&] {
-        Drag(Pixel(60, 60), Pixel(60, 60) + QPoint(d, 0));
-        EXPECT_NEAR(glyph->Points()[2].x, 60 + moved, Scale());
-        EXPECT_EQ(glyph->Points()[1].x, 60);
+        Drag(Pixel(160, 160), Pixel(160, 160) + QPoint(d, 0));
+        EXPECT_NEAR(glyph->Points()[2].x, 160 + moved, Scale());
+        EXPECT_EQ(glyph->Points()[1].x, 160);
     });
 
     // A line segment: both its ends follow.
-    EnterNodeEditing(glyph, Pixel(40, 20));
+    EnterNodeEditing(glyph, Pixel(140, 130));
     ExpectOneStepUndone(glyph, [&] {
-        Drag(Pixel(40, 60), Pixel(40, 60) + QPoint(0, d));
-        EXPECT_NEAR(glyph->Points()[2].y, 60 + moved, Scale());
-        EXPECT_NEAR(glyph->Points()[3].y, 60 + moved, Scale());
-        EXPECT_EQ(glyph->Points()[1].y, 20);
+        Drag(Pixel(140, 160), Pixel(140, 160) + QPoint(0, d));
+        EXPECT_NEAR(glyph->Points()[2].y, 160 + moved, Scale());
+        EXPECT_NEAR(glyph->Points()[3].y, 160 + moved, Scale());
+        EXPECT_EQ(glyph->Points()[1].y, 120);
     });
 
     // Ctrl on a segment carries the whole contour.
-    EnterNodeEditing(glyph, Pixel(40, 20));
+    EnterNodeEditing(glyph, Pixel(140, 130));
     ExpectOneStepUndone(glyph, [&] {
-        Drag(Pixel(20, 40), Pixel(20, 40) + QPoint(d, d), Qt::ControlModifier);
+        Drag(Pixel(120, 140), Pixel(120, 140) + QPoint(d, d), Qt::ControlModifier);
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR(glyph->Points()[i].x, kSquare[static_cast<size_t>(i)].x + moved, Scale()) << i;
     });
@@ -134,17 +136,17 @@ TEST_F(NodeEditing, DraggingANodeASegmentAndAContourIsOneStepEach)
 TEST_F(NodeEditing, DraggingAHandleWithShiftIsUndoneWithItsOppositeHandle)
 {
     // A node between two cubics.
-    CGlyphSeg* glyph = AddGlyph({ { 20, 40, 17 }, { 20, 20, 0 }, { 30, 20, 0 }, { 40, 20, 1 }, { 50, 20, 0 },
-        { 60, 20, 0 }, { 60, 40, 33 } });
-    EnterNodeEditing(glyph, Pixel(40, 20));
-    Click(Pixel(40, 20));
+    CGlyphSeg* glyph = AddGlyph({ { 120, 140, 17 }, { 120, 120, 0 }, { 130, 120, 0 }, { 140, 120, 1 },
+        { 150, 120, 0 }, { 160, 120, 0 }, { 160, 140, 33 } });
+    EnterNodeEditing(glyph, Pixel(140, 130));
+    Click(Pixel(140, 120));
     ASSERT_EQ(glyph->m_selectedNodes, 1);
     ASSERT_EQ(glyph->m_currentNode, 3);
     ExpectOneStepUndone(glyph, [&] {
-        Drag(Pixel(50, 20), Pixel(50, 30), Qt::ShiftModifier);
-        EXPECT_GT(glyph->Points()[4].y, 20);
+        Drag(Pixel(150, 120), Pixel(150, 130), Qt::ShiftModifier);
+        EXPECT_GT(glyph->Points()[4].y, 120);
         // The incoming handle turned to stay opposite.
-        EXPECT_LT(glyph->Points()[2].y, 20);
+        EXPECT_LT(glyph->Points()[2].y, 120);
     });
 }
 
@@ -152,55 +154,58 @@ TEST_F(NodeEditing, CommandsAndCharactersAreOneStepEach)
 {
     CGlyphSeg* glyph = AddGlyph(kSquare);
     // Insert by its command after picking a segment.
-    EnterNodeEditing(glyph, Pixel(40, 20));
+    EnterNodeEditing(glyph, Pixel(140, 130));
     ExpectOneStepUndone(glyph, [&] {
-        Click(Pixel(40, 20));
+        Click(Pixel(140, 120));
         ASSERT_GT(glyph->m_pickedParameter, 0);
         ASSERT_TRUE(Execute(ID_NODE_INSERT));
         EXPECT_EQ(glyph->Count(), 7);
     });
     // Delete by its character.
-    EnterNodeEditing(glyph, Pixel(40, 20));
-    Click(Pixel(60, 60));
+    EnterNodeEditing(glyph, Pixel(140, 130));
+    Click(Pixel(160, 160));
     ExpectOneStepUndone(glyph, [&] {
         QTest::keyClick(view, Qt::Key_Minus);
         RunPosted();
         EXPECT_EQ(glyph->Count(), 5);
     });
     // A circle by its character, through the command it posts.
-    EnterNodeEditing(glyph, Pixel(40, 20));
-    Click(Pixel(60, 60));
+    EnterNodeEditing(glyph, Pixel(140, 130));
+    Click(Pixel(160, 160));
     ExpectOneStepUndone(glyph, [&] {
         QTest::keyClick(view, Qt::Key_C);
         RunPosted();
         EXPECT_EQ(glyph->Count(), 14);
     });
     // Break with a double click on the selected node.
-    EnterNodeEditing(glyph, Pixel(40, 20));
-    Click(Pixel(60, 60));
+    EnterNodeEditing(glyph, Pixel(140, 130));
+    Click(Pixel(160, 160));
     ExpectOneStepUndone(glyph, [&] {
-        QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(60, 60));
+        QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(160, 160));
         EXPECT_EQ(glyph->Points()[0].flag & 0x77, 17);
-        EXPECT_EQ(glyph->Points()[0].y, 60);
+        EXPECT_EQ(glyph->Points()[0].y, 160);
     });
 }
 
 TEST_F(NodeEditing, AContourAppendedPointByPointIsUndone)
 {
     CGlyphSeg* glyph = AddGlyph(kSquare);
-    EnterNodeEditing(glyph, Pixel(40, 20));
+    EnterNodeEditing(glyph, Pixel(140, 130));
     const std::vector<uint8_t> before = RecordOf(glyph);
     ASSERT_TRUE(Execute(ID_NODE_APPEND_CONTOUR));
     RunPosted();
     ASSERT_EQ(view->m_currentTool, ID_NODE_APPEND_CONTOUR);
-    // A click starts the contour; each double click ends a straight segment there.
-    Click(Pixel(80, 80));
-    QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(100, 80));
-    QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(100, 100));
+    // A press starts the contour; a press and a double click at one point end a straight
+    // segment there (the double click stands for the second press of the pair).
+    Click(Pixel(180, 180));
+    Click(Pixel(200, 180));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(200, 180));
+    Click(Pixel(200, 200));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(200, 200));
     RunPosted();
     const OutlinePoint* p = glyph->Points();
     ASSERT_EQ(glyph->Count(), 9);
-    const float expected[3][3] = { { 80, 80, 17 }, { 100, 80, 1 }, { 100, 100, 33 } };
+    const float expected[3][3] = { { 180, 180, 17 }, { 200, 180, 1 }, { 200, 200, 33 } };
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(p[5 + i].x, expected[i][0], Scale()) << i;
         EXPECT_NEAR(p[5 + i].y, expected[i][1], Scale()) << i;
