@@ -72,7 +72,11 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
     } states[] = {
         { "a new document", true,
             { ID_EDIT_UNDO, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_CLEAR_OUTAREAS, ID_FILE_MRU_FILE1,
-                ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION } },
+                ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION,
+                // Node commands: only while a Glyph block is in node editing.
+                ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE, ID_NODE_TO_LINE,
+                ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE, ID_NODE_CONTOUR_TO_RECTANGLE,
+                ID_NODE_CURVE_THROUGH_NODES } },
         { "no document", false,
             { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
     };
