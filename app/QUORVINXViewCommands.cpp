@@ -112,8 +112,8 @@ void CQUORVINXView::BuildCommandMap()
     // Node commands of an edited Glyph block: carried out at once where the block's selection
     // or pick allows, else the command becomes the tool for the next click in the block. The
     // command and what it records are one undo step.
-    for (int id : { ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE, ID_NODE_TO_LINE,
-             ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE, ID_NODE_CONTOUR_TO_RECTANGLE,
+    for (int id : { ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE,
+             ID_NODE_TO_LINE, ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE, ID_NODE_CONTOUR_TO_RECTANGLE,
              ID_NODE_CURVE_THROUGH_NODES }) {
         OnCommand(
             id,
@@ -131,7 +131,8 @@ void CQUORVINXView::BuildCommandMap()
                     m_pDocument->SetModifiedFlag();
             },
             [this](CCmdUI& ui) {
-                ui.Enable(m_editSeg && m_editSeg->m_kind == SEG_GLYPH && m_editSeg->m_editMode == ID_TOOL_NODE);
+                ui.Enable(
+                    m_editSeg && m_editSeg->m_kind == SEG_GLYPH && m_editSeg->m_editMode == ID_TOOL_NODE);
                 ui.SetRadio(m_currentTool == ui.m_nID);
             });
     }

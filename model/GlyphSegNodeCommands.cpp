@@ -131,8 +131,8 @@ void CGlyphSeg::InsertNode(CDesignViewServices* view)
         InsertPointAt(e, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), OF_ONCURVE);
     } else if (m_pickedKind == PICKED_CURVE && e >= 3 && IsControl(Points()[e - 1].flag)) {
         const OutlinePoint* p = Points();
-        const CBezier curve({ p[e - 3].x, p[e - 3].y }, { p[e - 2].x, p[e - 2].y }, { p[e - 1].x, p[e - 1].y },
-            { p[e].x, p[e].y });
+        const CBezier curve({ p[e - 3].x, p[e - 3].y }, { p[e - 2].x, p[e - 2].y },
+            { p[e - 1].x, p[e - 1].y }, { p[e].x, p[e].y });
         FloatPoint split[7];
         curve.DeCasteljau(t, split);
         InsertPointsBefore(e, 3);
@@ -511,7 +511,8 @@ bool CGlyphSeg::GetContourBox(int32_t start, CFloatRect& box) const
         if (i >= 3 && !(flag & OF_START) && IsControl(p[i - 1].flag) && IsControl(p[i - 2].flag)) {
             const CBezier curve({ p[i - 3].x, p[i - 3].y }, { p[i - 2].x, p[i - 2].y },
                 { p[i - 1].x, p[i - 1].y }, { p[i].x, p[i].y });
-            const bool inside = PointInFloatRect(p[i - 2].x, p[i - 2].y, box.left, box.top, box.right, box.bottom)
+            const bool inside
+                = PointInFloatRect(p[i - 2].x, p[i - 2].y, box.left, box.top, box.right, box.bottom)
                 && PointInFloatRect(p[i - 1].x, p[i - 1].y, box.left, box.top, box.right, box.bottom);
             if (!inside)
                 for (float t = 0.1f; t < 0.9f; t += 0.01f) {
@@ -570,15 +571,19 @@ static void RebuildContours(CGlyphSeg& glyph, CGlyphSeg& built, ContourAction ac
             glyph.GetContourBox(i, b);
             const float cx = (b.left + b.right) / 2;
             const float cy = (b.top + b.bottom) / 2;
-            const FloatPoint ends[5] = { { b.left, cy }, { cx, b.top }, { b.right, cy }, { cx, b.bottom }, { b.left, cy } };
-            const FloatPoint corners[4] = { { b.left, b.top }, { b.right, b.top }, { b.right, b.bottom }, { b.left, b.bottom } };
+            const FloatPoint ends[5]
+                = { { b.left, cy }, { cx, b.top }, { b.right, cy }, { cx, b.bottom }, { b.left, cy } };
+            const FloatPoint corners[4]
+                = { { b.left, b.top }, { b.right, b.top }, { b.right, b.bottom }, { b.left, b.bottom } };
             built.AddPoint(ends[0].x, ends[0].y, OF_MOVE);
             for (int q = 0; q < 4; ++q) {
                 const FloatPoint a = ends[q];
                 const FloatPoint c = corners[q];
                 const FloatPoint e = ends[q + 1];
-                built.AddPoint(a.x + kCircleControl * (c.x - a.x), a.y + kCircleControl * (c.y - a.y), OF_CONTROL);
-                built.AddPoint(e.x + kCircleControl * (c.x - e.x), e.y + kCircleControl * (c.y - e.y), OF_CONTROL);
+                built.AddPoint(
+                    a.x + kCircleControl * (c.x - a.x), a.y + kCircleControl * (c.y - a.y), OF_CONTROL);
+                built.AddPoint(
+                    e.x + kCircleControl * (c.x - e.x), e.y + kCircleControl * (c.y - e.y), OF_CONTROL);
                 built.AddPoint(e.x, e.y, q == 3 ? OF_CLOSE_POINT : OF_ONCURVE);
             }
         } else if (action == ContourAction::Rectangle) {
@@ -700,7 +705,8 @@ int CGlyphSeg::BeginCurveThroughNodes(CDesignViewServices* view)
     if (NodeLimit() == 0 || !FindSelectedRun())
         return 0;
     SegDragState& drag = g_SegDragState;
-    const FloatPoint mid { (drag.bezier[0].x + drag.bezier[3].x) / 2, (drag.bezier[0].y + drag.bezier[3].y) / 2 };
+    const FloatPoint mid { (drag.bezier[0].x + drag.bezier[3].x) / 2,
+        (drag.bezier[0].y + drag.bezier[3].y) / 2 };
     drag.bezier[1] = mid;
     drag.bezier[2] = mid;
     drag.bezierHandle = 1;

@@ -127,7 +127,8 @@ void CGlyphSeg::RecordOutline(CDesignViewServices* view)
     view->GetUndoStack().AppendUndoItem(new CUndoOutline(this));
 }
 
-void CGlyphSeg::WithFeedback(CViewServices* view, const std::function<void(DeviceContext&, const CMatrix*)>& fn)
+void CGlyphSeg::WithFeedback(
+    CViewServices* view, const std::function<void(DeviceContext&, const CMatrix*)>& fn)
 {
     if (!view)
         return;
@@ -472,7 +473,8 @@ void CGlyphSeg::DrawControlHandles(DeviceContext& dc, const CMatrix* matrix)
     // The cubic after the node: its first control point belongs to the node, the second to
     // the cubic's end.
     auto cubicAfter = [&](int32_t node) {
-        if (node + 3 < n && IsControl(p[node + 1].flag) && IsControl(p[node + 2].flag) && IsOnCurve(p[node + 3].flag)) {
+        if (node + 3 < n && IsControl(p[node + 1].flag) && IsControl(p[node + 2].flag)
+            && IsOnCurve(p[node + 3].flag)) {
             arm(node + 1, node);
             arm(node + 2, node + 3);
         }

@@ -98,8 +98,8 @@ protected:
     CQUORVINXView* view = nullptr;
 };
 
-const std::vector<OutlinePoint> kSquare = { { 120, 120, 17 }, { 160, 120, 1 }, { 160, 160, 1 }, { 120, 160, 1 },
-    { 120, 120, 65 } };
+const std::vector<OutlinePoint> kSquare
+    = { { 120, 120, 17 }, { 160, 120, 1 }, { 160, 160, 1 }, { 120, 160, 1 }, { 120, 120, 65 } };
 
 TEST_F(NodeEditing, DraggingANodeASegmentAndAContourIsOneStepEach)
 {

@@ -43,12 +43,12 @@ void Add(CGlyphSeg& g, const std::vector<Pt>& points)
 const std::vector<Pt> kSquare = { { 0, 0, 17 }, { 10, 0, 1 }, { 10, 10, 1 }, { 0, 10, 1 }, { 0, 0, 65 } };
 const std::vector<Pt> kPolyline = { { 0, 0, 17 }, { 10, 0, 1 }, { 20, 0, 1 }, { 30, 0, 33 } };
 // A circle of radius 10 about (10, 10) in four cubics.
-const std::vector<Pt> kCircle = { { 0, 10, 17 }, { 0, 4.47f, 0 }, { 4.47f, 0, 0 }, { 10, 0, 1 }, { 15.53f, 0, 0 },
-    { 20, 4.47f, 0 }, { 20, 10, 1 }, { 20, 15.53f, 0 }, { 15.53f, 20, 0 }, { 10, 20, 1 }, { 4.47f, 20, 0 },
-    { 0, 15.53f, 0 }, { 0, 10, 65 } };
+const std::vector<Pt> kCircle = { { 0, 10, 17 }, { 0, 4.47f, 0 }, { 4.47f, 0, 0 }, { 10, 0, 1 },
+    { 15.53f, 0, 0 }, { 20, 4.47f, 0 }, { 20, 10, 1 }, { 20, 15.53f, 0 }, { 15.53f, 20, 0 }, { 10, 20, 1 },
+    { 4.47f, 20, 0 }, { 0, 15.53f, 0 }, { 0, 10, 65 } };
 // An outer square with a square hole.
-const std::vector<Pt> kLetter = { { 0, 0, 17 }, { 30, 0, 1 }, { 30, 30, 1 }, { 0, 30, 1 }, { 0, 0, 65 }, { 10, 10, 17 },
-    { 20, 10, 1 }, { 20, 20, 1 }, { 10, 20, 1 }, { 10, 10, 65 } };
+const std::vector<Pt> kLetter = { { 0, 0, 17 }, { 30, 0, 1 }, { 30, 30, 1 }, { 0, 30, 1 }, { 0, 0, 65 },
+    { 10, 10, 17 }, { 20, 10, 1 }, { 20, 20, 1 }, { 10, 20, 1 }, { 10, 10, 65 } };
 const std::vector<Pt> kTwoLines = { { 0, 0, 17 }, { 10, 0, 33 }, { 20, 0, 17 }, { 30, 0, 33 } };
 
 std::vector<Pt> PointsOf(const CGlyphSeg& g, bool withSelection = false)
@@ -180,14 +180,15 @@ TEST_F(GlyphNodeCommands, EachCommandGivesItsOutlineInOneUndoStep)
             { { 0, 0, 17 }, { third, 0, 0 }, { 2 * third, 0, 0 }, { 10, 0, 1 }, { 10, 10, 1 }, { 0, 10, 1 },
                 { 0, 0, 65 } } },
         { "a curve becomes a line", kCircle, {}, true, { 2.93f, 2.93f }, ID_NODE_TO_LINE, nullptr,
-            { { 0, 10, 17 }, { 10, 0, 1 }, { 15.53f, 0, 0 }, { 20, 4.47f, 0 }, { 20, 10, 1 }, { 20, 15.53f, 0 },
-                { 15.53f, 20, 0 }, { 10, 20, 1 }, { 4.47f, 20, 0 }, { 0, 15.53f, 0 }, { 0, 10, 65 } } },
+            { { 0, 10, 17 }, { 10, 0, 1 }, { 15.53f, 0, 0 }, { 20, 4.47f, 0 }, { 20, 10, 1 },
+                { 20, 15.53f, 0 }, { 15.53f, 20, 0 }, { 10, 20, 1 }, { 4.47f, 20, 0 }, { 0, 15.53f, 0 },
+                { 0, 10, 65 } } },
         { "delete the inner contour", kLetter, { 6 }, false, {}, ID_NODE_DELETE_CONTOUR, nullptr,
             { { 0, 0, 17 }, { 30, 0, 1 }, { 30, 30, 1 }, { 0, 30, 1 }, { 0, 0, 65 } } },
         { "a square becomes a circle", kSquare, { 2 }, false, {}, ID_NODE_CONTOUR_TO_CIRCLE, nullptr,
             CircleIn(0, 0, 10, 10) },
-        { "a circle becomes its control box", kCircle, { 3 }, false, {}, ID_NODE_CONTOUR_TO_RECTANGLE, nullptr,
-            { { 0, 0, 17 }, { 20, 0, 1 }, { 20, 20, 1 }, { 0, 20, 1 }, { 0, 0, 65 } } },
+        { "a circle becomes its control box", kCircle, { 3 }, false, {}, ID_NODE_CONTOUR_TO_RECTANGLE,
+            nullptr, { { 0, 0, 17 }, { 20, 0, 1 }, { 20, 20, 1 }, { 0, 20, 1 }, { 0, 0, 65 } } },
         { "a run of nodes becomes one curve", kPolyline, { 2 }, false, {}, 0,
             [](CGlyphSeg& g, NodeView& v) {
                 ASSERT_EQ(g.BeginCurveThroughNodes(&v), 1);
@@ -200,17 +201,23 @@ TEST_F(GlyphNodeCommands, EachCommandGivesItsOutlineInOneUndoStep)
             },
             { { 0, 0, 17 }, { 10, 0, 1 }, { 15, 5, 0 }, { 25, 5, 0 }, { 30, 0, 33 } } },
         { "a line appended at the open end", kPolyline, { 3 }, false, {}, 0,
-            [](CGlyphSeg& g, NodeView& v) { g.AppendLineSegment(&v, { 30, 0 }, { 40, 5 }); },
+            [](CGlyphSeg& g, NodeView& v) {
+                g.AppendLineSegment(&v, { 30, 0 }, { 40, 5 });
+            },
             { { 0, 0, 17 }, { 10, 0, 1 }, { 20, 0, 1 }, { 30, 0, 1 }, { 40, 5, 33 } } },
         { "a curve appended before the start", kPolyline, { 0 }, false, {}, 0,
             [](CGlyphSeg& g, NodeView& v) {
                 const FloatPoint q[4] = { { 0, 0 }, { -5, 5 }, { -10, 5 }, { -15, 0 } };
                 g.AppendCurveSegment(&v, q);
             },
-            { { -15, 0, 17 }, { -10, 5, 0 }, { -5, 5, 0 }, { 0, 0, 1 }, { 10, 0, 1 }, { 20, 0, 1 }, { 30, 0, 33 } } },
+            { { -15, 0, 17 }, { -10, 5, 0 }, { -5, 5, 0 }, { 0, 0, 1 }, { 10, 0, 1 }, { 20, 0, 1 },
+                { 30, 0, 33 } } },
         { "a new contour appended", kSquare, {}, false, {}, 0,
-            [](CGlyphSeg& g, NodeView& v) { g.AppendLineSegment(&v, { 20, 20 }, { 30, 20 }); },
-            { { 0, 0, 17 }, { 10, 0, 1 }, { 10, 10, 1 }, { 0, 10, 1 }, { 0, 0, 65 }, { 20, 20, 17 }, { 30, 20, 33 } } },
+            [](CGlyphSeg& g, NodeView& v) {
+                g.AppendLineSegment(&v, { 20, 20 }, { 30, 20 });
+            },
+            { { 0, 0, 17 }, { 10, 0, 1 }, { 10, 10, 1 }, { 0, 10, 1 }, { 0, 0, 65 }, { 20, 20, 17 },
+                { 30, 20, 33 } } },
     };
     for (const CommandCase& c : cases)
         Run(c);
@@ -248,8 +255,10 @@ TEST_F(GlyphNodeCommands, InsertingIntoACubicSplitsItWithoutChangingItsShape)
     EXPECT_NEAR(p[3].x, m.x, 1e-4);
     EXPECT_NEAR(p[3].y, m.y, 1e-4);
     // Both halves trace the original curve.
-    const FloatPoint first[4] = { { p[0].x, p[0].y }, { p[1].x, p[1].y }, { p[2].x, p[2].y }, { p[3].x, p[3].y } };
-    const FloatPoint second[4] = { { p[3].x, p[3].y }, { p[4].x, p[4].y }, { p[5].x, p[5].y }, { p[6].x, p[6].y } };
+    const FloatPoint first[4]
+        = { { p[0].x, p[0].y }, { p[1].x, p[1].y }, { p[2].x, p[2].y }, { p[3].x, p[3].y } };
+    const FloatPoint second[4]
+        = { { p[3].x, p[3].y }, { p[4].x, p[4].y }, { p[5].x, p[5].y }, { p[6].x, p[6].y } };
     for (double s : { 0.2, 0.5, 0.8 }) {
         const FloatPoint a = Bernstein(first, s);
         const FloatPoint b = Bernstein(curve, s * t);
@@ -317,8 +326,9 @@ TEST_F(GlyphNodeCommands, CharactersStartTheirCommands)
     EXPECT_EQ(PointsOf(glyph).size(), 4u);
     for (char c : std::string("aCdFh"))
         EXPECT_TRUE(glyph.OnNodeChar(&view, static_cast<uint32_t>(c), 0));
-    EXPECT_EQ(view.posted, (std::vector<int> { ID_NODE_APPEND_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE,
-                               ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_RECTANGLE, ID_NODE_CURVE_THROUGH_NODES }));
+    EXPECT_EQ(view.posted,
+        (std::vector<int> { ID_NODE_APPEND_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE, ID_NODE_DELETE_CONTOUR,
+            ID_NODE_CONTOUR_TO_RECTANGLE, ID_NODE_CURVE_THROUGH_NODES }));
     EXPECT_FALSE(glyph.OnNodeChar(&view, 'x', 0));
 }
 

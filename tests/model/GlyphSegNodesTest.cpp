@@ -39,8 +39,8 @@ void Add(CGlyphSeg& g, const std::vector<Pt>& points)
 }
 
 // A closed contour of a line and two cubics, and an open polyline.
-const std::vector<Pt> kShape = { { 0, 0, 17 }, { 20, 0, 1 }, { 25, 5, 0 }, { 25, 15, 0 }, { 20, 20, 1 }, { 5, 25, 0 },
-    { -5, 10, 0 }, { 0, 0, 65 }, { 30, 30, 17 }, { 35, 30, 1 }, { 40, 35, 33 } };
+const std::vector<Pt> kShape = { { 0, 0, 17 }, { 20, 0, 1 }, { 25, 5, 0 }, { 25, 15, 0 }, { 20, 20, 1 },
+    { 5, 25, 0 }, { -5, 10, 0 }, { 0, 0, 65 }, { 30, 30, 17 }, { 35, 30, 1 }, { 40, 35, 33 } };
 
 OutlinePoint At(const CGlyphSeg& g, int i)
 {
@@ -131,9 +131,9 @@ TEST_F(GlyphNodes, FeedbackDrawnTwiceLeavesTheViewUnchanged)
     }
     const QImage before = view.BackBuffer().Image();
     using Draw = void (CGlyphSeg::*)(DeviceContext&, const CMatrix*);
-    for (Draw draw : { &CGlyphSeg::DrawNodeFeedback, &CGlyphSeg::DrawSelectedSegments,
-             &CGlyphSeg::DrawSegmentDragFeedback, &CGlyphSeg::DrawPickedCurveArms,
-             &CGlyphSeg::DrawContourMoveFeedback }) {
+    for (Draw draw :
+        { &CGlyphSeg::DrawNodeFeedback, &CGlyphSeg::DrawSelectedSegments, &CGlyphSeg::DrawSegmentDragFeedback,
+            &CGlyphSeg::DrawPickedCurveArms, &CGlyphSeg::DrawContourMoveFeedback }) {
         auto dc = view.GetDC();
         (glyph.*draw)(*dc, view.GetViewMatrix());
         EXPECT_NE(view.BackBuffer().Image(), before);
