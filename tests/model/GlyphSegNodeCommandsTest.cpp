@@ -162,6 +162,10 @@ TEST_F(GlyphNodeCommands, EachCommandGivesItsOutlineInOneUndoStep)
             { { 0, 0, 17 }, { 10, 10, 1 }, { 0, 10, 1 }, { 0, 0, 65 } } },
         { "delete the start of a square", kSquare, { 0 }, false, {}, ID_NODE_DELETE, nullptr,
             { { 10, 0, 17 }, { 10, 10, 1 }, { 0, 10, 1 }, { 10, 0, 65 } } },
+        // The closing cubic ended at the deleted start: the contour closes straight instead.
+        { "delete the start of a circle", kCircle, { 0 }, false, {}, ID_NODE_DELETE, nullptr,
+            { { 10, 0, 17 }, { 15.53f, 0, 0 }, { 20, 4.47f, 0 }, { 20, 10, 1 }, { 20, 15.53f, 0 },
+                { 15.53f, 20, 0 }, { 10, 20, 1 }, { 10, 0, 65 } } },
         { "delete the inner middle of a polyline", kPolyline, { 1, 2 }, false, {}, ID_NODE_DELETE, nullptr,
             { { 0, 0, 17 }, { 30, 0, 33 } } },
         { "delete the open end", kPolyline, { 3 }, false, {}, ID_NODE_DELETE, nullptr,
