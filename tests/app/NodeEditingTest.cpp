@@ -177,6 +177,14 @@ TEST_F(NodeEditing, CommandsAndCharactersAreOneStepEach)
         RunPosted();
         EXPECT_EQ(glyph->Count(), 14);
     });
+    // A Ctrl right click deletes the node under the pointer.
+    EnterNodeEditing(glyph, Pixel(140, 130));
+    ExpectOneStepUndone(glyph, [&] {
+        QTest::mousePress(view, Qt::RightButton, Qt::ControlModifier, Pixel(160, 120));
+        QTest::mouseRelease(view, Qt::RightButton, Qt::ControlModifier, Pixel(160, 120));
+        EXPECT_EQ(glyph->Count(), 5);
+        EXPECT_EQ(glyph->Points()[1].y, 160);
+    });
     // Break with a double click on the selected node.
     EnterNodeEditing(glyph, Pixel(140, 130));
     Click(Pixel(160, 160));
