@@ -258,7 +258,7 @@ TEST_F(GlyphNodeCommands, InsertingIntoACubicSplitsItWithoutChangingItsShape)
     const FloatPoint m = Bernstein(curve, t);
     EXPECT_NEAR(p[3].x, m.x, 1e-4);
     EXPECT_NEAR(p[3].y, m.y, 1e-4);
-    // Both halves trace the original curve.
+    // Both halves trace the curve as it was.
     const FloatPoint first[4]
         = { { p[0].x, p[0].y }, { p[1].x, p[1].y }, { p[2].x, p[2].y }, { p[3].x, p[3].y } };
     const FloatPoint second[4]
