@@ -204,6 +204,20 @@ TEST_F(GlyphNodeCommands, EachCommandGivesItsOutlineInOneUndoStep)
                 g.ApplyCurveThroughNodes(&v);
             },
             { { 0, 0, 17 }, { 10, 0, 1 }, { 15, 5, 0 }, { 25, 5, 0 }, { 30, 0, 33 } } },
+        // A run over the start of a closed contour: the curve goes from the node before the
+        // run to the node after the start.
+        { "a run through the start becomes one curve", kSquare, { 3, 0 }, false, {}, 0,
+            [](CGlyphSeg& g, NodeView& v) {
+                ASSERT_EQ(g.BeginCurveThroughNodes(&v), 1);
+                EXPECT_EQ(g_SegDragState.bezier[0].y, 10);
+                EXPECT_EQ(g_SegDragState.bezier[3].x, 10);
+                EXPECT_EQ(g_SegDragState.bezier[3].y, 0);
+                g_SegDragState.bezier[1] = { 0, 15 };
+                g_SegDragState.bezier[2] = { -5, 0 };
+                g_SegDragState.rubberBand = 0;
+                g.ApplyCurveThroughNodes(&v);
+            },
+            { { 10, 0, 17 }, { 10, 10, 1 }, { 0, 15, 0 }, { -5, 0, 0 }, { 10, 0, 65 } } },
         { "a line appended at the open end", kPolyline, { 3 }, false, {}, 0,
             [](CGlyphSeg& g, NodeView& v) {
                 g.AppendLineSegment(&v, { 30, 0 }, { 40, 5 });
