@@ -8,6 +8,7 @@
 #include "app/QUORVINXViewUndo.h"
 #include "app/RulerManager.h"
 #include "app/ShapeDlgs.h"
+#include "model/GlyphSeg.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
 #include "platform/InputState.h"
@@ -106,6 +107,34 @@ void CQUORVINXView::BuildCommandMap()
                     m_editSeg->DoCommand(command, 0);
             },
             [this](CCmdUI& ui) { ui.SetRadio(m_currentTool == ui.m_nID); });
+    }
+
+    // Node commands of an edited Glyph block: carried out at once where the block's selection
+    // or pick allows, else the command becomes the tool for the next click in the block. The
+    // command and what it records are one undo step.
+    for (int id : { ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE,
+             ID_NODE_TO_LINE, ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE, ID_NODE_CONTOUR_TO_RECTANGLE,
+             ID_NODE_CURVE_THROUGH_NODES }) {
+        OnCommand(
+            id,
+            [this](int command) {
+                if (!m_editSeg || m_editSeg->m_kind != SEG_GLYPH || m_editSeg->m_editMode != ID_TOOL_NODE)
+                    return;
+                m_undoStack.BeginUndoStep();
+                const int tool = static_cast<CGlyphSeg*>(m_editSeg)->RunNodeCommand(this, command);
+                if (tool != 0) {
+                    m_currentTool = tool;
+                    SetToolCursor(tool);
+                }
+                m_undoStack.EndUndoStep();
+                if (m_pDocument)
+                    m_pDocument->SetModifiedFlag();
+            },
+            [this](CCmdUI& ui) {
+                ui.Enable(
+                    m_editSeg && m_editSeg->m_kind == SEG_GLYPH && m_editSeg->m_editMode == ID_TOOL_NODE);
+                ui.SetRadio(m_currentTool == ui.m_nID);
+            });
     }
 
     // Zoom.

@@ -10,6 +10,7 @@
 // points; the box always includes it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "model/OutlinePath.h"
@@ -17,6 +18,8 @@
 #include "model/Seg.h"
 
 class CGroupSeg;
+class CUndoItem;
+class CUndoStep;
 class OutlinePlotter;
 
 // The kind of segment picked during node editing.
@@ -115,6 +118,85 @@ public:
     void DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
     void DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
 
+    // ---- Node editing: selection, hit tests and feedback; node commands; dragging ----
+    // Kinds FindNodeAt reports.
+    enum NodeHitKind : int {
+        NODE_MISS = 0,
+        NODE_SELECTED = 1,
+        NODE_UNSELECTED = 2,
+        NODE_FIRST_CONTROL = 17,
+        NODE_SECOND_CONTROL = 18,
+    };
+    bool EnterNodeMode(CDesignViewServices* view) override;
+    bool LeaveNodeMode(CDesignViewServices* view) override;
+    void DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix) override;
+    intptr_t DoCommand(int command, intptr_t argument) override;
+    bool CanDoCommand(int command, intptr_t argument) override;
+    void NodeDelete(CDesignViewServices* view) override;
+    bool OnNodeChar(CDesignViewServices* view, uint32_t character, uint32_t keyData) override;
+    bool OnLButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool OnMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool OnLButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool OnRButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool OnRButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool OnLButtonDblClk(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool NodeButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool NodeMouseMove(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+    bool NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x, float y) override;
+
+    // Selection; each change of a node's selected bit is recorded while the view records.
+    void SelectNode(CDesignViewServices* view, int32_t index);
+    void DeselectNode(CDesignViewServices* view, int32_t index);
+    void SelectNodesInRect(CDesignViewServices* view, float left, float top, float right, float bottom);
+    // Toggles the selection feedback; with clear, also drops the selection and the pick.
+    void ShowNodeSelection(CDesignViewServices* view, bool clear);
+    // Hit tests with a tolerance of 3 pixels.
+    int32_t FindNodeAt(CViewServices* view, float x, float y, int& kind);
+    int32_t FindUnselectedNodeAt(CViewServices* view, float x, float y);
+    uint16_t HitTestSegment(CViewServices* view, float x, float y);
+    // Exclusive-or feedback (drawing it twice removes it).
+    void DrawNodes(DeviceContext& dc, const CMatrix* matrix);
+    void DrawControlHandles(DeviceContext& dc, const CMatrix* matrix);
+    void DrawPickedPoint(DeviceContext& dc, const CMatrix* matrix);
+    void DrawSelectedSegments(DeviceContext& dc, const CMatrix* matrix);
+    void DrawSegmentDragFeedback(DeviceContext& dc, const CMatrix* matrix);
+    void DrawPickedCurveArms(DeviceContext& dc, const CMatrix* matrix);
+    void DrawContourMoveFeedback(DeviceContext& dc, const CMatrix* matrix);
+
+    // Node commands. Each records the outline first while the view records; a command whose
+    // precondition fails changes nothing.
+    // The view's command: the tool the view should take instead (0: none), after acting at
+    // once where the selection or the pick allows.
+    int RunNodeCommand(CDesignViewServices* view, int command);
+    void InsertNode(CDesignViewServices* view);
+    void BreakNode(CDesignViewServices* view);
+    int LinkNodes(CDesignViewServices* view);
+    void ConvertToCurve(CDesignViewServices* view);
+    void ConvertToLine(CDesignViewServices* view);
+    void ToggleSegmentKind(CDesignViewServices* view);
+    void DeleteContour(CDesignViewServices* view);
+    void ReplaceContourWithCircle(CDesignViewServices* view);
+    void ReplaceContourWithRectangle(CDesignViewServices* view);
+    // The box of the contour starting at the index, its curves' bulges included.
+    bool GetContourBox(int32_t start, CFloatRect& box) const;
+    int BeginCurveThroughNodes(CDesignViewServices* view);
+    int FindSelectedRun();
+    void ApplyCurveThroughNodes(CDesignViewServices* view);
+    int BeginAppendContour(CDesignViewServices* view);
+    bool CanAppendAtSelection(CDesignViewServices* view);
+    bool AppendContourButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    void AppendContourMouseMove(float x, float y);
+    bool AppendContourDblClk(CDesignViewServices* view, uint32_t flags, float x, float y);
+    void AppendLineSegment(CDesignViewServices* view, FloatPoint p0, FloatPoint p1);
+    void AppendCurveSegment(CDesignViewServices* view, const FloatPoint p[4]);
+
+    // Dragging (document units).
+    void MoveSelectedNodes(float dx, float dy, uint32_t flags);
+    void MoveNodeHandle(float dx, float dy, int kind, uint32_t flags);
+    void DragSegment(float dx, float dy);
+    void MoveSelectedContours(float dx, float dy);
+    bool MoveContourButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+
     uint32_t m_color = 0;
     MemoryHandle m_points;
     int32_t m_capacity = 0;
@@ -147,4 +229,30 @@ private:
     void StoreRecord(uint8_t* p, uint32_t n, size_t length) const;
     // A copy of the block's fields, points and all, as Clone makes it.
     std::unique_ptr<CGlyphSeg> Duplicate() const;
+
+    // ---- Node editing (private) ----
+    // Node-editing helpers.
+    int32_t NodeLimit() const;
+    void RecountSelection();
+    int32_t SubpathStartOf(int32_t index) const;
+    int32_t SubpathEndOf(int32_t index) const;
+    // Takes over the built list's buffer, capacity, count and box; the selection count is 0.
+    void TakeOverList(CGlyphSeg& built);
+    // The repaint request and the outline record a command makes before it changes points.
+    void RecordOutline(CDesignViewServices* view);
+    // Marks of the selected nodes and the handles, toggled.
+    void ToggleSelectionMarks(DeviceContext& dc, const CMatrix* matrix);
+    // Runs fn on a context of the view with the feedback matrix.
+    void WithFeedback(CViewServices* view, const std::function<void(DeviceContext&, const CMatrix*)>& fn);
+    void DrawDragFeedback(CViewServices* view);
+    void EndRubberBandSelection(CDesignViewServices* view, uint32_t flags);
+    bool DeleteButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
+    void AppendStepBack(CDesignViewServices* view);
+    void AppendSegmentPoints(CDesignViewServices* view, const FloatPoint q[4], bool cubic);
+    bool CurveInputRelease(CDesignViewServices* view, float x, float y);
+    // A drag's record, made at the press and kept at the release when the drag moved anything.
+    std::unique_ptr<CUndoItem> m_pendingDrag;
+    // The step the press recorded into, which the drag's record joins (one step per drag).
+    CUndoStep* m_pressStep = nullptr;
+    bool m_dragMoved = false;
 };

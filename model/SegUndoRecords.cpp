@@ -170,3 +170,19 @@ int CUndoOutline::Undo(CDesignViewServices*)
     m_glyph = nullptr;
     return 1;
 }
+
+int CUndoSelectNode::Undo(CDesignViewServices*)
+{
+    if (!m_glyph)
+        return 0;
+    m_glyph->DeselectNode(nullptr, m_index);
+    return 1;
+}
+
+int CUndoDeselectNode::Undo(CDesignViewServices*)
+{
+    if (!m_glyph)
+        return 0;
+    m_glyph->SelectNode(nullptr, m_index);
+    return 1;
+}

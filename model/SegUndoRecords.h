@@ -125,3 +125,49 @@ private:
     bool m_hasBox = false;
     CMatrix m_matrix;
 };
+
+// A node's selected bit was set; Undo clears it again.
+class CUndoSelectNode : public CUndoItem {
+public:
+    CUndoSelectNode(CGlyphSeg* glyph, int32_t index)
+        : m_glyph(glyph)
+        , m_index(index)
+    {
+    }
+    int Undo(CDesignViewServices* view) override;
+
+private:
+    CGlyphSeg* m_glyph;
+    int32_t m_index;
+};
+
+// A node's selected bit was cleared; Undo sets it again.
+class CUndoDeselectNode : public CUndoItem {
+public:
+    CUndoDeselectNode(CGlyphSeg* glyph, int32_t index)
+        : m_glyph(glyph)
+        , m_index(index)
+    {
+    }
+    int Undo(CDesignViewServices* view) override;
+
+private:
+    CGlyphSeg* m_glyph;
+    int32_t m_index;
+};
+
+// Drags of nodes, contours and segments keep the points as they were at the press. Replaying
+// the move backwards would need the selection the drag moved, which the view drops when it
+// leaves node editing before undoing, and would not give the same bits back.
+class CUndoMoveNode : public CUndoOutline {
+public:
+    using CUndoOutline::CUndoOutline;
+};
+class CUndoMoveNodes : public CUndoOutline {
+public:
+    using CUndoOutline::CUndoOutline;
+};
+class CUndoMoveCurrentNode : public CUndoOutline {
+public:
+    using CUndoOutline::CUndoOutline;
+};

@@ -75,7 +75,11 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
                 ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4, ID_ADD_RECT_TO_SELECTION,
                 // Weld and cut commands: they need a selection.
                 ID_WELD, ID_WELD_CUT, ID_WELD_AND, ID_WELD_XOR, ID_GLYPH_CUT, ID_WORD_SELF_WELD,
-                ID_TOOL_LINE_CUT, ID_CUT_BY_GUIDE } },
+                ID_TOOL_LINE_CUT, ID_CUT_BY_GUIDE,
+                // Node commands: only while a Glyph block is in node editing.
+                ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE,
+                ID_NODE_TO_LINE, ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE,
+                ID_NODE_CONTOUR_TO_RECTANGLE, ID_NODE_CURVE_THROUGH_NODES } },
         { "no document", false,
             { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
     };

@@ -520,7 +520,7 @@ TEST_F(SegTest, EditModes)
     EXPECT_FALSE(glyph.IsEditing(0));
     glyph.m_selectedNodes = 1;
     EXPECT_TRUE(glyph.IsEditing(0));
-    EXPECT_FALSE(glyph.OnEditChar(&view, 'a', 0));
+    EXPECT_FALSE(glyph.OnEditChar(&view, 'x', 0));
     EXPECT_TRUE(glyph.LeaveEditMode(&view));
     EXPECT_EQ(glyph.m_editMode, 0u);
 }
