@@ -30,7 +30,7 @@ template <typename Widget> Widget* Control(QWidget* parent, int id, const char* 
 {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::number(id));
-    if constexpr (requires(Widget* w) { w->setText(QString()); })
+    if constexpr (requires(Widget * w) { w->setText(QString()); })
         if (text)
             widget->setText(QString::fromLatin1(text));
     return widget;
@@ -76,7 +76,8 @@ void MoveAsOneStep(CQUORVINXView& view, float dx, float dy)
 
 FloatPoint ReferencePoint(const CFloatRect& box, int origin)
 {
-    return { box.left + OffsetX(origin, box.right - box.left), box.top + OffsetY(origin, box.bottom - box.top) };
+    return { box.left + OffsetX(origin, box.right - box.left),
+        box.top + OffsetY(origin, box.bottom - box.top) };
 }
 
 void AlignSelectionToPage(CQUORVINXView& view, int commandId)
@@ -215,8 +216,10 @@ void CCoordinateDlg::OnInitDialog()
             m_pageHeight = document->GetPageInfo().m_height;
         }
     }
-    m_pSpaceLR->setText(QString::asprintf("%.2f", static_cast<double>(g_Profile.GetFloat(kSection, "SPACELR", 0))));
-    m_pSpaceTB->setText(QString::asprintf("%.2f", static_cast<double>(g_Profile.GetFloat(kSection, "SPACETB", 0))));
+    m_pSpaceLR->setText(
+        QString::asprintf("%.2f", static_cast<double>(g_Profile.GetFloat(kSection, "SPACELR", 0))));
+    m_pSpaceTB->setText(
+        QString::asprintf("%.2f", static_cast<double>(g_Profile.GetFloat(kSection, "SPACETB", 0))));
     SetPoint({ m_box.left, m_box.top });
     m_pOrigin->setCurrentIndex(kOriginLeftTop);
     m_origin = kOriginLeftTop;
@@ -282,7 +285,8 @@ void CCoordinateDlg::OnSelchangeOrigin()
     const float w = m_box.right - m_box.left;
     const float h = m_box.bottom - m_box.top;
     const FloatPoint shown = GetPoint();
-    SetPoint({ shown.x - OffsetX(m_origin, w) + OffsetX(next, w), shown.y - OffsetY(m_origin, h) + OffsetY(next, h) });
+    SetPoint({ shown.x - OffsetX(m_origin, w) + OffsetX(next, w),
+        shown.y - OffsetY(m_origin, h) + OffsetY(next, h) });
     m_origin = next;
 }
 

@@ -28,7 +28,13 @@ constexpr int IDC_COORD_X = 1143;
 constexpr int IDC_COORD_Y = 1144;
 
 // Origins of the reference point, in the order of the list.
-enum CoordinateOrigin { kOriginLeftTop, kOriginLeftBottom, kOriginCenter, kOriginRightTop, kOriginRightBottom };
+enum CoordinateOrigin {
+    kOriginLeftTop,
+    kOriginLeftBottom,
+    kOriginCenter,
+    kOriginRightTop,
+    kOriginRightBottom
+};
 
 // The reference point of the box for an origin index (an unknown index counts as the top-left).
 FloatPoint ReferencePoint(const CFloatRect& box, int origin);

@@ -129,8 +129,10 @@ void CNameCardDupDlg::OnInitDialog()
     CFloatRect box;
     if (CQUORVINXView* view = TargetView(m_view); view && view->GetDocument())
         view->GetDocument()->GetSegArray().GetBoundingBox(&box, false);
-    m_pDrawingWidth->setText(QString::asprintf("%-8.2f", std::fabs(static_cast<double>(box.right - box.left))));
-    m_pDrawingHeight->setText(QString::asprintf("%-8.2f", std::fabs(static_cast<double>(box.bottom - box.top))));
+    m_pDrawingWidth->setText(
+        QString::asprintf("%-8.2f", std::fabs(static_cast<double>(box.right - box.left))));
+    m_pDrawingHeight->setText(
+        QString::asprintf("%-8.2f", std::fabs(static_cast<double>(box.bottom - box.top))));
     m_pGapX->setText(Size(g_Profile.GetFloat(kSection, "GAPX", 2.0f)));
     m_pGapY->setText(Size(g_Profile.GetFloat(kSection, "GAPY", 2.0f)));
     m_pAcross->setText(QString::number(g_Profile.GetInt(kSection, "DUPX", 2)));
@@ -276,7 +278,8 @@ void CNameCardDupDlg::OnOK()
     for (int j = 1; j <= down; ++j)
         for (int i = 1; i <= across; ++i)
             if (i != 1 || j != 1)
-                AddCopies(*view, records, static_cast<float>(i - 1) * (cw + gx), static_cast<float>(j - 1) * (ch + gy));
+                AddCopies(*view, records, static_cast<float>(i - 1) * (cw + gx),
+                    static_cast<float>(j - 1) * (ch + gy));
     undo.EndUndoStep();
     view->Invalidate(false);
     accept();

@@ -126,8 +126,8 @@ int EditWholeNumber(const QLineEdit* edit)
 {
     const std::string text = edit->text().left(20).toStdString();
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(
-        value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool RefuseGridSize(long long columns, long long rows)
@@ -163,7 +163,8 @@ int AddCopies(CQUORVINXView& view, const std::vector<uint8_t>& records, float dx
     if (!document || records.empty())
         return 0;
     SegBufferStatus status;
-    std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(records.data(), records.size(), &status, true);
+    std::unique_ptr<CSegArray> list
+        = CSegArray::ReadFromMemory(records.data(), records.size(), &status, true);
     if (!list || !status.complete)
         return 0;
     const bool recording = view.IsUndoRecording() != 0;
@@ -220,9 +221,8 @@ void CRotateDlg::OnInitDialog()
 void CRotateDlg::OnOK()
 {
     const auto angle = static_cast<float>(EditNumber(m_pAngle));
-    TransformSelectionBy(TargetView(m_view), angle != 0, [angle](const CFloatRect& b) {
-        return MakeRotationMatrix(b.left, b.top, b.right, b.bottom, angle);
-    });
+    TransformSelectionBy(TargetView(m_view), angle != 0,
+        [angle](const CFloatRect& b) { return MakeRotationMatrix(b.left, b.top, b.right, b.bottom, angle); });
     accept();
 }
 
@@ -265,9 +265,8 @@ void CSkewDlg::OnOK()
 {
     const auto ax = static_cast<float>(EditNumber(m_pXAngle));
     const auto ay = static_cast<float>(EditNumber(m_pYAngle));
-    TransformSelectionBy(TargetView(m_view), ax != 0 || ay != 0, [ax, ay](const CFloatRect& b) {
-        return MakeSkewMatrix(b.left, b.top, b.right, b.bottom, ax, ay);
-    });
+    TransformSelectionBy(TargetView(m_view), ax != 0 || ay != 0,
+        [ax, ay](const CFloatRect& b) { return MakeSkewMatrix(b.left, b.top, b.right, b.bottom, ax, ay); });
     accept();
 }
 
@@ -436,8 +435,8 @@ void CScaleDlg::OnOK()
     const double y = SizeOf(m_pHeight);
     if (!(x > 0) || !(y > 0))
         return;
-    const CFloatRect target(m_box.left, m_box.top, static_cast<float>(m_box.left + x),
-        static_cast<float>(m_box.top + y));
+    const CFloatRect target(
+        m_box.left, m_box.top, static_cast<float>(m_box.left + x), static_cast<float>(m_box.top + y));
     if (CQUORVINXView* view = TargetView(m_view)) {
         // A size left as shown asks for no change: no step for it.
         if (HideAndReadSelection(*view, &m_box) && !(target == m_box)) {

@@ -22,14 +22,16 @@ TEST_F(ArrangeDialogs, CoordinateDialogPlacesTheSelection)
         CFloatRect box;
     };
     const Case cases[] = {
-        { "left", kOriginLeftTop, { IDC_COORD_LEFT }, nullptr, nullptr, "10.00", "40.00", { 10, 40, 110, 90 } },
+        { "left", kOriginLeftTop, { IDC_COORD_LEFT }, nullptr, nullptr, "10.00", "40.00",
+            { 10, 40, 110, 90 } },
         { "right, right-top", kOriginRightTop, { IDC_COORD_RIGHT }, nullptr, nullptr, "390.00", "40.00",
             { 290, 40, 390, 90 } },
-        { "bottom", kOriginLeftTop, { IDC_COORD_BOTTOM }, nullptr, nullptr, "30.00", "830.00", { 30, 830, 130, 880 } },
+        { "bottom", kOriginLeftTop, { IDC_COORD_BOTTOM }, nullptr, nullptr, "30.00", "830.00",
+            { 30, 830, 130, 880 } },
         { "top, right-bottom", kOriginRightBottom, { IDC_COORD_TOP }, nullptr, nullptr, "130.00", "70.00",
             { 30, 20, 130, 70 } },
-        { "centres, centre", kOriginCenter, { IDC_COORD_HORZ_CENTER, IDC_COORD_VERT_CENTER }, nullptr, nullptr,
-            "200.00", "450.00", { 150, 425, 250, 475 } },
+        { "centres, centre", kOriginCenter, { IDC_COORD_HORZ_CENTER, IDC_COORD_VERT_CENTER }, nullptr,
+            nullptr, "200.00", "450.00", { 150, 425, 250, 475 } },
         { "centres, left-top", kOriginLeftTop, { IDC_COORD_HORZ_CENTER, IDC_COORD_VERT_CENTER }, nullptr,
             nullptr, "150.00", "425.00", { 150, 425, 250, 475 } },
         { "right and bottom, left-bottom", kOriginLeftBottom, { IDC_COORD_RIGHT, IDC_COORD_BOTTOM }, nullptr,

@@ -67,7 +67,8 @@ TEST_F(ArrangeDialogs, NameCardsLayOutTheSheet)
         const int steps = Steps();
         EXPECT_TRUE(RunCommand(ID_NAMECARD_DUPLICATE, [&](QDialog& d) {
             EXPECT_EQ(Text(d, IDC_CARD_DRAWING_WIDTH), QStringLiteral("25.00   "));
-            EXPECT_EQ(Text(d, IDC_CARD_WIDTH), QString::asprintf("%.2f", c.settings.cardType ? c.cw : c.settings.cardX));
+            EXPECT_EQ(Text(d, IDC_CARD_WIDTH),
+                QString::asprintf("%.2f", c.settings.cardType ? c.cw : c.settings.cardX));
             Click(d, IDC_DIALOG_OK);
         }));
         const CardSettings& s = c.settings;
@@ -87,7 +88,8 @@ TEST_F(ArrangeDialogs, NameCardsLayOutTheSheet)
                     CFloatRect(drawing.left + dx, drawing.top + dy, drawing.right + dx, drawing.bottom + dy),
                     where);
                 if (s.outline) {
-                    ExpectBox(BoxAt(k * perCard + 1), CFloatRect(dx, dy, dx + c.cw, dy + c.ch), where + " outline");
+                    ExpectBox(
+                        BoxAt(k * perCard + 1), CFloatRect(dx, dy, dx + c.cw, dy + c.ch), where + " outline");
                 }
                 ++k;
             }
@@ -127,9 +129,10 @@ TEST_F(ArrangeDialogs, NameCardSettingsRoundTrip)
         Click(d, IDC_CARD_OUTRECT);
         Click(d, IDC_DIALOG_CANCEL);
     }));
-    const std::pair<const char*, const char*> stored[] = { { "CardType", "0" }, { "CardSizeX", "85.1250" },
-        { "CardSizeY", "50.0000" }, { "PageType", "0" }, { "PageSizeX", "300.0000" }, { "PageSizeY", "200.5000" },
-        { "GapX", "4.0000" }, { "GapY", "0.5000" }, { "DUPX", "3" }, { "DUPY", "4" }, { "CARDRECT", "1" } };
+    const std::pair<const char*, const char*> stored[]
+        = { { "CardType", "0" }, { "CardSizeX", "85.1250" }, { "CardSizeY", "50.0000" }, { "PageType", "0" },
+              { "PageSizeX", "300.0000" }, { "PageSizeY", "200.5000" }, { "GapX", "4.0000" },
+              { "GapY", "0.5000" }, { "DUPX", "3" }, { "DUPY", "4" }, { "CARDRECT", "1" } };
     for (const auto& [key, value] : stored)
         EXPECT_EQ(g_Profile.GetString("CARDDUP", key), value) << key;
     EXPECT_EQ(Blocks(), 1);

@@ -34,7 +34,9 @@ TEST_F(ArrangeDialogs, TransformsByValueMatchQTransform)
     const CFloatRect a(10, 20, 40, 50);
     const CFloatRect b(80, 40, 110, 70);
     const CFloatRect idle(200, 200, 220, 220);
-    const auto about = [](const QTransform& t) { return QTransform::fromTranslate(-60, -45) * t * QTransform::fromTranslate(60, 45); };
+    const auto about = [](const QTransform& t) {
+        return QTransform::fromTranslate(-60, -45) * t * QTransform::fromTranslate(60, 45);
+    };
     struct Case {
         const char* name;
         int command;
@@ -42,7 +44,8 @@ TEST_F(ArrangeDialogs, TransformsByValueMatchQTransform)
         QTransform expected;
     };
     const Case cases[] = {
-        { "rotate 30", ID_ROTATE, [](QDialog& d) { SetText(d, IDC_ROTATE_ANGLE, "30"); }, about(QTransform().rotate(30)) },
+        { "rotate 30", ID_ROTATE, [](QDialog& d) { SetText(d, IDC_ROTATE_ANGLE, "30"); },
+            about(QTransform().rotate(30)) },
         { "rotate 90 exactly", ID_ROTATE, [](QDialog& d) { SetText(d, IDC_ROTATE_ANGLE, "90"); },
             QTransform(0, 1, -1, 0, 60 + 45, 45 - 60) },
         { "skew 45, 0", ID_SKEW, [](QDialog& d) { SetText(d, IDC_SKEW_X_ANGLE, "45"); },
@@ -68,7 +71,8 @@ TEST_F(ArrangeDialogs, TransformsByValueMatchQTransform)
                 SetText(d, IDC_SCALE_WIDTH, "150");
                 SetText(d, IDC_SCALE_HEIGHT, "200");
             },
-            QTransform::fromTranslate(-10, -20) * QTransform::fromScale(1.5, 4) * QTransform::fromTranslate(10, 20) },
+            QTransform::fromTranslate(-10, -20) * QTransform::fromScale(1.5, 4)
+                * QTransform::fromTranslate(10, 20) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +113,13 @@ TEST_F(ArrangeDialogs, NoChangeAndCancelDoNothing)
         { ID_ROTATE, [](QDialog& d) { Click(d, IDC_DIALOG_OK); }, true },
         { ID_SKEW, [](QDialog& d) { Click(d, IDC_DIALOG_OK); }, true },
         { ID_MIRROR, [](QDialog& d) { Click(d, IDC_DIALOG_OK); }, true },
+        // Not a number: no angle at all, rather than coordinates that are not numbers.
+        { ID_ROTATE,
+            [](QDialog& d) {
+                SetText(d, IDC_ROTATE_ANGLE, "nan");
+                Click(d, IDC_DIALOG_OK);
+            },
+            true },
         { ID_ROTATE,
             [](QDialog& d) {
                 SetText(d, IDC_ROTATE_ANGLE, "45");
@@ -152,7 +163,7 @@ TEST_F(ArrangeDialogs, ScaleFieldsFollowEachOther)
         EXPECT_EQ(Text(d, IDC_SCALE_RATIO), QStringLiteral("0.50"));
         Click(d, IDC_SCALE_PROPORTION);
         SetText(d, IDC_SCALE_WIDTH, "70");
-        EXPECT_EQ(Text(d, IDC_SCALE_HEIGHT), QStringLiteral("25.00"));
+        EXPECT_EQ(Text(d, IDC_SCALE_HEIGHT), QStringLiteral("25"));
         SetText(d, IDC_SCALE_RATIO, "3");
         EXPECT_EQ(Text(d, IDC_SCALE_WIDTH), QStringLiteral("300.00"));
         EXPECT_EQ(Text(d, IDC_SCALE_HEIGHT), QStringLiteral("150.00"));
@@ -203,7 +214,8 @@ TEST_F(ArrangeDialogs, MultipleDuplicateWithGaps)
     ASSERT_EQ(Blocks(), 2 + 5);
     for (int k = 0; k < 5; ++k) {
         const FloatPoint o = offsets[k];
-        ExpectBox(BoxAt(2 + k), CFloatRect(30 + o.x, 40 + o.y, 50 + o.x, 50 + o.y), "copy " + std::to_string(k));
+        ExpectBox(
+            BoxAt(2 + k), CFloatRect(30 + o.x, 40 + o.y, 50 + o.x, 50 + o.y), "copy " + std::to_string(k));
         EXPECT_FALSE(m_doc->GetSegAt(2 + k)->m_selected);
     }
     EXPECT_EQ(ClipboardText(), "kept by the user");
@@ -254,14 +266,14 @@ TEST_F(ArrangeDialogs, MultipleDuplicateGuardsItsCounts)
         EXPECT_EQ(Text(d, IDC_DUP_COLUMNS), QStringLiteral("1"));
         EXPECT_EQ(Text(d, IDC_DUP_ROWS), QStringLiteral("22"));
         Click(d, IDC_DUP_FILL_PAGE);
-        SetText(d, IDC_DUP_COLUMNS, "1000");
-        SetText(d, IDC_DUP_ROWS, "1000");
+        SetText(d, IDC_DUP_COLUMNS, "200");
+        SetText(d, IDC_DUP_ROWS, "60");
         Click(d, IDC_DIALOG_OK);
         EXPECT_TRUE(d.isVisible());
         Click(d, IDC_DIALOG_CANCEL);
     }));
     ASSERT_EQ(m_capture->Shown().size(), messages + 1);
-    EXPECT_NE(m_capture->Shown().back().text.find("1000 x 1000"), std::string::npos);
+    EXPECT_NE(m_capture->Shown().back().text.find("200 x 60"), std::string::npos);
     EXPECT_EQ(Records(), before);
     EXPECT_EQ(Steps(), steps);
 }

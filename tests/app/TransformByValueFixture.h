@@ -129,8 +129,9 @@ protected:
     // Plain text the user put on the clipboard before a command.
     static void PutUserText(const std::string& text)
     {
-        std::vector<uint8_t> bytes(text.begin(), text.end());
-        bytes.push_back(0);
+        // With its terminating zero.
+        const auto* first = reinterpret_cast<const uint8_t*>(text.c_str());
+        const std::vector<uint8_t> bytes(first, first + text.size() + 1);
         ASSERT_TRUE(SetClipboardData({ { CF_TEXT, bytes } }));
     }
     static std::string ClipboardText()
@@ -147,8 +148,8 @@ protected:
 inline CFloatRect Mapped(const QTransform& t, const CFloatRect& r)
 {
     const QRectF q = t.mapRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top));
-    return CFloatRect(static_cast<float>(q.left()), static_cast<float>(q.top()), static_cast<float>(q.right()),
-        static_cast<float>(q.bottom()));
+    return CFloatRect(static_cast<float>(q.left()), static_cast<float>(q.top()),
+        static_cast<float>(q.right()), static_cast<float>(q.bottom()));
 }
 
 inline void ExpectBox(const CFloatRect& actual, const CFloatRect& expected, const std::string& where)
