@@ -165,8 +165,8 @@ TEST_F(ArrangeDialogs, NameCardRefusalsChangeNothing)
     const std::vector<uint8_t> before = Records();
     const int steps = Steps();
     EXPECT_TRUE(RunCommand(ID_NAMECARD_DUPLICATE, [&](QDialog& d) {
-        SetText(d, IDC_CARD_ACROSS, "5000");
-        SetText(d, IDC_CARD_DOWN, "5000");
+        SetText(d, IDC_CARD_ACROSS, "200");
+        SetText(d, IDC_CARD_DOWN, "60");
         Click(d, IDC_DIALOG_OK);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(Records(), before);
