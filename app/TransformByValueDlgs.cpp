@@ -564,9 +564,11 @@ void CMultiDuplicateDlg::OnOK()
     view->m_segTracker.HideHandles(nullptr);
     CUndoStack& undo = view->GetUndoStack();
     undo.BeginUndoStep(false);
-    // Offsets of each column and row from the first cell.
-    std::vector<float> dx(static_cast<size_t>(std::max(columns, 1)), 0.0f);
-    std::vector<float> dy(static_cast<size_t>(std::max(rows, 1)), 0.0f);
+    // Offsets of each column and row from the first cell; a count below 1 makes no copies,
+    // whatever the other count says.
+    const bool grid = columns >= 1 && rows >= 1;
+    std::vector<float> dx(grid ? static_cast<size_t>(columns) : 1, 0.0f);
+    std::vector<float> dy(grid ? static_cast<size_t>(rows) : 1, 0.0f);
     if (m_pFillPage->isChecked()) {
         const auto sx = static_cast<float>(EditNumber(m_pXGaps));
         const auto sy = static_cast<float>(EditNumber(m_pYGaps));
@@ -592,11 +594,12 @@ void CMultiDuplicateDlg::OnOK()
     const std::vector<uint8_t> records
         = view->GetDocument() ? SelectedRecords(view->GetDocument()->GetSegArray()) : std::vector<uint8_t> {};
     int added = 0;
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < columns; ++i)
+    for (size_t j = 0; grid && j < dy.size(); ++j)
+        for (size_t i = 0; i < dx.size(); ++i)
             if (i != 0 || j != 0)
-                added += AddCopies(*view, records, dx[static_cast<size_t>(i)], dy[static_cast<size_t>(j)]);
-    if (added > 0)
+                added += AddCopies(*view, records, dx[i], dy[j]);
+    if ((added > 0 || m_pFillPage->isChecked()) && view->GetDocument()
+        && view->m_segTracker.m_selectedCount > 0)
         view->GetDocument()->SetModifiedFlag();
     view->m_segTracker.ShowHandles(nullptr);
     undo.EndUndoStep();

@@ -276,4 +276,11 @@ TEST_F(ArrangeDialogs, MultipleDuplicateGuardsItsCounts)
     EXPECT_NE(m_capture->Shown().back().text.find("200 x 60"), std::string::npos);
     EXPECT_EQ(Records(), before);
     EXPECT_EQ(Steps(), steps);
+    // No rows: no copies, however many columns.
+    EXPECT_TRUE(RunCommand(ID_MULTI_DUPLICATE, [](QDialog& d) {
+        SetText(d, IDC_DUP_COLUMNS, "2000000000");
+        SetText(d, IDC_DUP_ROWS, "0");
+        Click(d, IDC_DIALOG_OK);
+    }));
+    EXPECT_EQ(Records(), before);
 }
