@@ -8,6 +8,7 @@
 // while never belong to the document and are deleted by the command.
 #include <memory>
 
+#include "app/CoordinateDlg.h"
 #include "app/MainFrame.h"
 #include "app/PanelToolBar.h"
 #include "app/QUORVINXDoc.h"
@@ -59,6 +60,9 @@ void CQUORVINXView::BuildArrangeCommands()
     for (int id : { ID_ALIGN_LEFT, ID_ALIGN_RIGHT, ID_ALIGN_TOP, ID_ALIGN_BOTTOM, ID_ALIGN_HORZ_CENTER,
              ID_ALIGN_VERT_CENTER, ID_ALIGN_CENTER })
         OnCommand(id, [this](int command) { AlignToDominant(command); });
+    for (int id : { ID_PAGE_LEFT, ID_PAGE_RIGHT, ID_PAGE_TOP, ID_PAGE_BOTTOM, ID_PAGE_HORZ_CENTER,
+             ID_PAGE_VERT_CENTER, ID_PAGE_CENTER })
+        OnCommand(id, [this](int command) { AlignSelectionToPage(*this, command); });
     OnCommand(ID_HORZ_EVENLY_SPACE, [this](int) { EvenlySpace(false); });
     OnCommand(ID_VERT_EVENLY_SPACE, [this](int) { EvenlySpace(true); });
 }

@@ -9,6 +9,10 @@
 #include "app/RulerManager.h"
 #include "app/ShapeDlgs.h"
 #include "model/GlyphSeg.h"
+// Transform by values, coordinates and name cards.
+#include "app/CoordinateDlg.h"
+#include "app/NameCardDlg.h"
+#include "app/TransformByValueDlgs.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
 #include "platform/InputState.h"
@@ -258,6 +262,36 @@ void CQUORVINXView::BuildCommandMap()
         [this](CCmdUI& ui) { ui.Enable(m_segTracker.m_selectedCount > 0); });
     OnCommand(ID_TABLE, [](int) {
         CTableDlg dialog;
+        dialog.DoModal();
+    });
+
+    // Transform by values, coordinates and name cards: dialogs on this view's selection.
+    OnCommand(ID_ROTATE, [this](int) {
+        CRotateDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_SKEW, [this](int) {
+        CSkewDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_MIRROR, [this](int) {
+        CMirrorDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_SCALE, [this](int) {
+        CScaleDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_MULTI_DUPLICATE, [this](int) {
+        CMultiDuplicateDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_SET_COORDINATE, [this](int) {
+        CCoordinateDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_NAMECARD_DUPLICATE, [this](int) {
+        CNameCardDupDlg dialog(this);
         dialog.DoModal();
     });
 

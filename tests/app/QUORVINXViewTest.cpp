@@ -336,7 +336,7 @@ TEST_F(DesignViewTest, ToolCommandsSetTheToolAndTheRadioMarkInAnUndoStep)
 
 TEST_F(DesignViewTest, CommandsWithoutWorkAreDisabled)
 {
-    for (int id : { ID_ROTATE, ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_WELD, ID_CUTOUT,
+    for (int id : { ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_WELD, ID_CUTOUT,
              ID_NODE_INSERT, 60001, ID_TOOL_GRAPHLIB })
         EXPECT_FALSE(Enabled(id)) << id;
     for (int id : { ID_REDRAW, ID_ZOOM_NORMAL, ID_FIT_IN_WINDOW, ID_ZOOM_IN_AT_CURSOR, ID_ZOOM_OUT_AT_CURSOR,
