@@ -5,6 +5,8 @@
 
 #include "app/QUORVINXApp.h"
 #include "output/OutputCommands.h"
+// Export command
+#include "library/ExportCommands.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 
     RegisterOutputCommands();
+    // Export command
+    RegisterExportCommands();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
