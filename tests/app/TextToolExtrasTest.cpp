@@ -47,7 +47,7 @@ TEST_F(TextFontPanel, ClickOnACharacterShowsTheFontPanelForIt)
     text->RecalcBounds();
     view->GetDocument()->AddSeg(text);
     const auto centre = [&](int i) {
-        const CFloatRect& box = text->Boxes()[i]->m_Box;
+        const CFloatRect& box = static_cast<CCharBox*>(text->Boxes()[i])->m_Box;
         FloatPoint p { (box.left + box.right) / 2, (box.top + box.bottom) / 2 };
         DevicePoint d;
         view->GetViewMatrix()->TransformToIntPoint(p, &d);
