@@ -348,8 +348,16 @@ bool CQUORVINXView::ApplyPaletteColor(uint32_t color)
             m_undoStack.AppendUndoItem(record);
         else
             delete record;
+        // A text keeps a colour per character, which the block colour record does not know:
+        // whether its record changed tells.
+        std::vector<uint8_t> before;
+        if (!changes)
+            seg->AppendRecord(before);
         seg->SetColor(this, color, true);
-        changed = changed || changes;
+        std::vector<uint8_t> after;
+        if (!changes)
+            seg->AppendRecord(after);
+        changed = changed || changes || before != after;
     }
     return changed;
 }

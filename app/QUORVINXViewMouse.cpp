@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/MainFrame.h"
+#include "app/PanelToolBar.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/RulerManager.h"
@@ -275,9 +276,12 @@ void CQUORVINXView::OnLButtonUp(unsigned flags, const DevicePoint& point)
         if (m_pDocument)
             m_pDocument->SetModifiedFlag();
         setFocus();
-    } else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1]))
+    } else if (m_editSeg && m_editSeg->OnLButtonUp(this, flags, p[0], p[1])) {
         g_DragState.kind = 0;
-    else
+        // Font panel after a text's own release: the caret moved, the panel shows its character.
+        if (m_editSeg && m_editSeg->m_kind == SEG_TEXT && GetMainFrame())
+            GetMainFrame()->PanelToolBar().UpdateFromSelection();
+    } else
         taken = false;
     if (!taken && (m_currentTool == ID_TOOL_TEXT || m_currentTool == ID_TOOL_DRAG_CHARACTERS))
         TextModeLButtonUp(flags, p[0], p[1]);

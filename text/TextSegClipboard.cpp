@@ -130,7 +130,12 @@ OwnedBoxArray ReadClipboardCharacters()
     if (!IsClipboardFormatAvailable(CF_TEXT))
         return nullptr;
     // Text of other programs comes as Unicode and is turned into the page's codes.
-    const std::vector<uint8_t> text = GetClipboardData(CF_TEXT, PlainTextCodePage());
+    std::vector<uint8_t> text = GetClipboardData(CF_TEXT, PlainTextCodePage());
+    // Other programs end lines with a line feed alone, which the conversion would drop as a
+    // control code: it becomes our line end. After a carriage return it is dropped as before.
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            text[i] = '\r';
     return TextToCharItems(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
