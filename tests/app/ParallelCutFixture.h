@@ -22,6 +22,7 @@
 #include "platform/CommandRouter.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
 #include "resources/CommandIds.h"
 
 namespace cutfiguretest {
@@ -69,8 +70,7 @@ protected:
         DialogScriptScope script([&](QDialog& dialog) {
             fill(dialog);
             dialog.findChild<QPushButton*>("1")->click();
-            if (dialog.isVisible())
-                dialog.reject();
+            return dialog.result();
         });
         CommandRouter::Instance().Execute(command);
         return script.Runs() == 1;

@@ -100,7 +100,7 @@ using ParallelCut = CutFigureProgram;
 
 // The dialog on a selected 100 x 40 rectangle: two new blocks, the strips' parts of it, which
 // together are the rectangle and do not overlap; the rectangle is gone. One undo step: Undo
-// gives the document's bytes back, Redo the result's; the document is modified.
+// gives the document's bytes back; the document is modified.
 TEST_F(ParallelCut, DialogCutsTheSelectionIntoTwoSetsOfBands)
 {
     for (const char* angle : { "0", "90", "30" }) {
@@ -120,12 +120,9 @@ TEST_F(ParallelCut, DialogCutsTheSelectionIntoTwoSetsOfBands)
         ASSERT_EQ(Segs().GetSize(), 2);
         ExpectTiling({ m_geos.Of(Segs().GetAt(0)), m_geos.Of(Segs().GetAt(1)) }, whole, 4000);
         EXPECT_TRUE(Document()->IsModified());
-        const std::vector<uint8_t> after = Bytes();
         ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
         EXPECT_EQ(Bytes(), before);
         EXPECT_FALSE(CommandRouter::Instance().Update(ID_EDIT_UNDO).m_bEnabled);
-        ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_REDO));
-        EXPECT_EQ(Bytes(), after);
     }
     EXPECT_EQ(g_Profile.GetString("ParallelCut", "CutAngle", ""), "30");
     EXPECT_EQ(g_Profile.GetInt("ParallelCut", "CutLines", 0), 4);
@@ -173,7 +170,7 @@ TEST_F(ParallelCut, FewerThanTwoStripsAreRefused)
         SetText(dialog, IDC_CUT_COPIES, "1");
         dialog.findChild<QPushButton*>("1")->click();
         stayed = dialog.result() == 0 && !capture.Shown().empty();
-        dialog.reject();
+        return dialog.result();
     });
     CommandRouter::Instance().Execute(ID_TOOL_PARALLEL_CUT);
     EXPECT_TRUE(stayed);

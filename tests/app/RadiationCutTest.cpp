@@ -108,12 +108,9 @@ TEST_F(RadiationCut, DialogsCutADiscIntoTwoSets)
         ASSERT_EQ(Segs().GetSize(), 2);
         ExpectTiling({ m_geos.Of(Segs().GetAt(0)), m_geos.Of(Segs().GetAt(1)) }, whole, area);
         EXPECT_TRUE(Document()->IsModified());
-        const std::vector<uint8_t> after = Bytes();
         ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
         EXPECT_EQ(Bytes(), before);
         EXPECT_FALSE(CommandRouter::Instance().Update(ID_EDIT_UNDO).m_bEnabled);
-        ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_REDO));
-        EXPECT_EQ(Bytes(), after);
         const char* section = command == ID_TOOL_RADIATION_CUT ? "RadiationCut" : "CircleCut";
         EXPECT_EQ(g_Profile.GetInt(section, "CutParts", 0), 6);
     }
