@@ -342,7 +342,8 @@ void CQUORVINXView::EndToolDrag(unsigned flags, const float* p)
         const char* section = tool == ID_TOOL_RADIATION_CUT ? "RadiationCut" : "CircleCut";
         CutWithFigures(
             [this, tool, p](int figure) {
-                return std::unique_ptr<CGlyphSeg>(static_cast<CGlyphSeg*>(BuildCutPreview(tool, p[0], p[1], figure)));
+                CSeg* built = BuildCutPreview(tool, p[0], p[1], figure);
+                return std::unique_ptr<CGlyphSeg>(static_cast<CGlyphSeg*>(built));
             },
             g_Profile.GetInt(section, "NoCut", 1) != 0);
         SetTool(ID_TOOL_SELECT);
