@@ -5,7 +5,9 @@
 // hints, and holds the command map of every drawing and editing command of the document window.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "app/DURVENView.h"
@@ -13,6 +15,7 @@
 #include "app/SegTracker.h"
 
 class CExpandDll;
+class CGlyphSeg;
 class CQUORVINXDoc;
 class CTextAttr;
 struct DocUpdate;
@@ -162,6 +165,22 @@ public:
     // Takes the removed blocks out of the document and adds the result (selected when asked),
     // recording both while the view records.
     void ReplaceSegs(std::initializer_list<CSeg*> removed, CSeg* result, bool select);
+
+    // ---- Parallel, radiation and circle cuts (QUORVINXViewParallelCut.cpp,
+    // QUORVINXViewRadiationCut.cpp, CutFigureDlgs.cpp) ----
+    void BuildCutFigureCommands();
+    void BuildRoundCutCommands();
+    void OnUpdateParallelCut(CCmdUI* ui);
+    // One undo step: the selection cut with the figure of each pass (0, then 1), each pass's
+    // pieces appended as one block; the cut blocks leave the document when some piece came
+    // back. With noCut the figures themselves are appended. The number of blocks appended.
+    int CutWithFigures(const std::function<std::unique_ptr<CGlyphSeg>(int pass)>& build, bool noCut);
+    // The figure tools' figures (0 the pieces, 1 the gaps) about (x, y) from their settings, over
+    // the first selected block; null without one.
+    CSeg* RadiationCutFigure(float x, float y, int figure);
+    CSeg* CircleCutFigure(float x, float y, int figure);
+    // The figure of the radiation (32836) or circle (32837) tool; null for any other tool.
+    CSeg* BuildCutPreview(int tool, float x, float y, int figure);
 
     // A command the layers above the view add to its map (see AddViewCommandExtension).
     void AddExtensionCommand(int id, Handler handler, UpdateHandler update = {}) { OnCommand(id, std::move(handler), std::move(update)); }

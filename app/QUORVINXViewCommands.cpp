@@ -301,6 +301,8 @@ void CQUORVINXView::BuildCommandMap()
     BuildTransformCommands();
     // Weld, boolean and cut commands.
     BuildWeldCommands();
+    // Parallel, radiation and circle cuts.
+    BuildCutFigureCommands();
     // Commands of the layers above the view (printing, the cut window) join every new view's map.
     for (ViewCommandExtension extend : ViewCommandExtensions())
         extend(*this);

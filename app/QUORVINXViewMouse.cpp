@@ -148,6 +148,14 @@ void CQUORVINXView::BeginToolDrag(const float* p)
         g_DragState.kind = kFeedbackRedLine;
         DrawToolFeedback(nullptr);
         break;
+    // Figure cuts: the figure about the pressed point shows until the release cuts with it.
+    case ID_TOOL_RADIATION_CUT:
+    case ID_TOOL_CIRCLE_CUT:
+        delete m_pendingSeg;
+        m_pendingSeg = BuildCutPreview(m_currentTool, p[0], p[1], 0);
+        g_DragState.kind = kFeedbackPending;
+        DrawToolFeedback(nullptr);
+        break;
     default:
         // Select, zoom out, the node tools, and the text tool, whose own handling comes with
         // the text block.
@@ -250,6 +258,12 @@ void CQUORVINXView::MoveToolDrag(unsigned flags, float* p)
         SendCommandToMainWindow(kMeasureReadout, distance);
         break;
     }
+    // Figure cuts: the figure follows the mouse.
+    case ID_TOOL_RADIATION_CUT:
+    case ID_TOOL_CIRCLE_CUT:
+        delete m_pendingSeg;
+        m_pendingSeg = BuildCutPreview(m_currentTool, p[0], p[1], 0);
+        break;
     default: break;
     }
     SetBandEnd(p[0], p[1]);
@@ -324,6 +338,21 @@ void CQUORVINXView::EndToolDrag(unsigned flags, const float* p)
     case ID_TOOL_LINE: MakeLineSeg(); break;
     // The line-cut tool's release cuts along its line.
     case ID_TOOL_LINE_CUT: LineCut(); break;
+    // Figure cuts: both figures about the released point cut the selection, then Select.
+    case ID_TOOL_RADIATION_CUT:
+    case ID_TOOL_CIRCLE_CUT: {
+        delete m_pendingSeg;
+        m_pendingSeg = nullptr;
+        const char* section = tool == ID_TOOL_RADIATION_CUT ? "RadiationCut" : "CircleCut";
+        CutWithFigures(
+            [this, tool, p](int figure) {
+                CSeg* built = BuildCutPreview(tool, p[0], p[1], figure);
+                return std::unique_ptr<CGlyphSeg>(static_cast<CGlyphSeg*>(built));
+            },
+            g_Profile.GetInt(section, "NoCut", 1) != 0);
+        SetTool(ID_TOOL_SELECT);
+        break;
+    }
     case ID_TOOL_RECTANGLE:
         if (dragged) {
             MakeRectangleSeg();

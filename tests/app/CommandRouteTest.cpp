@@ -76,6 +76,8 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
                 // Weld and cut commands: they need a selection.
                 ID_WELD, ID_WELD_CUT, ID_WELD_AND, ID_WELD_XOR, ID_GLYPH_CUT, ID_WORD_SELF_WELD,
                 ID_TOOL_LINE_CUT, ID_CUT_BY_GUIDE,
+                // Parallel, radiation and circle cuts: they need a selection.
+                ID_TOOL_PARALLEL_CUT, ID_TOOL_RADIATION_CUT, ID_TOOL_CIRCLE_CUT,
                 // Node commands: only while a Glyph block is in node editing.
                 ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE,
                 ID_NODE_TO_LINE, ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE,
