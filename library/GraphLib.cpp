@@ -1,0 +1,689 @@
+#include "library/GraphLib.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <system_error>
+
+#include "model/Geometry.h"
+#include "model/OutlinePath.h"
+#include "platform/ByteIO.h"
+#include "platform/FileStream.h"
+#include "platform/IniFile.h"
+#include "platform/MovableMemory.h"
+#include "text/GlyphCodec.h"
+#include "text/Language.h"
+
+namespace {
+
+constexpr char kOldSignature[] = "DurvenLib V5.x";
+constexpr size_t kOldSignatureSize = 16;
+constexpr size_t kOldHeaderEnd = 70; // the first kind block starts here
+constexpr size_t kOldBlockSize = 10;
+constexpr size_t kReadSlots = CGraphLib::kMaxSymbols;
+constexpr size_t kTableBytes = CGraphLib::kTableSlots * 4;
+// Kind and symbol numbers are 16-bit: an index longer than that is damage.
+constexpr size_t kMaxKinds = 65535;
+// Offsets are u32: a library must stay below 4 GiB.
+constexpr uint64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
+
+template <size_t N> void CopyName(std::array<char, N>& field, const std::string& text)
+{
+    field.fill(0);
+    std::memcpy(field.data(), text.data(), std::min(text.size(), N));
+}
+
+template <size_t N> std::string NameOf(const std::array<char, N>& field, size_t maxLength = N)
+{
+    const size_t limit = std::min(maxLength, N);
+    const auto* end = std::find(field.begin(), field.begin() + limit, '\0');
+    return std::string(field.begin(), end);
+}
+
+template <size_t N> void LoadBytes(std::array<char, N>& field, const uint8_t* p)
+{
+    std::memcpy(field.data(), p, N);
+}
+
+// A library file opened for reading; each read is checked against the file's length.
+class LibFile {
+public:
+    bool Open(const std::string& path)
+    {
+        if (!m_file.Open(path, DiskFile::ReadOnly))
+            return false;
+        m_length = m_file.Length();
+        return true;
+    }
+    uint64_t Length() const { return m_length; }
+    bool Contains(uint64_t offset, uint64_t size) const
+    {
+        return offset <= m_length && size <= m_length - offset;
+    }
+    bool ReadAt(uint64_t offset, void* data, size_t size)
+    {
+        return Contains(offset, size) && m_file.Seek(offset) && m_file.ReadExact(data, size);
+    }
+    bool ReadU32(uint64_t offset, uint32_t& value)
+    {
+        uint8_t word[4];
+        if (!ReadAt(offset, word, sizeof word))
+            return false;
+        value = LoadU32(word);
+        return true;
+    }
+
+private:
+    DiskFile m_file;
+    uint64_t m_length = 0;
+};
+
+bool ContainsBytes(const std::vector<uint8_t>& bytes, uint64_t offset, uint64_t size)
+{
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+}
+
+bool IsOldSignature(const uint8_t* bytes, size_t size)
+{
+    return size >= sizeof kOldSignature && std::memcmp(bytes, kOldSignature, sizeof kOldSignature) == 0;
+}
+
+bool IsQlib(const uint8_t* bytes, size_t size)
+{
+    return size >= 4 && std::memcmp(bytes, "QLIB", 4) == 0;
+}
+
+std::string OpenError(const std::string& path)
+{
+    return "The graph library " + path + " cannot be opened.";
+}
+
+} // namespace
+
+GraphLibHeader GraphLibHeader::MakeNew(const std::string& chineseName, const std::string& englishName)
+{
+    GraphLibHeader header;
+    std::memcpy(header.Magic.data(), "QLIB", 4);
+    header.Version = CGraphLib::kCurrentVersion;
+    header.HeaderSize = kSize;
+    header.Resolution = CGraphLib::kNewResolution;
+    CopyName(header.CName, chineseName);
+    CopyName(header.EName, englishName);
+    CopyName(header.OName, chineseName);
+    return header;
+}
+
+std::vector<uint8_t> GraphLibHeader::ToBytes() const
+{
+    ByteWriter out;
+    out.Append(Magic.data(), Magic.size());
+    out.F32(Version);
+    out.U32(HeaderSize);
+    out.U32(KindCount);
+    out.U16(Resolution);
+    out.U16(Value1);
+    out.U16(Value2);
+    out.Append(CName.data(), CName.size());
+    out.Append(EName.data(), EName.size());
+    out.Append(OName.data(), OName.size());
+    out.U32(FirstKind);
+    out.Append(Reserved.data(), Reserved.size());
+    return out.Take();
+}
+
+void GraphLibHeader::FromBytes(const uint8_t* p)
+{
+    std::memcpy(Magic.data(), p, 4);
+    Version = LoadF32(p + 4);
+    HeaderSize = LoadU32(p + 8);
+    KindCount = LoadU32(p + 12);
+    Resolution = LoadU16(p + 16);
+    Value1 = LoadU16(p + 18);
+    Value2 = LoadU16(p + 20);
+    LoadBytes(CName, p + 22);
+    LoadBytes(EName, p + 70);
+    LoadBytes(OName, p + 118);
+    FirstKind = LoadU32(p + 166);
+    std::memcpy(Reserved.data(), p + 170, Reserved.size());
+}
+
+std::vector<uint8_t> GraphKindRecord::ToBytes() const
+{
+    ByteWriter out;
+    out.U32(Size);
+    out.U32(Next);
+    out.U32(Table);
+    out.U16(Count);
+    out.Append(Reserved.data(), Reserved.size());
+    out.Append(CName.data(), CName.size());
+    out.Append(EName.data(), EName.size());
+    return out.Take();
+}
+
+void GraphKindRecord::FromBytes(const uint8_t* p)
+{
+    Size = LoadU32(p);
+    Next = LoadU32(p + 4);
+    Table = LoadU32(p + 8);
+    Count = LoadU16(p + 12);
+    std::memcpy(Reserved.data(), p + 14, Reserved.size());
+    LoadBytes(CName, p + 36);
+    LoadBytes(EName, p + 68);
+}
+
+CGraphLib::CGraphLib()
+{
+    m_Header.Resolution = kNewResolution;
+}
+
+CGraphLib::~CGraphLib() = default;
+
+bool CGraphLib::Fail(std::string text)
+{
+    m_Error = std::move(text);
+    return false;
+}
+
+float CGraphLib::ReadVersion(const std::string& path)
+{
+    LibFile file;
+    if (!file.Open(path))
+        return -1.0f;
+    uint8_t bytes[GraphLibHeader::kSize] = {};
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(file.Length(), sizeof bytes));
+    if (!file.ReadAt(0, bytes, size))
+        return -1.0f;
+    if (IsOldSignature(bytes, size))
+        return kOldVersion;
+    // A header cut short is no library: its fields would be left unset.
+    if (IsQlib(bytes, size) && size >= GraphLibHeader::kSize)
+        return LoadF32(bytes + 4);
+    return -1.0f;
+}
+
+bool CGraphLib::ReadHeader(const std::string& path, GraphLibHeader& header)
+{
+    const float version = ReadVersion(path);
+    if (!(version > 0))
+        return false;
+    if (version == kCurrentVersion)
+        return ReadHeader60(path, header);
+    return ReadHeader5x(path, header);
+}
+
+bool CGraphLib::ReadHeader60(const std::string& path, GraphLibHeader& header)
+{
+    LibFile file;
+    uint8_t bytes[GraphLibHeader::kSize];
+    if (!file.Open(path) || !file.ReadAt(0, bytes, sizeof bytes))
+        return false;
+    GraphLibHeader read;
+    read.FromBytes(bytes);
+    if (read.Version != kCurrentVersion || read.HeaderSize != GraphLibHeader::kSize)
+        return false;
+    header = read;
+    return true;
+}
+
+bool CGraphLib::ReadHeader5x(const std::string& path, GraphLibHeader& header)
+{
+    LibFile file;
+    uint8_t bytes[kOldHeaderEnd];
+    if (!file.Open(path) || !file.ReadAt(0, bytes, sizeof bytes))
+        return false;
+    GraphLibHeader made;
+    std::memcpy(made.Magic.data(), "QLIB", 4);
+    made.Version = kOldVersion;
+    made.HeaderSize = GraphLibHeader::kSize;
+    std::memcpy(made.CName.data(), bytes + kOldSignatureSize, GraphLibHeader::kNameSize);
+    made.EName = made.CName;
+    made.OName = made.CName;
+    made.Resolution = LoadU16(bytes + 64);
+    made.Value1 = LoadU16(bytes + 66);
+    made.Value2 = LoadU16(bytes + 68);
+    header = made;
+    return true;
+}
+
+bool CGraphLib::ReadLibName(const std::string& path, std::string& name)
+{
+    GraphLibHeader header;
+    if (!ReadHeader(path, header))
+        return false;
+    name = NameOf(header.EName);
+    return true;
+}
+
+bool CGraphLib::WriteHeader(const std::string& path, const GraphLibHeader& header)
+{
+    if (header.Version != kCurrentVersion || header.HeaderSize != GraphLibHeader::kSize)
+        return false;
+    const std::vector<uint8_t> bytes = header.ToBytes();
+    return WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+bool CGraphLib::WriteHeaderFields(const std::string& path, const GraphLibHeader& header, uint32_t mask)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.size() < GraphLibHeader::kSize)
+        return false;
+    const std::vector<uint8_t> fields = header.ToBytes();
+    struct Field {
+        uint32_t bit;
+        size_t offset;
+        size_t size;
+    };
+    static constexpr Field kFields[] = { { GLF_MAGIC, 0, 4 }, { GLF_VERSION, 4, 4 }, { GLF_HEADERSIZE, 8, 4 },
+        { GLF_KINDCOUNT, 12, 4 }, { GLF_RESOLUTION, 16, 2 }, { GLF_VALUE1, 18, 2 }, { GLF_VALUE2, 20, 2 },
+        { GLF_CNAME, 22, 48 }, { GLF_ENAME, 70, 48 }, { GLF_ONAME, 118, 48 }, { GLF_FIRSTKIND, 166, 4 } };
+    for (const Field& field : kFields) {
+        if (mask & field.bit)
+            std::memcpy(bytes.data() + field.offset, fields.data() + field.offset, field.size);
+    }
+    return WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+bool CGraphLib::SetName(const std::string& path, const std::string& name)
+{
+    GraphLibHeader header;
+    if (ReadVersion(path) != kCurrentVersion || !ReadHeader60(path, header))
+        return false;
+    CopyName(header.EName, name);
+    return WriteHeaderFields(path, header, GLF_ENAME);
+}
+
+std::string CGraphLib::GetMountLibPath()
+{
+    std::string folder = g_ProgramIni.ReadString("PATH", "MOUNTLIB", "C:\\DURVEN\\MOUNTLIB\\");
+    if (folder.empty())
+        folder = "C:\\DURVEN\\MOUNTLIB\\";
+    return MapSettingsFolder(folder);
+}
+
+bool CGraphLib::Open(const std::string& name)
+{
+    if (name.empty())
+        return Fail("No graph library was named.");
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return Load(name);
+    std::string base = name;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        base.erase(dot);
+    const std::string folder = GetMountLibPath();
+    const std::string wanted = base + ".LIB";
+    std::string path = folder + wanted;
+    // Library files come from systems whose file names ignore case.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        auto fold = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            return text;
+        };
+        const std::string key = fold(wanted);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string fileName = entry.path().filename().string();
+            if (fold(fileName) == key) {
+                path = folder + fileName;
+                break;
+            }
+        }
+    }
+    return Load(path);
+}
+
+bool CGraphLib::Load(const std::string& path)
+{
+    m_Kinds.clear();
+    m_Path = path;
+    m_Header = GraphLibHeader();
+    m_Error.clear();
+    const float version = ReadVersion(path);
+    if (!(version > 0)) {
+        LibFile file;
+        if (!file.Open(path))
+            return Fail(OpenError(path));
+        return Fail("The file " + path + " is no graph library, or its header is cut short.");
+    }
+    LibFile file;
+    if (!file.Open(path))
+        return Fail(OpenError(path));
+    if (file.Length() > kMaxFileSize)
+        return Fail("The graph library " + path + " is too large.");
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(file.Length(), kMaxFileSize)));
+    if (!file.ReadAt(0, bytes.data(), bytes.size()))
+        return Fail(OpenError(path));
+    const bool loaded = (version >= 5.0f && version < kCurrentVersion) ? Load5x(bytes) : Load60(bytes);
+    if (!loaded) {
+        m_Kinds.clear();
+        m_Header = GraphLibHeader();
+    }
+    return loaded;
+}
+
+bool CGraphLib::Load60(const std::vector<uint8_t>& bytes)
+{
+    if (!ReadHeader60(m_Path, m_Header))
+        return Fail("The graph library " + m_Path + " has a version or header this program does not read.");
+    const uint32_t count = m_Header.KindCount;
+    if (count == 0)
+        return true;
+    std::set<uint32_t> seen;
+    uint32_t offset = m_Header.FirstKind;
+    while (offset > 0 && m_Kinds.size() < count) {
+        if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize) || offset < GraphLibHeader::kSize)
+            return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+        if (!seen.insert(offset).second)
+            return Fail("The kinds of the graph library " + m_Path + " run in a circle.");
+        GraphKindRecord record;
+        record.FromBytes(bytes.data() + offset);
+        if (record.Count > kMaxSymbols)
+            return Fail("A kind of the graph library " + m_Path + " counts more than 255 symbols.");
+        m_Kinds.push_back(GraphKindEntry { NameOf(record.EName, GraphKindEntry::kNameLength), offset });
+        offset = record.Next;
+    }
+    m_Header.KindCount = static_cast<uint32_t>(m_Kinds.size());
+    return true;
+}
+
+bool CGraphLib::Load5x(const std::vector<uint8_t>& bytes)
+{
+    if (!ReadHeader5x(m_Path, m_Header))
+        return Fail("The old graph library " + m_Path + " has a header cut short.");
+    std::set<uint32_t> seen;
+    uint64_t block = kOldHeaderEnd;
+    bool ended = false;
+    while (!ended) {
+        if (!ContainsBytes(bytes, block, kOldBlockSize))
+            return Fail(
+                "A kind block of the old graph library " + m_Path + " lies past the end of the file.");
+        if (!seen.insert(static_cast<uint32_t>(block)).second)
+            return Fail("The kind blocks of the old graph library " + m_Path + " run in a circle.");
+        const uint8_t* p = bytes.data() + block;
+        const uint16_t entries = LoadU16(p);
+        const uint32_t entriesOffset = LoadU32(p + 2);
+        const int32_t next = static_cast<int32_t>(LoadU32(p + 6));
+        if (!ContainsBytes(bytes, entriesOffset, uint64_t { entries } * GraphKindEntry::kSize))
+            return Fail("The kinds of the old graph library " + m_Path + " reach past the end of the file.");
+        for (uint16_t i = 0; i < entries && !ended; ++i) {
+            const uint8_t* entry = bytes.data() + entriesOffset + size_t { i } * GraphKindEntry::kSize;
+            const auto* nameEnd = std::find(entry, entry + GraphKindEntry::kNameLength, uint8_t { 0 });
+            // The kinds are the leading entries up to the first without a name.
+            if (nameEnd == entry) {
+                ended = true;
+                break;
+            }
+            if (m_Kinds.size() >= kMaxKinds)
+                return Fail("The old graph library " + m_Path + " lists more kinds than a library can hold.");
+            m_Kinds.push_back(GraphKindEntry { std::string(entry, nameEnd), LoadU32(entry + 28) });
+        }
+        if (next <= 0)
+            break;
+        block = static_cast<uint32_t>(next);
+    }
+    m_Header.KindCount = static_cast<uint32_t>(m_Kinds.size());
+    return true;
+}
+
+uint32_t CGraphLib::GetKindOffset(uint16_t kind) const
+{
+    if (kind >= m_Kinds.size() || kind >= m_Header.KindCount)
+        return 0;
+    return m_Kinds[kind].Offset;
+}
+
+bool CGraphLib::ReadKindRecord(uint16_t kind, GraphKindRecord& record)
+{
+    record = GraphKindRecord();
+    const uint32_t offset = GetKindOffset(kind);
+    if (!IsCurrent() || offset == 0)
+        return false;
+    LibFile file;
+    uint8_t bytes[GraphKindRecord::kSize];
+    if (!file.Open(m_Path))
+        return Fail(OpenError(m_Path));
+    if (!file.ReadAt(offset, bytes, sizeof bytes))
+        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+    record.FromBytes(bytes);
+    return true;
+}
+
+bool CGraphLib::ReadForChange(std::vector<uint8_t>& bytes)
+{
+    if (!IsCurrent())
+        return Fail("Only graph libraries of version 6.0 can be changed.");
+    std::string error;
+    if (!ReadWholeFile(m_Path, bytes, &error))
+        return Fail(OpenError(m_Path));
+    GraphLibHeader onDisk;
+    if (bytes.size() < GraphLibHeader::kSize || bytes.size() > kMaxFileSize)
+        return Fail("The graph library " + m_Path + " is damaged.");
+    onDisk.FromBytes(bytes.data());
+    if (!IsQlib(bytes.data(), bytes.size()) || onDisk.Version != kCurrentVersion
+        || onDisk.HeaderSize != GraphLibHeader::kSize)
+        return Fail("The graph library " + m_Path + " is no longer a library of version 6.0.");
+    return true;
+}
+
+bool CGraphLib::Commit(const std::vector<uint8_t>& bytes)
+{
+    std::string error;
+    if (!WriteWholeFileAtomically(m_Path, bytes.data(), bytes.size(), &error))
+        return Fail("The graph library " + m_Path + " cannot be written: " + error);
+    m_Error.clear();
+    return true;
+}
+
+bool CGraphLib::RenameKind(uint16_t kind, const std::string& name)
+{
+    const uint32_t offset = GetKindOffset(kind);
+    if (!(m_Header.Version >= kCurrentVersion) || offset == 0)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadForChange(bytes))
+        return false;
+    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
+        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+    GraphKindRecord record;
+    record.FromBytes(bytes.data() + offset);
+    CopyName(record.EName, name.empty() ? std::string("?") : name);
+    const std::vector<uint8_t> out = record.ToBytes();
+    std::copy(out.begin(), out.end(), bytes.begin() + offset);
+    if (!Commit(bytes))
+        return false;
+    m_Kinds[kind].Name = NameOf(record.EName, GraphKindEntry::kNameLength);
+    return true;
+}
+
+bool CGraphLib::AddKind(const GraphKindRecord& given)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadForChange(bytes))
+        return false;
+    const uint64_t offset = bytes.size();
+    if (offset + GraphKindRecord::kSize + kTableBytes > kMaxFileSize)
+        return Fail("The graph library " + m_Path + " cannot grow any further.");
+    if (m_Kinds.size() >= kMaxKinds)
+        return Fail("The graph library " + m_Path + " holds as many kinds as it can.");
+    GraphLibHeader header;
+    header.FromBytes(bytes.data());
+    if (m_Header.KindCount == 0) {
+        header.FirstKind = static_cast<uint32_t>(offset);
+    } else {
+        if (m_Kinds.empty())
+            return Fail("The kinds of the graph library " + m_Path + " were not read.");
+        const uint32_t last = m_Kinds.back().Offset;
+        if (!ContainsBytes(bytes, last, GraphKindRecord::kSize))
+            return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+        StoreU32(bytes.data() + last + 4, static_cast<uint32_t>(offset));
+    }
+    GraphKindRecord record = given;
+    record.Size = GraphKindRecord::kSize;
+    record.Next = 0;
+    record.Table = static_cast<uint32_t>(offset + GraphKindRecord::kSize);
+    record.Count = 0;
+    const std::vector<uint8_t> out = record.ToBytes();
+    bytes.insert(bytes.end(), out.begin(), out.end());
+    bytes.insert(bytes.end(), kTableBytes, 0);
+    header.KindCount = static_cast<uint32_t>(m_Kinds.size() + 1);
+    const std::vector<uint8_t> headerBytes = header.ToBytes();
+    std::copy(headerBytes.begin(), headerBytes.end(), bytes.begin());
+    if (!Commit(bytes))
+        return false;
+    m_Header.FirstKind = header.FirstKind;
+    m_Header.KindCount = header.KindCount;
+    m_Kinds.push_back(
+        GraphKindEntry { NameOf(record.EName, GraphKindEntry::kNameLength), static_cast<uint32_t>(offset) });
+    return true;
+}
+
+std::vector<uint32_t> CGraphLib::ReadSymbolTable(uint16_t kind)
+{
+    const uint32_t offset = GetKindOffset(kind);
+    if (offset == 0)
+        return {};
+    LibFile file;
+    if (!file.Open(m_Path)) {
+        Fail(OpenError(m_Path));
+        return {};
+    }
+    uint32_t table = offset;
+    if (IsCurrent()) {
+        GraphKindRecord record;
+        uint8_t bytes[GraphKindRecord::kSize];
+        if (!file.ReadAt(offset, bytes, sizeof bytes)) {
+            Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+            return {};
+        }
+        record.FromBytes(bytes);
+        table = record.Table;
+    }
+    std::vector<uint8_t> raw(kReadSlots * 4);
+    if (!file.ReadAt(table, raw.data(), raw.size())) {
+        Fail("A symbol table of the graph library " + m_Path + " lies past the end of the file.");
+        return {};
+    }
+    std::vector<uint32_t> slots(kReadSlots);
+    for (size_t i = 0; i < kReadSlots; ++i)
+        slots[i] = LoadU32(raw.data() + 4 * i);
+    return slots;
+}
+
+uint32_t CGraphLib::GetSymbolOffset(uint16_t kind, uint16_t index)
+{
+    if (index >= kMaxSymbols)
+        return 0;
+    const std::vector<uint32_t> slots = ReadSymbolTable(kind);
+    return slots.empty() ? 0 : slots[index];
+}
+
+std::unique_ptr<COutlinePath> CGraphLib::GetGlyph(uint16_t kind, uint16_t index, const CMatrix* matrix)
+{
+    const uint32_t offset = GetSymbolOffset(kind, index);
+    if (offset == 0)
+        return nullptr;
+    LibFile file;
+    uint32_t size = 0;
+    if (!file.Open(m_Path) || !file.ReadU32(offset, size)) {
+        Fail("A symbol of the graph library " + m_Path + " lies past the end of the file.");
+        return nullptr;
+    }
+    // The size counts its own word.
+    if (size <= GlyphRecord::kSizeBytes || !file.Contains(offset, size)) {
+        Fail("A symbol of the graph library " + m_Path + " is damaged or reaches past the end of the file.");
+        return nullptr;
+    }
+    std::vector<uint8_t> record(size - GlyphRecord::kSizeBytes);
+    if (!file.ReadAt(uint64_t { offset } + GlyphRecord::kSizeBytes, record.data(), record.size())) {
+        Fail(OpenError(m_Path));
+        return nullptr;
+    }
+    CGlyphCodec codec;
+    std::unique_ptr<COutlinePath> path
+        = codec.DecodeRecord(record.data(), record.size(), matrix, m_Header.Version);
+    if (!path)
+        Fail("A symbol of the graph library " + m_Path + " is damaged.");
+    return path;
+}
+
+int32_t CGraphLib::GetFreeSlotOffset(uint16_t kind)
+{
+    const uint32_t offset = GetKindOffset(kind);
+    if (!IsCurrent() || offset == 0 || offset > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return -1;
+    GraphKindRecord record;
+    if (!ReadKindRecord(kind, record))
+        return -1;
+    const uint64_t slot = uint64_t { record.Table } + 4 * uint64_t { record.Count };
+    if (record.Count >= kMaxSymbols || slot > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        return -1;
+    return static_cast<int32_t>(slot);
+}
+
+bool CGraphLib::AppendGlyph(uint16_t kind, const COutlinePath& outline)
+{
+    const uint32_t offset = GetKindOffset(kind);
+    if (!IsCurrent() || offset == 0)
+        return Fail("Symbols can only be added to a kind of a graph library of version 6.0.");
+    std::vector<uint8_t> bytes;
+    if (!ReadForChange(bytes))
+        return false;
+    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
+        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+    GraphKindRecord record;
+    record.FromBytes(bytes.data() + offset);
+    // The table has 256 slots but only 255 are read: a full kind takes no more.
+    if (record.Count >= kMaxSymbols)
+        return Fail("This kind already holds 255 symbols.");
+    const uint64_t slot = uint64_t { record.Table } + 4 * uint64_t { record.Count };
+    if (!ContainsBytes(bytes, slot, 4))
+        return Fail("The symbol table of the kind lies past the end of the file.");
+
+    std::unique_ptr<COutlinePath> flat = outline.Clone(nullptr);
+    if (!flat)
+        return Fail("The outline has no points.");
+    if (!flat->Matrix().IsIdentity())
+        flat->ApplyMatrix();
+    MemoryHandle packed;
+    CGlyphCodec codec;
+    const uint32_t size = codec.EncodeOutline(*flat, packed);
+    if (size == 0 || !packed || packed->Size() < size)
+        return Fail("The outline cannot be stored as a symbol.");
+    const uint64_t at = bytes.size();
+    if (at + size > kMaxFileSize)
+        return Fail("The graph library " + m_Path + " cannot grow any further.");
+    {
+        MemoryLock lock(packed.get());
+        bytes.insert(bytes.end(), lock.Data(), lock.Data() + size);
+    }
+    StoreU32(bytes.data() + slot, static_cast<uint32_t>(at));
+    StoreU16(bytes.data() + offset + 12, static_cast<uint16_t>(record.Count + 1));
+    return Commit(bytes);
+}
+
+bool CGraphLib::DeleteGlyph(uint16_t kind, uint16_t index)
+{
+    const uint32_t offset = GetKindOffset(kind);
+    if (!IsCurrent() || offset == 0 || index >= kMaxSymbols)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadForChange(bytes))
+        return false;
+    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
+        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+    GraphKindRecord record;
+    record.FromBytes(bytes.data() + offset);
+    if (!ContainsBytes(bytes, record.Table, kReadSlots * 4))
+        return Fail("The symbol table of the kind lies past the end of the file.");
+    uint8_t* table = bytes.data() + record.Table;
+    if (LoadU32(table + 4 * size_t { index }) == 0 || record.Count == 0)
+        return false;
+    std::memmove(
+        table + 4 * size_t { index }, table + 4 * (size_t { index } + 1), 4 * (kReadSlots - 1 - index));
+    StoreU32(table + 4 * (kReadSlots - 1), 0);
+    StoreU16(bytes.data() + offset + 12, static_cast<uint16_t>(record.Count - 1));
+    return Commit(bytes);
+}
