@@ -2,7 +2,7 @@
 # Node editing in the running program on a virtual X server as a user does it: a rectangle is
 # dragged with the rectangle tool, turned into outlines (Ctrl+Q), and double-clicked with the
 # Select tool so that its nodes show. One corner node is dragged away: the outline follows it
-# (screen grabs near the new corner). Ctrl+Z puts the corner back: the picture equals the grab
+# (screen grabs near the new corner) and the other corners stay. Ctrl+Z puts the corner back: the picture equals the grab
 # taken before the drag. The program is then closed without saving and must end with code 0.
 # Usage: node-edit-under-x.sh PROGRAM
 set -u
@@ -104,6 +104,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     echo "node editing"
     drag $ax $ay $cx $cy
     wait_region changed nodes moved $corner || fail "the corner node did not follow the drag"
+    # Only that node moved: a resized rectangle would show its top edge at the new height
+    # above the other top corner as well.
+    settle moved $whole || fail "the drag did not settle"
+    n=$(differ "$GRABS/nodes.png" "$GRABS/moved.png" 30 10 $((bx - 40)) $((cy - 5)))
+    [ "$n" -eq 0 ] || fail "more than the corner node moved ($n pixels above the other corner)"
     echo "corner dragged"
     xdotool key ctrl+z
     wait_region same nodes undone $whole || fail "Ctrl+Z did not put the corner back"
