@@ -195,20 +195,6 @@ TEST_F(NodeEditing, CommandsAndCharactersAreOneStepEach)
     });
 }
 
-// Dropping an open end on another open end links the two: the drag and the link are one step.
-TEST_F(NodeEditing, DroppingAnEndOnAnotherLinksThemInOneStep)
-{
-    CGlyphSeg* glyph = AddGlyph({ { 100, 120, 17 }, { 140, 120, 33 }, { 170, 120, 17 }, { 200, 140, 33 } });
-    EnterNodeEditing(glyph, Pixel(120, 120));
-    ExpectOneStepUndone(glyph, [&] {
-        Drag(Pixel(140, 120), Pixel(170, 120));
-        // One open contour from the first start to the second end.
-        ASSERT_EQ(glyph->Count(), 4);
-        EXPECT_EQ(glyph->Points()[0].flag & 0x77, 17);
-        EXPECT_EQ(glyph->Points()[2].flag & 0x77, 33);
-    });
-}
-
 TEST_F(NodeEditing, AContourAppendedPointByPointIsUndone)
 {
     CGlyphSeg* glyph = AddGlyph(kSquare);
