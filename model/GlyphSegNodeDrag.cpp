@@ -611,6 +611,10 @@ bool CGlyphSeg::NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x,
                 stack.AppendUndoItem(m_pendingDrag.release());
         }
     }
+    // The step that took the drag's record when it is the press's step, already closed.
+    CUndoStep* dragStep = nullptr;
+    if (m_dragMoved && Recording(view) && m_pressStep && view->GetUndoStack().GetStep(-1) == m_pressStep)
+        dragStep = m_pressStep;
     m_pendingDrag.reset();
     m_pressStep = nullptr;
     if (kind == kDragNodes && m_selectedNodes == 1) {
@@ -618,6 +622,16 @@ bool CGlyphSeg::NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x,
         const int32_t first = m_currentNode;
         const int32_t other = FindUnselectedNodeAt(view, x, y);
         if (other >= 0 && other != first) {
+            // The link belongs to the drop: when the drag went into the press's step, the
+            // outline as dropped is kept there and the link itself records nothing, so one
+            // Undo takes back both.
+            CUndoStack* stack = dragStep ? &view->GetUndoStack() : nullptr;
+            if (stack) {
+                if (CUndoItem* head = dragStep->GetItem(0); !head || head->Kind() != CUndoItem::kRepaintKind)
+                    dragStep->InsertAtHead(new CUndoRepaint);
+                dragStep->Append(new CUndoOutline(this));
+                stack->DisableRecord();
+            }
             SelectNode(view, other);
             if (LinkNodes(view)) {
                 MessageBeep(0);
@@ -626,6 +640,8 @@ bool CGlyphSeg::NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x,
                 m_selectedNodes = 1;
                 m_currentNode = first;
             }
+            if (stack)
+                stack->EnableRecord();
         }
     }
     m_dragMoved = false;

@@ -334,6 +334,26 @@ TEST_F(GlyphNodeCommands, ARefusedLinkChangesNothing)
     EXPECT_EQ(stack.GetSize(), 0);
 }
 
+// Dropping an open end on another open end links them: the press, the drag and the link are
+// one undo step.
+TEST_F(GlyphNodeCommands, DroppingAnEndOnAnotherLinksThemInOneStep)
+{
+    CGlyphSeg glyph;
+    Add(glyph, { { 0, 0, 17 }, { 40, 0, 33 }, { 70, 0, 17 }, { 100, 20, 33 } });
+    ASSERT_TRUE(glyph.EnterMode(SEG_MODE_NODE, &view));
+    const std::vector<uint8_t> before = RecordOf(glyph);
+    CUndoStack& stack = view.GetUndoStack();
+    const int steps = stack.GetSize();
+    glyph.OnLButtonDown(&view, 1, 40, 0);
+    glyph.OnMouseMove(&view, 1, 55, 0);
+    glyph.OnMouseMove(&view, 1, 70, 0);
+    glyph.OnLButtonUp(&view, 0, 70, 0);
+    ExpectPoints({ { 0, 0, 17 }, { 70, 0, 1 }, { 100, 20, 33 } }, PointsOf(glyph));
+    EXPECT_EQ(stack.GetSize(), steps + 1);
+    ASSERT_TRUE(stack.UndoLastStep(&view));
+    EXPECT_EQ(RecordOf(glyph), before);
+}
+
 TEST_F(GlyphNodeCommands, CharactersStartTheirCommands)
 {
     CGlyphSeg glyph;
