@@ -48,6 +48,22 @@ uint32_t Le32(const std::vector<uint8_t>& d, size_t at)
 // Whether [offset, offset + length) lies inside a block of the given size.
 bool Inside(uint64_t offset, uint64_t length, uint64_t size) { return offset <= size && length <= size - offset; }
 
+// A channel of n bits widened to 8 by repeating its bits, so full scale stays full scale.
+uchar Widen(uint32_t value, int n)
+{
+    if (n <= 0)
+        return 0;
+    if (n >= 8)
+        return uchar(value >> (n - 8));
+    uint32_t r = 0;
+    int have = 0;
+    while (have < 8) {
+        r = (r << n) | value;
+        have += n;
+    }
+    return uchar(r >> (have - 8));
+}
+
 QRgb Opaque(uint32_t color) { return 0xFF000000u | color; }
 
 } // namespace
@@ -91,6 +107,7 @@ QImage RowsToImage(const uint8_t* rows, size_t stride, uint32_t width, uint32_t 
         return {};
     int shift[3] = {0, 0, 0};
     uint32_t top[3] = {0, 0, 0};
+    int span[3] = {0, 0, 0};
     if (bits == 16)
         for (int c = 0; c < 3; ++c) {
             uint32_t m = masks16[c] & 0xFFFF;
@@ -99,6 +116,10 @@ QImage RowsToImage(const uint8_t* rows, size_t stride, uint32_t width, uint32_t 
                 ++shift[c];
             }
             top[c] = m;
+            while (m) {
+                m >>= 1;
+                ++span[c];
+            }
         }
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = rows + size_t(y) * stride;
@@ -112,7 +133,7 @@ QImage RowsToImage(const uint8_t* rows, size_t stride, uint32_t width, uint32_t 
             }
             const uint32_t v = uint32_t(src[2 * x]) | (uint32_t(src[2 * x + 1]) << 8);
             for (int c = 0; c < 3; ++c)
-                dst[c] = top[c] ? uchar((((v >> shift[c]) & top[c]) * 255 + top[c] / 2) / top[c]) : 0;
+                dst[c] = Widen((v >> shift[c]) & top[c], span[c]);
         }
     }
     return image;
@@ -285,9 +306,11 @@ ImagePalette CTifReader::ReadPalette()
         if (m_colorMapCount != 3 * n || !Inside(m_colorMapOffset, 6 * n, m_data.size()))
             return {};
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t r = U16(m_colorMapOffset + 2 * i) >> 8;
-            const uint32_t g = U16(m_colorMapOffset + 2 * (n + i)) >> 8;
-            const uint32_t b = U16(m_colorMapOffset + 2 * (2 * n + i)) >> 8;
+            // 16-bit map values scaled to 8 bits, rounded.
+            auto scale = [](uint32_t v) { return (v * 255 + 32767) / 65535; };
+            const uint32_t r = scale(U16(m_colorMapOffset + 2 * i));
+            const uint32_t g = scale(U16(m_colorMapOffset + 2 * (n + i)));
+            const uint32_t b = scale(U16(m_colorMapOffset + 2 * (2 * n + i)));
             palette[i] = (r << 16) | (g << 8) | b;
         }
         return palette;
@@ -450,7 +473,7 @@ int CBmpReader::CheckFile(QWidget* parent)
             add(Format("The BitMap has no pixels (%d x %u)!", int(m_width), m_height));
         else if (uint64_t(m_width) * m_height > kMaxPixels)
             add(Format("The BitMap is too large (%d x %u)!", int(m_width), m_height));
-        else if (knownBits) {
+        else if (knownBits && (m_compression == 0 || m_compression == 3)) {
             if (m_offBits < 14 + m_headerSize)
                 add("The BitMap's pixel data overlaps its header!");
             else if (!Inside(m_offBits, uint64_t(RowBytes()) * m_height, m_data.size()))
