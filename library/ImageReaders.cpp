@@ -39,14 +39,21 @@ std::string Format(const char* format, auto... args)
     return text;
 }
 
-uint16_t Le16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
+uint16_t Le16(const std::vector<uint8_t>& d, size_t at)
+{
+    return uint16_t(d[at] | (d[at + 1] << 8));
+}
 uint32_t Le32(const std::vector<uint8_t>& d, size_t at)
 {
-    return uint32_t(d[at]) | (uint32_t(d[at + 1]) << 8) | (uint32_t(d[at + 2]) << 16) | (uint32_t(d[at + 3]) << 24);
+    return uint32_t(d[at]) | (uint32_t(d[at + 1]) << 8) | (uint32_t(d[at + 2]) << 16)
+        | (uint32_t(d[at + 3]) << 24);
 }
 
 // Whether [offset, offset + length) lies inside a block of the given size.
-bool Inside(uint64_t offset, uint64_t length, uint64_t size) { return offset <= size && length <= size - offset; }
+bool Inside(uint64_t offset, uint64_t length, uint64_t size)
+{
+    return offset <= size && length <= size - offset;
+}
 
 // A channel of n bits widened to 8 by repeating its bits, so full scale stays full scale.
 uchar Widen(uint32_t value, int n)
@@ -64,7 +71,10 @@ uchar Widen(uint32_t value, int n)
     return uchar(r >> (have - 8));
 }
 
-QRgb Opaque(uint32_t color) { return 0xFF000000u | color; }
+QRgb Opaque(uint32_t color)
+{
+    return 0xFF000000u | color;
+}
 
 } // namespace
 
@@ -73,7 +83,8 @@ namespace imagereaders {
 QImage RowsToImage(const uint8_t* rows, size_t stride, uint32_t width, uint32_t height, unsigned bits,
     const ImagePalette& palette, const uint32_t* masks16)
 {
-    if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels || width > uint32_t(std::numeric_limits<int>::max()))
+    if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels
+        || width > uint32_t(std::numeric_limits<int>::max()))
         return {};
     const int w = int(width);
     const int h = int(height);
@@ -105,9 +116,9 @@ QImage RowsToImage(const uint8_t* rows, size_t stride, uint32_t width, uint32_t 
     image = QImage(w, h, QImage::Format_RGB888);
     if (image.isNull())
         return {};
-    int shift[3] = {0, 0, 0};
-    uint32_t top[3] = {0, 0, 0};
-    int span[3] = {0, 0, 0};
+    int shift[3] = { 0, 0, 0 };
+    uint32_t top[3] = { 0, 0, 0 };
+    int span[3] = { 0, 0, 0 };
     if (bits == 16)
         for (int c = 0; c < 3; ++c) {
             uint32_t m = masks16[c] & 0xFFFF;
@@ -144,7 +155,11 @@ QImage RowsToImage(const uint8_t* rows, size_t stride, uint32_t width, uint32_t 
 // ---------------------------------------------------------------------------------------------
 // TIF
 
-CTifReader::CTifReader(const std::string& path) : m_path(path) { ReadHeader(); }
+CTifReader::CTifReader(const std::string& path)
+    : m_path(path)
+{
+    ReadHeader();
+}
 
 uint16_t CTifReader::U16(size_t at) const
 {
@@ -216,8 +231,8 @@ int CTifReader::ReadHeader()
         const size_t e = size_t(m_ifdOffset) + 2 + size_t(i) * 12;
         const uint16_t tag = U16(e);
         std::vector<uint32_t> values;
-        const bool known = tag == 256 || tag == 257 || tag == 258 || tag == 259 || tag == 262 || tag == 273 ||
-            tag == 277 || tag == 278 || tag == 279;
+        const bool known = tag == 256 || tag == 257 || tag == 258 || tag == 259 || tag == 262 || tag == 273
+            || tag == 277 || tag == 278 || tag == 279;
         if (known && !ReadArray(e, values)) {
             m_error = Format("The TIF file's tag %u is damaged!", unsigned(tag));
             return 0;
@@ -251,7 +266,10 @@ bool CTifReader::Fail(QWidget* parent, const std::string& text, bool stopIcon)
     return false;
 }
 
-size_t CTifReader::RowBytes() const { return (size_t(m_width) * m_bitsPerSample + 7) / 8; }
+size_t CTifReader::RowBytes() const
+{
+    return (size_t(m_width) * m_bitsPerSample + 7) / 8;
+}
 
 int CTifReader::CheckFile(QWidget* parent)
 {
@@ -345,7 +363,8 @@ QImage CTifReader::CreateBitmap(QWidget* parent)
     if (!CheckFile(parent))
         return {};
     const std::vector<uint8_t> rows = ReadBits();
-    QImage image = imagereaders::RowsToImage(rows.data(), RowBytes(), m_width, m_height, m_bitsPerSample, ReadPalette(), nullptr);
+    QImage image = imagereaders::RowsToImage(
+        rows.data(), RowBytes(), m_width, m_height, m_bitsPerSample, ReadPalette(), nullptr);
     if (image.isNull())
         m_error = "Not enough memory for the TIF picture!";
     return image;
@@ -372,7 +391,10 @@ void CTifReader::GetImageInfo(ImageInfo& info) const
 // ---------------------------------------------------------------------------------------------
 // BMP
 
-CBmpReader::CBmpReader(const std::string& path) : m_path(path) {}
+CBmpReader::CBmpReader(const std::string& path)
+    : m_path(path)
+{
+}
 
 int CBmpReader::ReadHeader()
 {
@@ -392,8 +414,8 @@ int CBmpReader::ReadHeader()
     m_offBits = Le32(m_data, 10);
     m_headerSize = Le32(m_data, 14);
     const bool core = m_headerSize == 12;
-    const bool known = core || m_headerSize == 40 || m_headerSize == 52 || m_headerSize == 56 || m_headerSize == 64 ||
-        m_headerSize == 108 || m_headerSize == 124;
+    const bool known = core || m_headerSize == 40 || m_headerSize == 52 || m_headerSize == 56
+        || m_headerSize == 64 || m_headerSize == 108 || m_headerSize == 124;
     if (!known) {
         m_error = Format("Can't Process a BMP header of %u bytes!", m_headerSize);
         return 0;
@@ -442,7 +464,10 @@ int CBmpReader::ReadHeader()
     return 1;
 }
 
-size_t CBmpReader::RowBytes() const { return ((size_t(uint32_t(m_width)) * m_bitCount + 31) / 32) * 4; }
+size_t CBmpReader::RowBytes() const
+{
+    return ((size_t(uint32_t(m_width)) * m_bitCount + 31) / 32) * 4;
+}
 
 int CBmpReader::CheckFile(QWidget* parent)
 {
@@ -465,7 +490,8 @@ int CBmpReader::CheckFile(QWidget* parent)
             add("This is a JPEG Compressed BitMap,Can't Process !");
         else if (m_compression == 3 && m_bitCount != 16 && m_bitCount != 32)
             add("This BitMap's colour masks do not fit its pixels!");
-        const bool knownBits = m_bitCount == 1 || m_bitCount == 4 || m_bitCount == 8 || m_bitCount == 16 || m_bitCount == 24;
+        const bool knownBits
+            = m_bitCount == 1 || m_bitCount == 4 || m_bitCount == 8 || m_bitCount == 16 || m_bitCount == 24;
         if (!knownBits)
             add(Format("Can't Process %d bit %llu color BMP File !", int(m_bitCount),
                 m_bitCount < 64 ? (unsigned long long)(1) << m_bitCount : 0ULL));

@@ -135,7 +135,7 @@ private:
     int32_t m_xPels = 0;
     int32_t m_yPels = 0;
     uint32_t m_clrUsed = 0;
-    uint32_t m_masks[3] = {0, 0, 0};
+    uint32_t m_masks[3] = { 0, 0, 0 };
 };
 
 namespace imagereaders {
