@@ -97,10 +97,10 @@ TEST_F(ImageReaderTest, BmpPixelsEqualImageMagicksDecoding)
         ASSERT_FALSE(image.isNull()) << reader.LastError();
         ImageInfo info {};
         reader.GetImageInfo(info);
-        EXPECT_EQ(info.bits, c.bits);
-        EXPECT_EQ(info.width, 37u);
-        EXPECT_EQ(info.height, 13u);
-        EXPECT_EQ(info.dataSize, Bytes(file).size());
+        EXPECT_EQ(+info.bits, c.bits);
+        EXPECT_EQ(+info.width, 37u);
+        EXPECT_EQ(+info.height, 13u);
+        EXPECT_EQ(+info.dataSize, Bytes(file).size());
         const std::vector<uint8_t> ours = Rgb(image), theirs = Reference(file);
         ASSERT_EQ(ours.size(), theirs.size());
         for (size_t i = 0; i < ours.size(); ++i)
@@ -127,7 +127,7 @@ TEST_F(ImageReaderTest, TopDownBmpRowsAreFlipped)
     EXPECT_TRUE(reader.TopDown());
     ImageInfo info {};
     reader.GetImageInfo(info);
-    EXPECT_EQ(info.height, 13u);
+    EXPECT_EQ(+info.height, 13u);
     EXPECT_EQ(Rgb(image), Reference(Path("up.bmp")));
 }
 
@@ -159,9 +159,9 @@ TEST_F(ImageReaderTest, TifPixelsEqualImageMagicksDecoding)
         ASSERT_FALSE(image.isNull()) << reader.LastError();
         ImageInfo info {};
         reader.GetImageInfo(info);
-        EXPECT_EQ(info.bits, c.bits);
-        EXPECT_EQ(info.width, 37u);
-        EXPECT_EQ(info.height, 13u);
+        EXPECT_EQ(+info.bits, c.bits);
+        EXPECT_EQ(+info.width, 37u);
+        EXPECT_EQ(+info.height, 13u);
         // Colour maps hold 16-bit values; ImageMagick's rounding of them to 8 bits may differ by one.
         const std::vector<uint8_t> ours = Rgb(image), theirs = Reference(file);
         ASSERT_EQ(ours.size(), theirs.size());
@@ -307,7 +307,7 @@ TEST_F(ImageReaderTest, DibSavesWhatImageMagickReads)
     dib.Assign(file.data() + 14, file.size() - 14);
     BitmapInfoHeader header {};
     ASSERT_EQ(dib.GetInfoHeader(&header), 1);
-    EXPECT_EQ(header.width, 37);
+    EXPECT_EQ(+header.width, 37);
     ASSERT_EQ(dib.SaveBmp(Path("saved.bmp")), 1);
     EXPECT_EQ(Rgb(dib.CreateBitmap()), Reference(Path("s.bmp")));
     EXPECT_EQ(Reference(Path("saved.bmp")), Reference(Path("s.bmp")));
