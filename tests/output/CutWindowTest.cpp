@@ -288,12 +288,20 @@ TEST_F(CutWindowTest, CutToAFileThenExit)
     EXPECT_NEAR(ink.top, y(job.right), tolerance);
 
     // Typed now, saved only at Exit.
+    auto* sortBox = Find<QCheckBox>(frame, CCutOptionPage::IDC_SORT);
+    const bool sorted = sortBox->isChecked();
+    const std::string sortKey = Ini("CutInfo", "Sort");
+    // On the box itself: the widget may be wider than its box and text.
+    QTest::mouseClick(sortBox, Qt::LeftButton, {}, QPoint(5, sortBox->height() / 2));
+    ASSERT_NE(sortBox->isChecked(), sorted);
     TypeInto(Find<QLineEdit>(frame, CPlotControlPage::IDC_CLOSE), "15");
+    EXPECT_EQ(Ini("CutInfo", "Sort"), sortKey);
     EXPECT_EQ(Ini("HPGL", "OverCut"), "0");
     EXPECT_FALSE(Frame()->isVisible());
     QTest::mouseClick(Find<QPushButton>(frame, CCutBar::kExitButton), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull());
     EXPECT_TRUE(Frame()->isVisible());
+    EXPECT_EQ(Ini("CutInfo", "Sort"), sorted ? "0" : "1");
     EXPECT_EQ(Ini("HPGL", "OverCut"), "15");
 }
