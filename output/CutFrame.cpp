@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -18,6 +19,19 @@ namespace {
 
 // The device name the driver keeps: as many characters as its field held.
 constexpr size_t kDeviceNameLength = 79;
+
+// A paper edge dragged in the view shows the paper's new size in the bar's fields as it goes.
+void ShowPaperSizeInBar(CCutBar* bar, CCUTView* view)
+{
+    if (!bar || !view)
+        return;
+    QPointer<QLineEdit> width = bar->findChild<QLineEdit*>(QString::number(CCutBar::kWidthEdit));
+    QPointer<QLineEdit> height = bar->findChild<QLineEdit*>(QString::number(CCutBar::kHeightEdit));
+    view->m_showPaperSize = [width, height](bool isWidth, const QString& text) {
+        if (QLineEdit* field = isWidth ? width.data() : height.data())
+            field->setText(text);
+    };
+}
 
 } // namespace
 
@@ -166,6 +180,8 @@ CCUTView* CCutFrame::CreateClient()
     // The view finds this frame through its parent when it is made.
     auto* view = new CCUTView(this);
     setCentralWidget(view);
+    // The bar was made before the view, so it could not hook itself up.
+    ShowPaperSizeInBar(m_cutBar, view);
     return view;
 }
 
