@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -304,4 +305,59 @@ TEST_F(CutWindowTest, CutToAFileThenExit)
     EXPECT_TRUE(Frame()->isVisible());
     EXPECT_EQ(Ini("CutInfo", "Sort"), sorted ? "0" : "1");
     EXPECT_EQ(Ini("HPGL", "OverCut"), "15");
+}
+
+// A design longer than the paper is cut page by page: the page arrow moves the paper on by its
+// height less the lap, and each cut holds the part of the design on the paper at the time, the
+// two overlapping by the lap.
+TEST_F(CutWindowTest, ADesignLongerThanThePaperIsCutPageByPage)
+{
+    if (std::system("command -v hp2xx >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "hp2xx is not installed";
+    g_CuttersIni.WriteString("CutInfo", "Device", "HP-GL cutter");
+    std::string plt;
+    CPort::SaveFileAsker previous = CPort::SetSaveFileAsker([&plt](const std::string&, std::string& path) {
+        path = plt;
+        return true;
+    });
+    Open();
+    ChooseByKeys(Find<QComboBox>(frame, CCutBar::kPortList), "File");
+    CFloatRect job;
+    ASSERT_TRUE(view->GetJobBox(&job));
+    // The paper takes the upper 60 % of the design; the lap is 5 mm.
+    const float height = (job.bottom - job.top) * 0.6f;
+    g_CutInfo.PaperRect = CFloatRect(0, job.top, 400, job.top + height);
+    TypeInto(Find<QLineEdit>(frame, CPlotControlPage::IDC_LAP), "5");
+
+    struct Page {
+        std::string file;
+        float top;
+    };
+    std::vector<Page> pages;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            QTest::mouseClick(Find<QAbstractButton>(frame, CPlotControlPage::IDC_PAGE_DOWN), Qt::LeftButton);
+        plt = ::testing::TempDir() + "qvx-page" + std::to_string(i) + ".plt";
+        std::filesystem::remove(plt);
+        pages.push_back({ plt, g_CutInfo.PaperRect.top });
+        QTest::mouseClick(Find<QPushButton>(frame, CCutBar::kCutButton), Qt::LeftButton);
+        ASSERT_TRUE(std::filesystem::exists(plt)) << i;
+    }
+    CPort::SetSaveFileAsker(std::move(previous));
+    // The paper moved by its height less the lap and kept its size.
+    EXPECT_FLOAT_EQ(pages[1].top, job.top + height - 5);
+    EXPECT_FLOAT_EQ(g_CutInfo.PaperRect.bottom - g_CutInfo.PaperRect.top, height);
+
+    // Down the page is the plotter's X, measured from the paper's top as it was for that cut.
+    const double tolerance = 2 * kUnitsPerPixel;
+    const float ends[2][2] = { { job.top, job.top + height }, { pages[1].top, job.bottom } };
+    for (int i = 0; i < 2; ++i) {
+        Ink ink;
+        std::string report;
+        ASSERT_TRUE(Render(pages[i].file, ink, report)) << report;
+        auto x = [&](float pageY) { return (pageY - pages[i].top + 0.5) / 0.025 + 40; };
+        EXPECT_NEAR(ink.left, x(ends[i][0]), tolerance) << i << " " << report;
+        EXPECT_NEAR(ink.right, x(ends[i][1]), tolerance) << i << " " << report;
+        std::filesystem::remove(pages[i].file);
+    }
 }
