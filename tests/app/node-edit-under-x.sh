@@ -3,8 +3,8 @@
 # dragged with the rectangle tool, selected and turned into outlines (Ctrl+Q), and double-clicked
 # with the Select tool so that its nodes show. A click picks one corner node, which is then
 # dragged away: the outline follows it (screen grabs near the new corner) and the other corners
-# stay. Ctrl+Z puts the corner back: the picture equals the grab taken before the drag. The
-# program is then closed without saving and must end with code 0.
+# stay. Ctrl+Z ends node editing and puts the corner back: the picture equals the grab taken
+# right after drawing. The program is then closed without saving and must end with code 0.
 # Usage: node-edit-under-x.sh PROGRAM
 set -u
 program="$1"
@@ -108,7 +108,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wait_region changed outlined nodes $whole || fail "no node marks after the double click"
     settle nodes $whole || fail "the node marks did not settle"
     echo "node editing"
-    # A click picks the corner node: its mark changes. Undo of the drag below keeps the pick.
+    # A click picks the corner node: its mark changes.
     xdotool mousemove --sync $ax $ay click 1
     wait_region changed nodes picked $whole || fail "the click did not pick the corner node"
     settle picked $whole || fail "the pick did not settle"
@@ -122,7 +122,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     [ "$n" -eq 0 ] || fail "more than the corner node moved ($n pixels above the other corner)"
     echo "corner dragged"
     xdotool key ctrl+z
-    wait_region same picked undone $whole || fail "Ctrl+Z did not put the corner back"
+    # Undo ends node editing first, so the marks go as well: the picture is the plain outline
+    # grabbed right after drawing (the unselected rectangle looks the same).
+    wait_region same rect undone $whole || fail "Ctrl+Z did not put the corner back"
     echo "corner restored"
     python3 "$close" "$main"
     for i in $(seq 1 300); do
