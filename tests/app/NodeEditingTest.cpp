@@ -95,6 +95,20 @@ protected:
         EXPECT_EQ(RecordOf(glyph), before);
     }
 
+    // A double click as X delivers it: press, release, double click, release.
+    void RealDoubleClick(QPoint at)
+    {
+        auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        Move(at, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+
     CQUORVINXView* view = nullptr;
 };
 
@@ -222,6 +236,68 @@ TEST_F(NodeEditing, AContourAppendedPointByPointIsUndone)
     while (RecordOf(glyph) != before && view->GetUndoStack().GetSize() > 0)
         ASSERT_TRUE(Execute(ID_EDIT_UNDO));
     EXPECT_EQ(RecordOf(glyph), before);
+}
+
+// The steps of the smoke test under X, with the double click as X delivers it: a rectangle
+// drawn, selected and turned into outlines; a double click starts node editing, and a click and
+// a drag on a corner pick and move that node alone.
+TEST_F(NodeEditing, ADrawnRectangleTurnedIntoOutlinesHasItsCornerDragged)
+{
+    ASSERT_TRUE(Execute(ID_TOOL_RECTANGLE));
+    RunPosted();
+    const QPoint a = Pixel(120, 120), b = Pixel(160, 160);
+    Drag(a, b);
+    ASSERT_EQ(view->GetDocument()->GetSegArray().GetSize(), 1);
+    // A block just drawn is not selected; the conversion works on the selection.
+    ASSERT_TRUE(Execute(ID_TOOL_SELECT));
+    RunPosted();
+    Click((3 * a + b) / 4);
+    ASSERT_TRUE(Execute(ID_CONVERT_TO_GLYPH));
+    RunPosted();
+    auto* glyph = dynamic_cast<CGlyphSeg*>(view->GetDocument()->GetSegAt(0));
+    ASSERT_NE(glyph, nullptr);
+    RealDoubleClick((a + b) / 2);
+    RunPosted();
+    ASSERT_EQ(view->m_editSeg, glyph);
+    ASSERT_EQ(view->m_currentTool, ID_TOOL_NODE);
+
+    Move(a, Qt::NoButton);
+    Click(a);
+    EXPECT_EQ(glyph->m_selectedNodes, 1);
+    const int32_t corner = glyph->m_currentNode;
+    const float x = glyph->Points()[corner].x, y = glyph->Points()[corner].y;
+    const int d = 20;
+    ExpectOneStepUndone(glyph, [&] {
+        Drag(a, a - QPoint(d, d));
+        EXPECT_NEAR(glyph->Points()[corner].x, x - d * Scale(), Scale());
+        EXPECT_NEAR(glyph->Points()[corner].y, y - d * Scale(), Scale());
+    });
+}
+
+// A double click anywhere in an open outline's box, on a segment or not, edits it.
+TEST_F(NodeEditing, APolylineDoubleClickedOnItsSegmentIsEdited)
+{
+    const QPoint segmentPoints[] = { Pixel(140, 120), Pixel(160, 140), Pixel(120, 140) };
+    for (const QPoint& at : segmentPoints) {
+        SCOPED_TRACE(at.x());
+        ASSERT_TRUE(Execute(ID_TOOL_POLYLINE));
+        RunPosted();
+        for (const QPoint& vertex : { Pixel(120, 120), Pixel(160, 120), Pixel(160, 160) })
+            Click(vertex);
+        QTest::mousePress(view, Qt::RightButton, {}, Pixel(160, 160));
+        QTest::mouseRelease(view, Qt::RightButton, {}, Pixel(160, 160));
+        RunPosted();
+        ASSERT_EQ(view->m_currentTool, ID_TOOL_SELECT);
+        auto* glyph = dynamic_cast<CGlyphSeg*>(view->GetDocument()->GetSegAt(0));
+        ASSERT_NE(glyph, nullptr);
+        RealDoubleClick(at);
+        RunPosted();
+        EXPECT_EQ(view->m_editSeg, glyph);
+        ASSERT_TRUE(Execute(ID_TOOL_SELECT));
+        RunPosted();
+        while (view->GetDocument()->GetSegArray().GetSize() > 0)
+            delete view->GetDocument()->RemoveSegAt(0);
+    }
 }
 
 } // namespace
