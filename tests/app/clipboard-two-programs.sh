@@ -5,25 +5,11 @@
 # Usage: clipboard-two-programs.sh TEST_PROGRAM
 set -u
 program="$1"
-if ! command -v xvfb-run >/dev/null || ! command -v xclip >/dev/null; then
-    echo "xvfb-run and xclip are needed"
-    # Under the test command a missing tool is a failure, not a skip.
-    if [ -n "${QVX_STRICT_SKIPS:-}" ] && [ "${QVX_STRICT_SKIPS}" != 0 ]; then exit 1; fi
-    exit 77
-fi
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/x-session.sh"
+need_tools xvfb-run xclip
+private_home
 export QT_QPA_PLATFORM=xcb
-# On a real X server Qt talks to the session's D-Bus, whose library keeps a buffer for the life
-# of the process: that is the library's, not ours. The sanitizer build's suppressions get it.
-supp="$home/lsan.supp"
-if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -r "${BASH_REMATCH[1]}" ]; then
-    cat "${BASH_REMATCH[1]}" >"$supp"
-fi
-echo "leak:libdbus-1.so" >>"$supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
 export QVX_PEER_DIR="$home/peer"
 mkdir -p "$QVX_PEER_DIR"
 

@@ -8,27 +8,10 @@
 set -u
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null || ! command -v xdotool >/dev/null \
-    || ! command -v python3 >/dev/null; then
-    echo "xvfb-run, xwininfo, xdotool and python3 are needed"
-    # The test command forbids skips: a missing tool is a failure there.
-    if [ -n "${QVX_STRICT_SKIPS:-}" ] && [ "$QVX_STRICT_SKIPS" != 0 ]; then exit 1; fi
-    exit 77
-fi
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/share" \
-    XDG_RUNTIME_DIR="$home/run" HOME="$home"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$here/x-session.sh"
+need_tools xvfb-run xwininfo xdotool python3
+private_home
 unset QT_QPA_PLATFORM
-# On a real X server Qt talks to the session's D-Bus, whose library keeps a buffer for the life
-# of the process: that is the library's, not ours. The sanitizer build's suppressions get it.
-supp="$home/lsan.supp"
-if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -r "${BASH_REMATCH[1]}" ]; then
-    cat "${BASH_REMATCH[1]}" >"$supp"
-fi
-echo "leak:libdbus-1.so" >>"$supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"
     "$program" & pid=$!

@@ -5,26 +5,11 @@
 # Usage: text-clipboard-under-x.sh TEST_PROGRAM
 set -u
 program="$1"
-for tool in xvfb-run xclip xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "xvfb-run, xclip and xdotool are needed"
-        # Under the test command a missing tool is a failure, not a skip.
-        if [ -n "${QVX_STRICT_SKIPS:-}" ] && [ "${QVX_STRICT_SKIPS}" != 0 ]; then exit 1; fi
-        exit 77
-    fi
-done
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/x-session.sh"
+need_tools xvfb-run xclip xdotool
+private_home
 export QT_QPA_PLATFORM=xcb
-# The session's D-Bus library keeps a buffer for the life of the process: the library's, not ours.
-supp="$home/lsan.supp"
-if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -r "${BASH_REMATCH[1]}" ]; then
-    cat "${BASH_REMATCH[1]}" >"$supp"
-fi
-echo "leak:libdbus-1.so" >>"$supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$0" --gtest_filter="TextClipboardUnderX.*" >"$1/run.log" 2>&1

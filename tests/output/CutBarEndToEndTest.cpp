@@ -21,6 +21,7 @@
 #include "output/CutView.h"
 #include "output/CutterDevice.h"
 #include "output/CuttingDlg.h"
+#include "output/PlotInk.h"
 #include "output/Port.h"
 #include "platform/MessageBox.h"
 #include "platform/PseudoTerminal.h"
@@ -31,53 +32,8 @@
 
 namespace {
 
-bool HaveHp2xx()
-{
-    return std::system("command -v hp2xx >/dev/null 2>&1") == 0;
-}
-
-// Extent of the ink in plotter units (0.025 mm), hp2xx drawing at 100 dpi from the origin.
-struct Extent {
-    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
-};
-
+// hp2xx draws at 100 dpi: a pixel is this many plotter units.
 constexpr double kUnitsPerPixel = 25.4 / 100 / 0.025;
-
-bool Render(const std::string& plt, const std::string& pbm, Extent& extent, std::string& report)
-{
-    std::filesystem::remove(pbm);
-    const std::string command
-        = "hp2xx -t -m pbm -d 100 -x 0 -X 6000 -y 0 -Y 6000 -f '" + pbm + "' '" + plt + "' 2>&1 </dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            report.append(buffer, n);
-        pclose(pipe);
-    }
-    std::ifstream in(pbm, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0;
-    in >> magic >> w >> h;
-    in.get();
-    if (magic != "P4" || w <= 0 || h <= 0)
-        return false;
-    const int rowBytes = (w + 7) / 8;
-    std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
-    for (int y = 0; y < h && in.read(reinterpret_cast<char*>(row.data()), rowBytes); ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!(row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))))
-                continue;
-            // hp2xx puts Y up: the last row is Y = 0.
-            const double ux = x * kUnitsPerPixel, uy = (h - 1 - y) * kUnitsPerPixel;
-            extent.left = std::min(extent.left, ux);
-            extent.right = std::max(extent.right, ux);
-            extent.bottom = std::min(extent.bottom, uy);
-            extent.top = std::max(extent.top, uy);
-        }
-    }
-    return true;
-}
 
 class CutBarEndToEnd : public ::testing::Test {
 protected:
@@ -138,9 +94,9 @@ TEST_F(CutBarEndToEnd, FileAndSerialLineGetTheSameJobWhichHp2xxDrawsWhereTheJobI
     // hp2xx keeps its file names in short buffers: a short path of its own.
     const std::string shortPlt = ::testing::TempDir() + "qvx-cutbar.plt";
     std::filesystem::copy_file(plt, shortPlt, std::filesystem::copy_options::overwrite_existing);
-    Extent ink;
+    PlotInk ink;
     std::string report;
-    ASSERT_TRUE(Render(shortPlt, ::testing::TempDir() + "qvx-cutbar.pbm", ink, report)) << report;
+    ASSERT_TRUE(RenderPlotInk(shortPlt, ::testing::TempDir() + "qvx-cutbar.pbm", 6000, ink, report)) << report;
     // The plotter's X runs down the page, its Y across: page (x, y) in millimetres is at
     // X = (y + 0.5) / 0.025 + 40, Y = (x + 0.5) / 0.025 + 40. The job spans x 50 to 110 and y 30
     // to 60; one pixel is about 10 units.

@@ -25,6 +25,7 @@
 #include "output/CutView.h"
 #include "output/CutterDevice.h"
 #include "output/OutputProgram.h"
+#include "output/PlotInk.h"
 #include "output/Port.h"
 #include "platform/IniFile.h"
 #include "resources/CommandIds.h"
@@ -208,45 +209,12 @@ TEST_F(CutWindowTest, PagesShowTheDeviceAndThePort)
 
 namespace {
 
-// The ink of an HP-GL file drawn by hp2xx at 100 dpi from the origin, in plotter units.
-struct Ink {
-    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
-};
+// hp2xx draws at 100 dpi: a pixel is this many plotter units.
 constexpr double kUnitsPerPixel = 25.4 / 100 / 0.025;
 
-bool Render(const std::string& plt, Ink& ink, std::string& report)
+bool Render(const std::string& plt, PlotInk& ink, std::string& report)
 {
-    const std::string pbm = ::testing::TempDir() + "qvx-cutwindow.pbm";
-    std::filesystem::remove(pbm);
-    const std::string command
-        = "hp2xx -t -m pbm -d 100 -x 0 -X 8000 -y 0 -Y 8000 -f '" + pbm + "' '" + plt + "' 2>&1 </dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            report.append(buffer, n);
-        pclose(pipe);
-    }
-    std::ifstream in(pbm, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0;
-    in >> magic >> w >> h;
-    in.get();
-    if (magic != "P4" || w <= 0 || h <= 0)
-        return false;
-    const int rowBytes = (w + 7) / 8;
-    std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
-    for (int y = 0; y < h && in.read(reinterpret_cast<char*>(row.data()), rowBytes); ++y)
-        for (int x = 0; x < w; ++x)
-            if (row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) {
-                // hp2xx puts Y up: the last row is Y = 0.
-                const double ux = x * kUnitsPerPixel, uy = (h - 1 - y) * kUnitsPerPixel;
-                ink.left = std::min(ink.left, ux);
-                ink.right = std::max(ink.right, ux);
-                ink.bottom = std::min(ink.bottom, uy);
-                ink.top = std::max(ink.top, uy);
-            }
-    return true;
+    return RenderPlotInk(plt, ::testing::TempDir() + "qvx-cutwindow.pbm", 8000, ink, report);
 }
 
 } // namespace
@@ -255,7 +223,7 @@ bool Render(const std::string& plt, Ink& ink, std::string& report)
 // Values typed afterwards reach the settings at Exit, which brings the main window back.
 TEST_F(CutWindowTest, CutToAFileThenExit)
 {
-    if (std::system("command -v hp2xx >/dev/null 2>&1") != 0)
+    if (!HaveHp2xx())
         GTEST_SKIP() << "hp2xx is not installed";
     g_CuttersIni.WriteString("CutInfo", "Device", "HP-GL cutter");
     // hp2xx keeps its file names in short buffers: a short path.
@@ -275,7 +243,7 @@ TEST_F(CutWindowTest, CutToAFileThenExit)
     ASSERT_TRUE(std::filesystem::exists(plt));
     EXPECT_EQ(FileText(plt).rfind("IN;", 0), 0u);
 
-    Ink ink;
+    PlotInk ink;
     std::string report;
     ASSERT_TRUE(Render(plt, ink, report)) << report;
     // The plotter's X runs down the page, its Y across; one step is 0.025 mm, the origin one
@@ -312,7 +280,7 @@ TEST_F(CutWindowTest, CutToAFileThenExit)
 // two overlapping by the lap.
 TEST_F(CutWindowTest, ADesignLongerThanThePaperIsCutPageByPage)
 {
-    if (std::system("command -v hp2xx >/dev/null 2>&1") != 0)
+    if (!HaveHp2xx())
         GTEST_SKIP() << "hp2xx is not installed";
     g_CuttersIni.WriteString("CutInfo", "Device", "HP-GL cutter");
     std::string plt;
@@ -352,7 +320,7 @@ TEST_F(CutWindowTest, ADesignLongerThanThePaperIsCutPageByPage)
     const double tolerance = 2 * kUnitsPerPixel;
     const float ends[2][2] = { { job.top, job.top + height }, { pages[1].top, job.bottom } };
     for (int i = 0; i < 2; ++i) {
-        Ink ink;
+        PlotInk ink;
         std::string report;
         ASSERT_TRUE(Render(pages[i].file, ink, report)) << report;
         auto x = [&](float pageY) { return (pageY - pages[i].top + 0.5) / 0.025 + 40; };

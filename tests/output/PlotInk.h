@@ -1,0 +1,58 @@
+#pragma once
+// The ink of an HP-GL file as hp2xx draws it at 100 dpi from the origin, in plotter units
+// (0.025 mm): an outside judge of where a job really puts the knife.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct PlotInk {
+    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+};
+
+inline bool HaveHp2xx()
+{
+    return std::system("command -v hp2xx >/dev/null 2>&1") == 0;
+}
+
+// Draws plt into pbm over a square of `units` plotter units; hp2xx's messages go to report.
+// False when hp2xx made no picture.
+inline bool RenderPlotInk(const std::string& plt, const std::string& pbm, int units, PlotInk& ink, std::string& report)
+{
+    constexpr double kUnitsPerPixel = 25.4 / 100 / 0.025;
+    std::filesystem::remove(pbm);
+    const std::string size = std::to_string(units);
+    const std::string command = "hp2xx -t -m pbm -d 100 -x 0 -X " + size + " -y 0 -Y " + size + " -f '" + pbm
+        + "' '" + plt + "' 2>&1 </dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            report.append(buffer, n);
+        pclose(pipe);
+    }
+    std::ifstream in(pbm, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0;
+    in >> magic >> w >> h;
+    in.get();
+    if (magic != "P4" || w <= 0 || h <= 0)
+        return false;
+    const int rowBytes = (w + 7) / 8;
+    std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
+    for (int y = 0; y < h && in.read(reinterpret_cast<char*>(row.data()), rowBytes); ++y)
+        for (int x = 0; x < w; ++x)
+            if (row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) {
+                // hp2xx puts Y up: the last row is Y = 0.
+                const double ux = x * kUnitsPerPixel, uy = (h - 1 - y) * kUnitsPerPixel;
+                ink.left = std::min(ink.left, ux);
+                ink.right = std::max(ink.right, ux);
+                ink.bottom = std::min(ink.bottom, uy);
+                ink.top = std::max(ink.top, uy);
+            }
+    return true;
+}
