@@ -566,18 +566,18 @@ std::vector<uint32_t> CGraphLib::ReadSymbolTable(uint16_t kind)
         Fail("A symbol table of the graph library " + m_Path + " lies past the end of the file.");
         return {};
     }
-    std::vector<uint32_t> slots(kReadSlots);
+    std::vector<uint32_t> offsets(kReadSlots);
     for (size_t i = 0; i < kReadSlots; ++i)
-        slots[i] = LoadU32(raw.data() + 4 * i);
-    return slots;
+        offsets[i] = LoadU32(raw.data() + 4 * i);
+    return offsets;
 }
 
 uint32_t CGraphLib::GetSymbolOffset(uint16_t kind, uint16_t index)
 {
     if (index >= kMaxSymbols)
         return 0;
-    const std::vector<uint32_t> slots = ReadSymbolTable(kind);
-    return slots.empty() ? 0 : slots[index];
+    const std::vector<uint32_t> offsets = ReadSymbolTable(kind);
+    return offsets.empty() ? 0 : offsets[index];
 }
 
 std::unique_ptr<COutlinePath> CGraphLib::GetGlyph(uint16_t kind, uint16_t index, const CMatrix* matrix)
