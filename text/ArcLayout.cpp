@@ -29,8 +29,8 @@ namespace arcguide {
 
 namespace {
 
-// Beyond this many turns an angle can only come from a damaged record; float steps of a
-// character's width no longer move it.
+// Beyond this many turns an angle can only come from a damaged record; far enough out, a
+// character's step no longer moves a float angle at all.
 constexpr double kFarAngle = 64.0 * kTwoPi;
 
 bool Finite(const FloatPoint& p)
