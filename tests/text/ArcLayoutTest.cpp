@@ -587,6 +587,46 @@ TEST(ArcLayoutPage, AnotherPageIsNeitherFilledNorRead)
     t.layout.ShowProperties(nullptr);
 }
 
+// The bar reaches the layout through its Text block, which lays the text out again.
+TEST(ArcLayoutPage, TextBlockAppliesTheBar)
+{
+    auto seg = std::make_unique<CTextSeg>();
+    for (char c : std::string("aaa"))
+        seg->Boxes().Add(MakeItem(c).release());
+    auto arc = std::make_unique<CArcLayout>();
+    arc->m_Radius = 50;
+    arc->m_CenterX = 100;
+    arc->m_CenterY = 100;
+    arc->m_EndAngle = static_cast<float>(kPi);
+    arc->SetFlags(LAYOUT_FILL);
+    seg->SetLayout(std::move(arc));
+    FakeBarWindow window;
+    EXPECT_EQ(seg->GetPropertyPageId(), kArcLayoutPageId);
+    ASSERT_TRUE(seg->CreatePropertyPage(&window));
+    seg->FillPropertyPage(&window);
+    EXPECT_EQ(window.texts[1446], "50.0");
+    window.texts[1446] = "20";
+    ASSERT_TRUE(seg->ApplyPropertyPage(&window));
+    const FloatPoint expected[] = { { 120, 100 }, { 100, 80 }, { 80, 100 } };
+    for (int i = 0; i < 3; ++i) {
+        const auto* ch = static_cast<const CCharBox*>(seg->Boxes().GetAt(i));
+        EXPECT_NEAR(ch->m_OriginX, expected[i].x, kNear) << i;
+        EXPECT_NEAR(ch->m_OriginY, expected[i].y, kNear) << i;
+        EXPECT_FALSE(ch->m_Attr & CHAR_PENDING_REDRAW);
+        EXPECT_GT(ch->m_Box.bottom, ch->m_Box.top) << "placed";
+    }
+    // The top character's box: 5 wide, 10 high, standing on the circle.
+    const auto* top = static_cast<const CCharBox*>(seg->Boxes().GetAt(1));
+    EXPECT_NEAR(top->m_Box.left, 97.5f, kNear);
+    EXPECT_NEAR(top->m_Box.top, 70, kNear);
+
+    // Another page shown in the window is not the arc's to read.
+    window.page = kPathLayoutPageId;
+    window.texts[1446] = "5";
+    EXPECT_FALSE(seg->ApplyPropertyPage(&window));
+    EXPECT_NEAR(static_cast<const CCharBox*>(seg->Boxes().GetAt(0))->m_OriginX, 120, kNear);
+}
+
 // ---- Drawing ----
 
 TEST(ArcLayout, GuideAndHandlesDrawnInverting)
