@@ -5,11 +5,13 @@
 #include "model/GlyphSeg.h"
 #include "model/Seg.h"
 #include "platform/ByteIO.h"
+#include "text/ArcLayout.h"
 #include "text/Box.h"
 #include "text/BoxArray.h"
 #include "text/CharBox.h"
 #include "text/StraightLayout.h"
 #include "text/TextAttr.h"
+#include "text/VaultLayout.h"
 
 namespace {
 
@@ -150,6 +152,9 @@ std::unique_ptr<CTextLayout> CTextLayout::CreateLayoutFromRecord(const uint8_t* 
     case '2':
     case '3':
     case '4': return CStraightLayout::CreateFromRecord(record, length);
+    // The arc and the arch.
+    case '5': return CArcLayout::CreateFromRecord(record, length);
+    case '6': return CVaultLayout::CreateFromRecord(record, length);
     // The arc, arch and path layouts have no reader in this program yet.
     default: return nullptr;
     }

@@ -116,7 +116,7 @@ TEST(TextLayoutRecord, DamagedRecordsAreRefused)
         { "only the head", Straight('1', 22, 6) },
         { "record character 8", Straight('8', 22, 22) },
         { "record character 0", Straight(0, 22, 22) },
-        { "arc not readable here", Straight('5', 36, 36) },
+        { "arc length one short", Straight('5', 35, 36) },
         { "length 0", Straight('1', 0, 22) },
         { "length of the head only", Straight('2', 6, 22) },
         { "length one short", Straight('1', 21, 22) },
