@@ -3,7 +3,8 @@
 // writing the same bytes to a file, which is what the disk alone allows.
 //
 // Each iteration runs our job and then the plain write of its bytes, so that both see the same
-// load; the counters give the medians of both and their ratio. Run with
+// load; the counters give the medians of both and their ratio, and walk_cpu_ratio the part of
+// our processor time that the walk over the outline takes before any command is written. Run with
 // --benchmark_repetitions=5 (or more) on a busy machine and read the medians.
 
 #include <benchmark/benchmark.h>
@@ -188,6 +189,18 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
         referenceCpu.push_back(cpuWriteEnd - cpuCutEnd);
         state.SetIterationTime(ours.back());
     }
+    // The same walk with nowhere to send its commands: the curves' flattening and the knife's
+    // turns alone, which shows how much of the job the command text and the port take.
+    std::vector<double> walkCpu;
+    if (!state.error_occurred()) {
+        driver.SetPortWriter(nullptr);
+        for (int i = 0; i < 5; ++i) {
+            driver.m_inPath = 0;
+            const double walkStart = ThreadSeconds();
+            outline.PlotOutline(driver);
+            walkCpu.push_back(ThreadSeconds() - walkStart);
+        }
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["bytes"] = static_cast<double>(bytes.size());
     const double oursMedian = Median(ours), referenceMedian = Median(reference);
@@ -198,6 +211,8 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
     state.counters["ours_cpu_ms"] = oursCpuMedian * 1e3;
     state.counters["write_cpu_ms"] = referenceCpuMedian * 1e3;
     state.counters["cpu_ratio"] = referenceCpuMedian > 0 ? oursCpuMedian / referenceCpuMedian : 0;
+    state.counters["walk_cpu_ms"] = Median(walkCpu) * 1e3;
+    state.counters["walk_cpu_ratio"] = referenceCpuMedian > 0 ? Median(walkCpu) / referenceCpuMedian : 0;
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
