@@ -169,7 +169,7 @@ TEST(ImageSeg, DamagedRecordsAreRefused)
 }
 
 // The picture is stretched upright into the box as the matrix maps it (a mirrored matrix too),
-// read from the file once, at the first paint.
+// read from the file once, at the first paint; a moved block is drawn in its new place.
 TEST(ImageSeg, DrawsThePictureStretchedIntoItsBox)
 {
     const struct {
@@ -196,6 +196,18 @@ TEST(ImageSeg, DrawsThePictureStretchedIntoItsBox)
         ASSERT_EQ(pictures.paths.size(), 1u);
         EXPECT_EQ(pictures.paths[0], "/pictures/Sign.bmp");
         EXPECT_TRUE(seg.HasBitmap());
+
+        // Moved, it is stretched anew into the moved box, from the picture already read.
+        seg.Offset(10, 0);
+        Bitmap moved(120, 100, kWhite);
+        {
+            DeviceContext dc(moved);
+            seg.Draw(dc, &c.matrix, nullptr);
+        }
+        const int shift = static_cast<int>(10 * c.matrix.m11);
+        ExpectPictureIn(
+            moved, { c.expected.left + shift, c.expected.top, c.expected.right + shift, c.expected.bottom });
+        EXPECT_EQ(pictures.paths.size(), 1u);
     }
 }
 
