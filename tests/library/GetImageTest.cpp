@@ -169,6 +169,29 @@ TEST_F(GetImage, PlacesThePictureThatDrawsAndReopensWithItsPath)
     ExpectPictureIn(DrawnAt(*reopened, matrix), { 7, 9, 157, 84 });
 }
 
+// A TIF picture taller than wide: its height covers the 200 screen pixels.
+TEST_F(GetImage, PlacesATallTifPicture)
+{
+    const std::string picture = m_dir + "/Tall.tif";
+    const std::string command
+        = "convert -size 20x40 xc:red -fill blue -draw 'rectangle 0,20 19,39' -type Palette "
+          "-compress none TIFF:'"
+        + picture + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    SetImageFileAsker([&picture](const std::string&) { return picture; });
+    const int before = Segs().GetSize();
+    ASSERT_TRUE(Execute(ID_OPEN_IMAGE));
+    ASSERT_EQ(Segs().GetSize(), before + 1);
+    auto* seg = dynamic_cast<CImageSeg*>(Segs()[before]);
+    ASSERT_NE(seg, nullptr);
+    EXPECT_EQ(seg->FileName(), picture);
+    const float k = static_cast<float>(View()->GetScale());
+    EXPECT_FLOAT_EQ(seg->m_box.right, 100 * k);
+    EXPECT_FLOAT_EQ(seg->m_box.bottom, 200 * k);
+    const float s = 100 / (200 * k);
+    ExpectPictureIn(DrawnAt(*seg, CMatrix(s, 0, 0, s, 3, 4)), { 3, 4, 53, 104 });
+}
+
 // Pictures Get Image cannot place add nothing; the reason is said where there is one.
 TEST_F(GetImage, RefusedPicturesAddNothing)
 {
