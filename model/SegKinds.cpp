@@ -4,6 +4,7 @@
 #include "model/CircleSeg.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
+#include "model/ImageSeg.h"
 #include "model/LineSeg.h"
 #include "model/RectangleSeg.h"
 #include "model/RegularPolygonSeg.h"
@@ -19,4 +20,6 @@ void RegisterModelSegKinds()
     CSeg::RegisterRecordReader('&', &CCircleSeg::CreateFromRecord);
     CSeg::RegisterRecordReader(0x27, &CRightPolygonSeg::CreateFromRecord);
     CSeg::RegisterRecordReader('*', &CTransformSeg::CreateFromRecord);
+    // Image block
+    CSeg::RegisterRecordReader('(', &CImageSeg::CreateFromRecord);
 }
