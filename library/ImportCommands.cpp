@@ -8,8 +8,10 @@
 #include "app/UndoRecords.h"
 #include "library/Import.h"
 #include "model/SegArray.h"
+#include "platform/Commands.h"
 #include "platform/MessageBox.h"
 #include "resources/CommandIds.h"
+#include "resources/Resource.h"
 #include "text/TextEditorDlg.h"
 
 namespace {
@@ -47,6 +49,9 @@ void ApplyImport(CQUORVINXView& view, ImportResult& result)
         AddBlocks(view, *document, *result.blocks);
     result.blocks.reset();
     if (result.text) {
+        // The pane is made when the first text comes: the main window makes it on this command.
+        if (!GetTextEditorPane())
+            SendCommandToMainWindow(ID_SHOW_TEXT_EDITOR);
         if (CTextEditorDlg* pane = GetTextEditorPane())
             pane->AppendText(result.text.get());
         result.text.reset();

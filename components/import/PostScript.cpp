@@ -92,7 +92,9 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
     t_sink = &sink;
     int result = -1;
     try {
-        result = pstoeditwithghostscript(static_cast<int>(std::size(argv)), argv, messages, &backends);
+        // The library refuses to convert until the caller has said which interface it was built for.
+        if (pstoedit_checkversion(pstoeditdllversion))
+            result = pstoeditwithghostscript(static_cast<int>(std::size(argv)), argv, messages, &backends);
     } catch (...) {
         result = -1;
     }

@@ -62,7 +62,7 @@ protected:
             return nullptr;
         SegBufferStatus status;
         auto list = CSegArray::ReadFromMemory(block->Data(), block->Size(), &status, true);
-        EXPECT_FALSE(status.damaged) << path;
+        EXPECT_TRUE(status.complete) << path;
         return list;
     }
 
@@ -133,7 +133,8 @@ TEST_F(ImportPlugin, ReadsHpglMovesInMillimetres)
     ExpectStats(ReadStats(Write("Job.Cut", "PU0,0;PD400,0;")), { 0, 0, 10, 0, 10, 1, 0, 0 }, 0.01, "cut");
 }
 
-// Lines, a closed polyline, a circle, an arc and a polyline with a bulge, written by ezdxf: the
+// Lines, a closed polyline, a circle, an arc and a polyline with a bulge, written by ezdxf (the
+// system's Python, where python3-ezdxf installs it): the
 // outline's box and length against the drawing's (units taken as millimetres).
 TEST_F(ImportPlugin, ReadsDxfWrittenByEzdxf)
 {
@@ -150,7 +151,7 @@ TEST_F(ImportPlugin, ReadsDxfWrittenByEzdxf)
                                "d.saveas(r'"
         + path + "')\n";
     const std::string scriptPath = Write("make.py", script);
-    ASSERT_EQ(std::system(("python3 " + scriptPath).c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + scriptPath).c_str()), 0);
     // Lengths: 10 + 40 + 10 pi + 5 pi + 5 pi + 15; file y runs from -5 (the bulge's dip) to 25.
     const double length = 10 + 40 + 10 * M_PI + 5 * M_PI + 5 * M_PI + 15;
     const OutlineStats got = ReadStats(path);
