@@ -19,7 +19,8 @@ std::string& LibraryName()
     return name;
 }
 
-const char kBuiltInFilters[] = "Durven 6.x For95/98 (*.QVX)|*.QVX|Durven5.6x For95 (*.QVW)|*.QVW|TextFiles(*.TXT)|*.Txt|";
+const char kBuiltInFilters[]
+    = "Durven 6.x For95/98 (*.QVX)|*.QVX|Durven5.6x For95 (*.QVW)|*.QVW|TextFiles(*.TXT)|*.Txt|";
 
 // The folder the dialog opens in: the remembered one while it exists, else the home folder.
 std::string DialogFolder()
@@ -63,7 +64,8 @@ MemoryHandle ReadImportText(const std::string& path, std::string& error, uint64_
     }
     MemoryHandle block = MovableMemory::Allocate(static_cast<size_t>(length) + 10);
     in.seekg(0);
-    if (!block || !in.read(reinterpret_cast<char*>(block->MutableData()), static_cast<std::streamsize>(length))) {
+    if (!block
+        || !in.read(reinterpret_cast<char*>(block->MutableData()), static_cast<std::streamsize>(length))) {
         error = "Cannot read " + path;
         return nullptr;
     }
@@ -76,7 +78,9 @@ void ReadImportFile(const std::string& path, int kind, CImportDll* plugin, Impor
     case 0:
     case 1:
         // The document readers are not part of import yet: say so rather than add nothing.
-        result.error = path + ": importing QUORVINX documents (.qvx, .qvw and other kinds read as documents) is not available in this version";
+        result.error = path
+            + ": importing QUORVINX documents (.qvx, .qvw and other kinds read as documents) is not "
+              "available in this version";
         return;
     case 2: result.text = ReadImportText(path, result.error); return;
     default:
@@ -107,7 +111,8 @@ int RunImportDialog(ImportResult& result)
     return kind;
 }
 
-int RunOpenDialog(std::string& path, const std::string& title, const std::string& filter, const std::string& folder)
+int RunOpenDialog(
+    std::string& path, const std::string& title, const std::string& filter, const std::string& folder)
 {
     const std::string chosen = AskOpenFile(OpenFileRequest { title, filter, folder, {} });
     if (chosen.empty())

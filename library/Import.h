@@ -25,7 +25,8 @@ std::string ImportFolderOf(const std::string& path);
 // None for an empty file or one that does not open (no error: nothing to import), and for a
 // file above limit bytes (error says so: the pane holds notes, not such files).
 constexpr uint64_t kMaxImportTextBytes = 64u << 20;
-MemoryHandle ReadImportText(const std::string& path, std::string& error, uint64_t limit = kMaxImportTextBytes);
+MemoryHandle ReadImportText(
+    const std::string& path, std::string& error, uint64_t limit = kMaxImportTextBytes);
 
 // Reads the chosen file by its kind (GetFileKind) into the result: text files here, document
 // kinds refused, the rest through the plug-in (none loaded: nothing read, no error, the loader
@@ -38,7 +39,8 @@ int RunImportDialog(ImportResult& result);
 
 // The open dialog of Get Image: the chosen path exactly as chosen (names on this system are
 // case-sensitive), and its kind; -1 when cancelled.
-int RunOpenDialog(std::string& path, const std::string& title, const std::string& filter, const std::string& folder);
+int RunOpenDialog(
+    std::string& path, const std::string& title, const std::string& filter, const std::string& folder);
 
 // The library the import dialog loads ("Import.dll"); tests give the built one's path. Returns
 // the previous name.

@@ -62,7 +62,8 @@ QStringList ToQtFilters(const std::string& filter)
                     patterns << p;
         }
         if (!patterns.isEmpty())
-            filters << QString::fromStdString(name) + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+            filters << QString::fromStdString(name) + QStringLiteral(" (") + patterns.join(' ')
+                    + QStringLiteral(")");
     }
     return filters;
 }

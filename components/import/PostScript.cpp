@@ -23,13 +23,8 @@ public:
     derivedConstructor(OutlineBackend);
     ~OutlineBackend() override { options = nullptr; }
 
-    class DriverOptions : public ProgramOptions {
-    public:
-        DriverOptions()
-            : ProgramOptions(false)
-        {
-        }
-    } * options;
+    class DriverOptions : public ProgramOptions { public : DriverOptions() : ProgramOptions(false) {} }
+                          * options;
 
 private:
     void open_page() override { }
@@ -64,8 +59,8 @@ OutlineBackend::OutlineBackend(const char* driveroptions_p, ostream& theoutStrea
 
 const DriverDescriptionT<OutlineBackend>& Description()
 {
-    static const DriverDescriptionT<OutlineBackend> description("qvxoutline", "outlines for the program",
-        "", "qvxo", true, true, false, false, DriverDescription::noimage, DriverDescription::normalopen, false,
+    static const DriverDescriptionT<OutlineBackend> description("qvxoutline", "outlines for the program", "",
+        "qvxo", true, true, false, false, DriverDescription::noimage, DriverDescription::normalopen, false,
         false, true);
     return description;
 }
@@ -105,7 +100,8 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
         std::string why = messages.str();
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
             why.pop_back();
-        error = "Cannot read " + path + " as PostScript" + (why.empty() ? std::string() : ": " + why.substr(0, 400));
+        error = "Cannot read " + path + " as PostScript"
+            + (why.empty() ? std::string() : ": " + why.substr(0, 400));
         return false;
     }
     if (sink.Empty()) {

@@ -33,7 +33,8 @@ protected:
         m_filterError = reinterpret_cast<ImportFilterErrorFn>(m_library.GetProc("FilterError"));
         ASSERT_TRUE(m_filterRead && m_filterError);
         m_dir = fs::path(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp")
-            / ("import-plugin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            / ("import-plugin-"
+                + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -119,8 +120,10 @@ TEST_F(ImportPlugin, ReadsHpglMovesInMillimetres)
     } cases[] = {
         { "absolute", "IN;PA;SP1;PU0,0;PD400,0,400,200;PU;", { 0, 0, 10, 5, 15, 1, 0, 5 } },
         { "up then right", "IN;PU0,0;PD0,400,400,400;", { 0, 0, 10, 10, 20, 1, 0, 10 } },
-        { "relative square", "IN;PU100,100;PR;PD400,0,0,400,-400,0,0,-400;", { 2.5, 2.5, 12.5, 12.5, 40, 1, 2.5, 12.5 } },
-        { "label and others skipped", "IN;SP1;LBPD9999,9999;\x03VS10;PU0,0;PD800,0;", { 0, 0, 20, 0, 20, 1, 0, 0 } },
+        { "relative square", "IN;PU100,100;PR;PD400,0,0,400,-400,0,0,-400;",
+            { 2.5, 2.5, 12.5, 12.5, 40, 1, 2.5, 12.5 } },
+        { "label and others skipped", "IN;SP1;LBPD9999,9999;\x03VS10;PU0,0;PD800,0;",
+            { 0, 0, 20, 0, 20, 1, 0, 0 } },
         { "no separators", "IN PU0 0 PD 40 0 40 40", { 0, 0, 1, 1, 2, 1, 0, 1 } },
         { "two strokes", "PU0,0;PD400,0;PU800,0;PD1200,0;", { 0, 0, 30, 0, 20, 2, 0, 0 } },
         { "circle about the pen", "IN;PU400,400;CI200;", { 5, 5, 15, 15, 2 * M_PI * 5, 1, 15, 10 } },
@@ -174,7 +177,10 @@ TEST_F(ImportPlugin, ReadsEpsMadeByGhostscript)
         "newpath 72 72 moveto 144 0 rlineto 0 72 rlineto -144 0 rlineto closepath stroke\n"
         "newpath 336 108 36 0 360 arc closepath stroke\nshowpage\n");
     const std::string eps = (m_dir / "drawing.eps").string();
-    ASSERT_EQ(std::system(("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=eps2write -sOutputFile=" + eps + " " + ps).c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            ("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=eps2write -sOutputFile=" + eps + " " + ps).c_str()),
+        0);
     const double mm = 25.4 / 72;
     const OutlineStats got = ReadStats(eps);
     EXPECT_NEAR(got.Width(), (372 - 72) * mm, 0.05);

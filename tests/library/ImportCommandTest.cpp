@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/DocumentFile.h"
-#include "app/StartedProgram.h"
 #include "app/QUORVINXView.h"
+#include "app/StartedProgram.h"
 #include "components/ImportOutlineStats.h"
 #include "library/Export.h"
 #include "library/Import.h"
@@ -214,7 +214,8 @@ TEST_F(ImportCommand, ThePluginsBufferIsReadWithinItsBlock)
         std::vector<uint8_t> bytes;
     } cases[] = {
         { "total past the block", { 0x02, 0x00, 0x10, 0x00, 0x00, 0xFE } },
-        { "record length past the end", { 0x02, 0x0C, 0x00, 0x00, 0x00, '#', 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFE } },
+        { "record length past the end",
+            { 0x02, 0x0C, 0x00, 0x00, 0x00, '#', 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFE } },
         { "total below the header", { 0x02, 0x02, 0x00, 0x00, 0x00 } },
         { "cut short", { 0x02, 0x00 } },
     };

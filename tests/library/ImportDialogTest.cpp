@@ -24,7 +24,8 @@ TEST(ImportDialog, FilterTextBecomesFiltersMatchingBothCases)
         QStringList want;
     } cases[] = {
         { "TextFiles(*.TXT)|*.Txt|", { "TextFiles (*.TXT *.txt)" } },
-        { "Durven5.6x For95 (*.QVW)|*.QVW|HP-GL (*.PLT)|*.PLT|", { "Durven5.6x For95 (*.QVW *.qvw)", "HP-GL (*.PLT *.plt)" } },
+        { "Durven5.6x For95 (*.QVW)|*.QVW|HP-GL (*.PLT)|*.PLT|",
+            { "Durven5.6x For95 (*.QVW *.qvw)", "HP-GL (*.PLT *.plt)" } },
         { "EPS, Illustrator (*.EPS;*.AI)|*.EPS;*.AI|", { "EPS, Illustrator (*.EPS *.eps *.AI *.ai)" } },
         { "No patterns||Dangling", {} },
         { "", {} },
