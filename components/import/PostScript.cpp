@@ -5,6 +5,8 @@
 #include <pstoedit/drvbase.h>
 #include <pstoedit/pstoedit.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -76,7 +78,8 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
     }
     // The back end writes nothing; pstoedit still wants a file to open for it.
     const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec)
-        / ("qvx-import-" + std::to_string(reinterpret_cast<uintptr_t>(&sink)) + ".out");
+        / ("qvx-import-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(&sink))
+            + ".out");
     const std::string scratchName = scratch.string();
 
     DescriptionRegister backends;

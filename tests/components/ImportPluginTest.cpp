@@ -189,6 +189,26 @@ TEST_F(ImportPlugin, ReadsEpsMadeByGhostscript)
     EXPECT_EQ(got.subpaths, 2);
 }
 
+// PostScript is a program: pstoedit has Ghostscript run the file with file access shut, so its
+// own code cannot touch the user's files (outside the temporary folder, which Ghostscript
+// keeps for itself).
+TEST_F(ImportPlugin, PostScriptCannotTouchTheUsersFiles)
+{
+    const fs::path outside = m_dir.parent_path().parent_path() / "import-plugin-users-files";
+    fs::create_directories(outside);
+    const std::string victim = (outside / "keep me.txt").string();
+    std::ofstream(victim) << "notes";
+    const std::string eps = Write("greedy.eps",
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+        "(" + victim
+            + ") deletefile\n"
+              "newpath 10 10 moveto 90 90 lineto stroke\nshowpage\n");
+    std::string error;
+    Read(eps, error);
+    EXPECT_TRUE(fs::exists(victim));
+    fs::remove_all(outside);
+}
+
 // Files the plug-in cannot read give no block list and a reason, and leave no memory behind.
 TEST_F(ImportPlugin, RefusesWhatItCannotReadWithAReason)
 {
