@@ -24,6 +24,12 @@ public:
     void ArcTo(double cx, double cy, double r, double a0, double sweep);
 
     bool Empty() const { return m_nodes.empty(); }
+    // Takes over finished subpaths collected by another sink (as Nodes() gave them).
+    void Adopt(std::vector<kestrel::Node> nodes)
+    {
+        EndOpen();
+        m_nodes = std::move(nodes);
+    }
     const std::vector<kestrel::Node>& Nodes() const { return m_nodes; }
 
     // The block-list buffer: the outline scaled to millimetres and turned the page's way up

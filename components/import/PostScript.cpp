@@ -5,7 +5,11 @@
 #include <pstoedit/drvbase.h>
 #include <pstoedit/pstoedit.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <sstream>
@@ -69,13 +73,9 @@ const DriverDescriptionT<OutlineBackend>& Description()
 
 } // namespace
 
-bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& error)
+static bool Convert(const std::string& path, OutlineSink& sink, std::string& error)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "Cannot open " + path;
-        return false;
-    }
     // The back end writes nothing; pstoedit still wants a file to open for it.
     const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec)
         / ("qvx-import-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(&sink))
@@ -111,6 +111,132 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
         error = path + " holds no paths";
         return false;
     }
+    return true;
+}
+
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What the child hands back: u8 success, u32 length and the error text, u64 count and the
+// nodes (f64 x, f64 y, u8 flag each).
+constexpr size_t kNodeBytes = 17;
+
+void Report(int fd, bool ok, const std::string& error, const std::vector<kestrel::Node>& nodes)
+{
+    const uint8_t flag = ok ? 1 : 0;
+    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(error.size(), 4096));
+    const uint64_t count = nodes.size();
+    bool written = WriteAll(fd, &flag, 1) && WriteAll(fd, &length, 4) && WriteAll(fd, error.data(), length)
+        && WriteAll(fd, &count, 8);
+    std::vector<uint8_t> piece;
+    for (size_t i = 0; written && i < nodes.size(); ++i) {
+        uint8_t bytes[kNodeBytes];
+        std::memcpy(bytes, &nodes[i].x, 8);
+        std::memcpy(bytes + 8, &nodes[i].y, 8);
+        bytes[16] = nodes[i].flag;
+        piece.insert(piece.end(), bytes, bytes + kNodeBytes);
+        if (piece.size() >= 65536 || i + 1 == nodes.size()) {
+            written = WriteAll(fd, piece.data(), piece.size());
+            piece.clear();
+        }
+    }
+}
+
+} // namespace
+
+// pstoedit keeps state from one conversion to the next (the second one in a process reads a
+// stale input name), and a damaged file could bring it down: each conversion runs in a child
+// process of its own, which hands the outline back through a pipe.
+bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& error)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "Cannot open " + path;
+        return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "Cannot read " + path + ": no pipe to the converter";
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        error = "Cannot read " + path + ": the converter did not start";
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        OutlineSink local;
+        std::string why;
+        const bool ok = Convert(path, local, why);
+        Report(fds[1], ok, why, local.Nodes());
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::vector<uint8_t> answer;
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.insert(answer.end(), buffer, buffer + n);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+
+    // The answer is checked like any outside data.
+    size_t pos = 0;
+    auto take = [&](void* out, size_t size) {
+        if (answer.size() - pos < size)
+            return false;
+        std::memcpy(out, answer.data() + pos, size);
+        pos += size;
+        return true;
+    };
+    uint8_t ok = 0;
+    uint32_t length = 0;
+    uint64_t count = 0;
+    if (!take(&ok, 1) || !take(&length, 4) || answer.size() - pos < length) {
+        error = "Cannot read " + path + " as PostScript: the converter stopped";
+        return false;
+    }
+    const std::string why(reinterpret_cast<const char*>(answer.data() + pos), length);
+    pos += length;
+    if (!ok) {
+        error = why;
+        return false;
+    }
+    if (!take(&count, 8) || count > (answer.size() - pos) / kNodeBytes) {
+        error = "Cannot read " + path + " as PostScript: the converter stopped";
+        return false;
+    }
+    std::vector<kestrel::Node> nodes(static_cast<size_t>(count));
+    for (kestrel::Node& node : nodes) {
+        take(&node.x, 8);
+        take(&node.y, 8);
+        take(&node.flag, 1);
+    }
+    sink.Adopt(std::move(nodes));
     return true;
 }
 

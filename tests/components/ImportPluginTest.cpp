@@ -182,11 +182,14 @@ TEST_F(ImportPlugin, ReadsEpsMadeByGhostscript)
             ("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=eps2write -sOutputFile=" + eps + " " + ps).c_str()),
         0);
     const double mm = 25.4 / 72;
-    const OutlineStats got = ReadStats(eps);
-    EXPECT_NEAR(got.Width(), (372 - 72) * mm, 0.05);
-    EXPECT_NEAR(got.Height(), 72 * mm, 0.05);
-    EXPECT_NEAR(got.length, (2 * (144 + 72) + 2 * M_PI * 36) * mm, 0.2);
-    EXPECT_EQ(got.subpaths, 2);
+    // The second import in one run reads as the first (pstoedit keeps state between runs).
+    for (int run = 0; run < 2; ++run) {
+        const OutlineStats got = ReadStats(eps);
+        EXPECT_NEAR(got.Width(), (372 - 72) * mm, 0.05) << run;
+        EXPECT_NEAR(got.Height(), 72 * mm, 0.05) << run;
+        EXPECT_NEAR(got.length, (2 * (144 + 72) + 2 * M_PI * 36) * mm, 0.2) << run;
+        EXPECT_EQ(got.subpaths, 2) << run;
+    }
 }
 
 // PostScript is a program: pstoedit has Ghostscript run the file with file access shut, so its
