@@ -5,8 +5,13 @@
 #include <pstoedit/drvbase.h>
 #include <pstoedit/pstoedit.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
@@ -158,6 +163,14 @@ void Report(int fd, bool ok, const std::string& error, const std::vector<kestrel
 
 } // namespace
 
+// Seconds a conversion may take; QVX_IMPORT_SECONDS sets another limit (tests).
+static int ConversionSeconds()
+{
+    const char* text = std::getenv("QVX_IMPORT_SECONDS");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 120;
+}
+
 // pstoedit keeps state from one conversion to the next (the second one in a process reads a
 // stale input name), and a damaged file could bring it down: each conversion runs in a child
 // process of its own, which hands the outline back through a pipe.
@@ -181,6 +194,8 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
         return false;
     }
     if (pid == 0) {
+        // A group of its own, so that Ghostscript goes with it when it is stopped.
+        setpgid(0, 0);
         close(fds[0]);
         OutlineSink local;
         std::string why;
@@ -190,9 +205,25 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
         _exit(0);
     }
     close(fds[1]);
+    setpgid(pid, pid);
+    // PostScript is a program and may never end: the conversion gets a time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ConversionSeconds());
     std::vector<uint8_t> answer;
     uint8_t buffer[65536];
+    bool late = false;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            late = true;
+            break;
+        }
+        pollfd wait { fds[0], POLLIN, 0 };
+        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            continue;
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -201,8 +232,15 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
         answer.insert(answer.end(), buffer, buffer + n);
     }
     close(fds[0]);
+    if (late)
+        kill(-pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (late) {
+        error = "Cannot read " + path + " as PostScript: it did not finish in "
+            + std::to_string(ConversionSeconds()) + " seconds";
+        return false;
+    }
 
     // The answer is checked like any outside data.
     size_t pos = 0;

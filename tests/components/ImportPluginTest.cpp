@@ -212,6 +212,18 @@ TEST_F(ImportPlugin, PostScriptCannotTouchTheUsersFiles)
     fs::remove_all(outside);
 }
 
+// PostScript that never ends is stopped at the time limit (set short here) with a reason.
+TEST_F(ImportPlugin, EndlessPostScriptIsStopped)
+{
+    const std::string eps
+        = Write("endless.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n");
+    setenv("QVX_IMPORT_SECONDS", "3", 1);
+    std::string error;
+    EXPECT_FALSE(Read(eps, error));
+    unsetenv("QVX_IMPORT_SECONDS");
+    EXPECT_NE(error.find("did not finish"), std::string::npos) << error;
+}
+
 // Files the plug-in cannot read give no block list and a reason, and leave no memory behind.
 TEST_F(ImportPlugin, RefusesWhatItCannotReadWithAReason)
 {
