@@ -5,6 +5,7 @@
 #include <pstoedit/drvbase.h>
 #include <pstoedit/pstoedit.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -182,7 +183,8 @@ bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& err
         return false;
     }
     int fds[2];
-    if (pipe(fds) != 0) {
+    // Close-on-exec: Ghostscript, started by the converter, never holds the pipe open.
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         error = "Cannot read " + path + ": no pipe to the converter";
         return false;
     }
