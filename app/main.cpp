@@ -9,6 +9,8 @@
 #include "library/ExportCommands.h"
 // Get Image command and the Image blocks' picture reader
 #include "library/GetImage.h"
+// Import command
+#include "library/ImportCommands.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -32,6 +34,8 @@ int main(int argc, char** argv)
     RegisterExportCommands();
     // Get Image command and the Image blocks' picture reader
     RegisterGetImageCommand();
+    // Import command
+    RegisterImportCommands();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))

@@ -1,0 +1,122 @@
+#include "library/Import.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <fstream>
+
+#include "library/ExportFileKind.h"
+#include "library/ImportDlg.h"
+#include "library/ImportDll.h"
+#include "platform/Profile.h"
+
+namespace {
+
+std::string& LibraryName()
+{
+    static std::string name = "Import.dll";
+    return name;
+}
+
+const char kBuiltInFilters[]
+    = "Durven 6.x For95/98 (*.QVX)|*.QVX|Durven5.6x For95 (*.QVW)|*.QVW|TextFiles(*.TXT)|*.Txt|";
+
+// The folder the dialog opens in: the remembered one while it exists, else the home folder.
+std::string DialogFolder()
+{
+    std::string folder = g_Profile.GetString("SystemParam", "FilePath");
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        folder = QDir::homePath().toStdString();
+    return folder;
+}
+
+} // namespace
+
+std::string SetImportLibraryName(std::string name)
+{
+    std::string previous = std::move(LibraryName());
+    LibraryName() = std::move(name);
+    return previous;
+}
+
+std::string ImportFolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+MemoryHandle ReadImportText(const std::string& path, std::string& error, uint64_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end <= 0)
+        return nullptr;
+    // Sizes stay 64-bit: a length near 4 GiB plus the NULs must not wrap to a small block.
+    const uint64_t length = static_cast<uint64_t>(end);
+    if (length > limit) {
+        error = path + " is too large to import as text (" + std::to_string(length) + " bytes)";
+        return nullptr;
+    }
+    MemoryHandle block = MovableMemory::Allocate(static_cast<size_t>(length) + 10);
+    in.seekg(0);
+    if (!block
+        || !in.read(reinterpret_cast<char*>(block->MutableData()), static_cast<std::streamsize>(length))) {
+        error = "Cannot read " + path;
+        return nullptr;
+    }
+    return block;
+}
+
+void ReadImportFile(const std::string& path, int kind, CImportDll* plugin, ImportResult& result)
+{
+    switch (kind) {
+    case 0:
+    case 1:
+        // The document readers are not part of import yet: say so rather than add nothing.
+        result.error = path
+            + ": importing QUORVINX documents (.qvx, .qvw and other kinds read as documents) is not "
+              "available in this version";
+        return;
+    case 2: result.text = ReadImportText(path, result.error); return;
+    default:
+        if (plugin && plugin->IsLoaded())
+            result.blocks = plugin->Read(path, result.error);
+        return;
+    }
+}
+
+int RunImportDialog(ImportResult& result)
+{
+    result = ImportResult {};
+    std::string filter = kBuiltInFilters;
+    CImportDll plugin;
+    if (plugin.Load(LibraryName().c_str()))
+        filter += plugin.Filters();
+
+    OpenFileRequest request { "File importing...", filter, DialogFolder(), "QVW" };
+    const std::string path = AskOpenFile(request);
+    if (path.empty())
+        return -1;
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const int kind = GetFileKind(path);
+    ReadImportFile(path, kind, &plugin, result);
+    g_Profile.WriteString("SystemParam", "FilePath", ImportFolderOf(path));
+    QGuiApplication::restoreOverrideCursor();
+    return kind;
+}
+
+int RunOpenDialog(
+    std::string& path, const std::string& title, const std::string& filter, const std::string& folder)
+{
+    const std::string chosen = AskOpenFile(OpenFileRequest { title, filter, folder, {} });
+    if (chosen.empty())
+        return -1;
+    path = chosen;
+    return GetFileKind(path);
+}

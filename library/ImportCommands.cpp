@@ -1,0 +1,72 @@
+#include "library/ImportCommands.h"
+
+#include <memory>
+
+#include "app/DocumentFile.h"
+#include "app/QUORVINXDoc.h"
+#include "app/QUORVINXView.h"
+#include "app/UndoRecords.h"
+#include "library/Import.h"
+#include "model/SegArray.h"
+#include "platform/Commands.h"
+#include "platform/MessageBox.h"
+#include "resources/CommandIds.h"
+#include "resources/Resource.h"
+#include "text/TextEditorDlg.h"
+
+namespace {
+
+void AddImportCommands(CQUORVINXView& view)
+{
+    view.AddExtensionCommand(ID_IMPORT_FILE, [&view](int) { OnImportFile(view); });
+}
+
+void AddBlocks(CQUORVINXView& view, CQUORVINXDoc& document, const MovableMemory& buffer)
+{
+    CUndoStack& undo = view.GetUndoStack();
+    undo.BeginUndoStep(false);
+    // The buffer came from outside: it is read no further than the block the plug-in filled,
+    // whatever lengths it states.
+    std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(buffer.Data(), buffer.Size());
+    if (list && list->GetSize() > 0) {
+        document.AppendSegs(*list);
+        if (undo.IsRecording())
+            undo.AppendUndoItem(new CUndoAddSegs(list.release()));
+        else
+            list->RemoveAll();
+    }
+    undo.EndUndoStep();
+}
+
+} // namespace
+
+void ApplyImport(CQUORVINXView& view, ImportResult& result)
+{
+    CQUORVINXDoc* document = view.GetDocument();
+    if (!result.error.empty())
+        ShowMessageBox("File importing...", result.error, MB_ICON_STOP);
+    if (result.blocks && document)
+        AddBlocks(view, *document, *result.blocks);
+    result.blocks.reset();
+    if (result.text) {
+        // The pane is made when the first text comes: the main window makes it on this command.
+        if (!GetTextEditorPane())
+            SendCommandToMainWindow(ID_SHOW_TEXT_EDITOR);
+        if (CTextEditorDlg* pane = GetTextEditorPane())
+            pane->AppendText(result.text.get());
+        result.text.reset();
+    }
+}
+
+void OnImportFile(CQUORVINXView& view)
+{
+    ImportResult result;
+    if (RunImportDialog(result) < 0)
+        return;
+    ApplyImport(view, result);
+}
+
+void RegisterImportCommands()
+{
+    AddViewCommandExtension(&AddImportCommands);
+}
