@@ -317,8 +317,7 @@ TEST_F(TextCommandsProgram, AStraightLayoutTakesTheOldPlace)
 {
     CTextSeg* text = AddText("ABC");
     Select(text);
-    text->SetLayout(std::make_unique<CStraightLayout>(10, 20, 50, 120, &text->m_matrix, &text->Boxes()))
-        ->SetCode(0);
+    text->SetLayout(std::make_unique<CStraightLayout>(10, 20, 50, 120, &text->m_matrix, &text->Boxes()));
     text->GetLayout()->SetCode(LAYOUT_TOP_DOWN);
     ASSERT_TRUE(Run(ID_LEFT_TO_RIGHT));
     const CFloatRect turned = dynamic_cast<CStraightLayout&>(*text->GetLayout()).GetBox();

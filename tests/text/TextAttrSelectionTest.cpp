@@ -96,7 +96,7 @@ protected:
     }
 
     // A text of the codes (double-byte ones GB2312, charset 134), 10 by 12 each, after a line
-    // gap of 1 and a box gap of 2, laid out once.
+    // gap of 1 and a box gap of 2, laid out and fitted to its characters.
     CTextSeg& AddText(const std::vector<uint16_t>& codes)
     {
         auto text = std::make_unique<CTextSeg>(0, 10, 10, 400, 10);
@@ -117,6 +117,8 @@ protected:
             item->m_Height = 12;
             items.Add(item);
         }
+        text->Relayout(nullptr, 0);
+        text->RecalcBounds();
         text->Relayout(nullptr, 0);
         texts.push_back(std::move(text));
         selection.segs.push_back(texts.back().get());
