@@ -371,6 +371,19 @@ TEST_F(TextCommandsProgram, AStraightLayoutTakesTheOldPlace)
         EXPECT_EQ((std::vector<float> { box.left, box.top, box.right }), (std::vector<float> { 30, 40, 170 }))
             << id;
     }
+
+    auto* glyph = new CGlyphSeg;
+    glyph->AddPoint(0, 0, OF_MOVE);
+    glyph->AddPoint(100, 0, OF_ONCURVE);
+    glyph->AddEnd();
+    view->GetDocument()->AddSeg(glyph);
+    Select(glyph);
+    ASSERT_TRUE(Run(ID_LINE_TEXT));
+    ASSERT_EQ(text->GetLayoutCode(), LAYOUT_PATH);
+    text->m_textFrame = CFloatRect(35, 45, 175, 95);
+    ASSERT_TRUE(Run(ID_LEFT_TO_RIGHT));
+    const CFloatRect box = dynamic_cast<CStraightLayout&>(*text->GetLayout()).GetBox();
+    EXPECT_EQ((std::vector<float> { box.left, box.top, box.right }), (std::vector<float> { 35, 45, 175 }));
 }
 
 // Arc on a text without any extent would set it on a circle of radius 0: refused, no undo step.
