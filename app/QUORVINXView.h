@@ -16,6 +16,10 @@
 
 class CExpandDll;
 class CGlyphSeg;
+// Text commands.
+class CCharBox;
+class CTextLayout;
+class CTextSeg;
 class CQUORVINXDoc;
 class CTextAttr;
 struct DocUpdate;
@@ -181,6 +185,35 @@ public:
     CSeg* CircleCutFigure(float x, float y, int figure);
     // The figure of the radiation (32836) or circle (32837) tool; null for any other tool.
     CSeg* BuildCutPreview(int tool, float x, float y, int figure);
+
+    // ---- Text commands (QUORVINXViewTextCommands.cpp) ----
+    void BuildTextCommands();
+    // Size mode 0 normal, 1 relative, 2 absolute of the selected characters (and the default).
+    void OnFontSizeMode(uint16_t mode);
+    void OnToggleSizeFlag();
+    void OnIndent();
+    void OnUnIndent();
+    // A straight layout of the code (0-3), the arc, the arch, the first selected Glyph block as
+    // the path; fill line on or off.
+    void OnStraightLayout(int code);
+    void OnArcText();
+    void OnVaultText();
+    void OnLineText();
+    void OnFillLine(bool fill);
+    // The edited Text block; the first selected block when it is a Text block; the selected
+    // Text blocks in list order.
+    CTextSeg* EditedText() const;
+    CTextSeg* FirstSelectedText();
+    std::vector<CTextSeg*> SelectedTexts() const;
+    // The first character of the edited or first selected text, and its attribute word (the
+    // default one without it).
+    CCharBox* PanelCharacter();
+    uint16_t PanelAttrWord();
+    // The text a layout command of the code applies to: nothing edited, the first selected
+    // block a Text block of another layout; null otherwise.
+    CTextSeg* LayoutCommandTarget(int code);
+    // The layout becomes the text's (the old one to the undo record) and the text is laid out.
+    void InstallTextLayout(CTextSeg* text, std::unique_ptr<CTextLayout> layout);
 
     // A command the layers above the view add to its map (see AddViewCommandExtension).
     void AddExtensionCommand(int id, Handler handler, UpdateHandler update = {}) { OnCommand(id, std::move(handler), std::move(update)); }

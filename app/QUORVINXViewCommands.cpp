@@ -303,6 +303,8 @@ void CQUORVINXView::BuildCommandMap()
     BuildWeldCommands();
     // Parallel, radiation and circle cuts.
     BuildCutFigureCommands();
+    // Text commands: size modes, indents, layouts, fill line.
+    BuildTextCommands();
     // Commands of the layers above the view (printing, the cut window) join every new view's map.
     for (ViewCommandExtension extend : ViewCommandExtensions())
         extend(*this);

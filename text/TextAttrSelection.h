@@ -4,9 +4,27 @@
 // or, without one, every selected Text block.
 
 #include <cstdint>
+#include <vector>
 
+class CSeg;
 class CTextAttr;
 class CViewServices;
+
+// The selection of a design view as these functions see it: text/ knows no document or
+// selection tracker, so the program installs its own at start.
+class CTextSelectionSource {
+public:
+    virtual ~CTextSelectionSource() = default;
+    // The first selected block of the view (any kind), or none.
+    virtual CSeg* FirstSelected(CViewServices* view) = 0;
+    // The selected blocks of the view's document in list order.
+    virtual std::vector<CSeg*> SelectedSegs(CViewServices* view) = 0;
+    // The selection marks hidden; recounted and shown again.
+    virtual void HideMarks(CViewServices* view) = 0;
+    virtual void ShowMarks(CViewServices* view) = 0;
+};
+// Installs the source (none: the functions find no selected blocks).
+void SetTextSelectionSource(CTextSelectionSource* source);
 
 // What ApplyTextAttributes writes (bits).
 enum TextAttrWhat : uint32_t {

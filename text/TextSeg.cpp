@@ -19,6 +19,7 @@
 #include "text/CharBox.h"
 #include "text/TextLayout.h"
 #include "text/TextSegTimer.h"
+#include "text/TextUndoRecords.h"
 
 using namespace shapeseg;
 
@@ -601,4 +602,248 @@ void CTextSeg::GetTextLines(std::string& text)
     GetText(text);
     if (text.size() != before)
         text += "\r\n\r\n";
+}
+
+// ---- Text commands: size modes, indents and gap controls ----
+
+namespace {
+
+// Indent items and gap items are control items; their code decides what they do.
+CCtrlBox* AsCtrl(CBox* item)
+{
+    return item && item->IsCtrlBox() ? static_cast<CCtrlBox*>(item) : nullptr;
+}
+
+// The end half of a pair has bit 0x8000 in its code; matching looks at the other bits only.
+bool MatchesMask(const CCtrlBox* ctrl, uint16_t mask)
+{
+    return ctrl && (ctrl->m_Code & mask & 0x7FFF) != 0;
+}
+
+bool IsPairEnd(const CCtrlBox* ctrl)
+{
+    return (ctrl->m_Code & 0x8000) != 0;
+}
+
+} // namespace
+
+void CTextSeg::DropItemAt(int index)
+{
+    CDesignViewServices* view = GetActiveDesignViewServices();
+    CBox* item = RemoveAt(index);
+    if (!item)
+        return;
+    if (view && view->IsUndoRecording())
+        view->GetUndoStack().AppendUndoItem(new CUndoDeleteChar(this, item, index));
+    else
+        delete item;
+}
+
+void CTextSeg::SetSizeMode(CDesignViewServices* view, int from, int to, uint16_t bits, uint16_t mask)
+{
+    const bool recording = view && view->IsUndoRecording();
+    bool first = true;
+    const int last = std::min(to, m_boxes.GetSize() - 1);
+    for (int i = std::max(from, 0); i <= last; ++i) {
+        CCharBox* item = AsChar(m_boxes.GetAt(i));
+        if (!item)
+            continue;
+        if (recording) {
+            if (first)
+                view->GetUndoStack().AppendUndoItem(new CUndoCaret(this, from));
+            view->GetUndoStack().AppendUndoItem(new CUndoCharSizeMode(this, item));
+        }
+        first = false;
+        item->m_Attr = static_cast<uint16_t>((item->m_Attr & ~mask) | bits);
+    }
+    m_relayoutAnchor = from;
+    Relayout(view, from);
+}
+
+void CTextSeg::RemoveMatchingOpen(int& index, uint16_t mask)
+{
+    // Walking back, an end item opens one more level and a start item closes one; the partner
+    // is the start item that brings the count to 0. Every matching item met goes with it.
+    int depth = 1;
+    for (int i = std::min(index, m_boxes.GetSize()) - 1; i >= 0 && depth > 0; --i) {
+        CCtrlBox* ctrl = AsCtrl(m_boxes.GetAt(i));
+        if (!MatchesMask(ctrl, mask))
+            continue;
+        depth += IsPairEnd(ctrl) ? 1 : -1;
+        DropItemAt(i);
+        --index;
+    }
+}
+
+void CTextSeg::RemoveMatchingClose(int index, uint16_t mask)
+{
+    int depth = 1;
+    for (int i = std::max(index + 1, 0); i < m_boxes.GetSize() && depth > 0;) {
+        CCtrlBox* ctrl = AsCtrl(m_boxes.GetAt(i));
+        if (!MatchesMask(ctrl, mask)) {
+            ++i;
+            continue;
+        }
+        depth += IsPairEnd(ctrl) ? -1 : 1;
+        DropItemAt(i);
+    }
+}
+
+void CTextSeg::NormalizeIndent(uint16_t mask)
+{
+    int i = -1;
+    if (m_boxes.IsEmpty() || !GetFirstSelectedBox(i))
+        return;
+    while (i >= 0 && i < m_boxes.GetSize()) {
+        CBox* item = m_boxes.GetAt(i);
+        CCtrlBox* ctrl = AsCtrl(item);
+        if (MatchesMask(ctrl, mask)) {
+            if (IsPairEnd(ctrl))
+                RemoveMatchingOpen(i, mask);
+            else
+                RemoveMatchingClose(i, mask);
+            DropItemAt(i);
+            continue;
+        }
+        if (item->IsCharBox() && !item->IsSelected())
+            break;
+        ++i;
+    }
+}
+
+void CTextSeg::RemoveEmptyCtrlPairs(uint16_t mask)
+{
+    for (int i = 0; i < m_boxes.GetSize();) {
+        CCtrlBox* start = AsCtrl(m_boxes.GetAt(i));
+        if (!MatchesMask(start, mask) || IsPairEnd(start)) {
+            ++i;
+            continue;
+        }
+        // A character at any depth inside makes the pair hold something.
+        int depth = 1, end = -1;
+        for (int j = i + 1; j < m_boxes.GetSize(); ++j) {
+            CBox* item = m_boxes.GetAt(j);
+            if (item->IsCharBox())
+                break;
+            CCtrlBox* ctrl = AsCtrl(item);
+            if (!MatchesMask(ctrl, mask))
+                continue;
+            depth += IsPairEnd(ctrl) ? -1 : 1;
+            if (depth == 0) {
+                end = j;
+                break;
+            }
+        }
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        DropItemAt(end);
+        DropItemAt(i);
+    }
+}
+
+int CTextSeg::Indent(CDesignViewServices* view)
+{
+    const bool recording = view && view->IsUndoRecording();
+    if (recording)
+        view->GetUndoStack().AppendUndoItem(new CUndoCaret(this, -1));
+    NormalizeIndent(CTRL_INDENT_START);
+    int first = -1, last = -1;
+    GetFirstSelectedBox(first);
+    GetLastSelectedBox(last);
+    if (first < 0 || last < 0)
+        return 0;
+    auto* open = new CCtrlBox;
+    open->m_Code = CTRL_INDENT_START;
+    if (recording)
+        view->GetUndoStack().AppendUndoItem(new CUndoInsertChar(this, open));
+    m_boxes.InsertAt(first, open);
+    auto* close = new CCtrlBox;
+    close->m_Code = CTRL_INDENT_END;
+    if (recording)
+        view->GetUndoStack().AppendUndoItem(new CUndoInsertChar(this, close));
+    // The last selected character moved up by one with the start item.
+    m_boxes.InsertAt(last + 2, close);
+    RemoveEmptyCtrlPairs(CTRL_INDENT_START);
+    Relayout(view, std::max(first - 1, 0));
+    return 1;
+}
+
+int CTextSeg::UnIndent(CDesignViewServices* view, int from, int to)
+{
+    // The indent items standing right before the first character belong to it.
+    int start = std::clamp(from, 0, m_boxes.GetSize());
+    while (start > 0 && !m_boxes.GetAt(start - 1)->IsCharBox())
+        --start;
+    if (view && view->IsUndoRecording())
+        view->GetUndoStack().AppendUndoItem(new CUndoCaret(this, -1));
+    // The range ends with the item at `to` (the last selected character); removals move it.
+    const CBox* endItem = m_boxes.GetAt(to);
+    for (int i = start; i < m_boxes.GetSize();) {
+        CBox* item = m_boxes.GetAt(i);
+        CCtrlBox* ctrl = AsCtrl(item);
+        if (!ctrl || (ctrl->m_Code != CTRL_INDENT_START && ctrl->m_Code != CTRL_INDENT_END)) {
+            if (item == endItem)
+                break;
+            ++i;
+            continue;
+        }
+        if (ctrl->m_Code == CTRL_INDENT_END)
+            RemoveMatchingOpen(i, CTRL_INDENT_START);
+        else
+            RemoveMatchingClose(i, CTRL_INDENT_START);
+        DropItemAt(i);
+    }
+    Relayout(view, 0);
+    return 1;
+}
+
+void CTextSeg::GetGapsAt(int index, CTextAttr& attr) const
+{
+    const int end = std::min(index, m_boxes.GetSize());
+    for (int i = 0; i < end; ++i) {
+        const CCtrlBox* ctrl = AsCtrl(m_boxes.GetAt(i));
+        if (!ctrl)
+            continue;
+        if (ctrl->m_Code == CTRL_CHAR_GAP)
+            attr.m_CharGap = ctrl->GetGap();
+        else if (ctrl->m_Code == CTRL_LINE_GAP)
+            attr.m_LineGap = ctrl->GetGap();
+    }
+}
+
+void CTextSeg::RemoveCtrlBoxes(int from, int to, uint16_t mask)
+{
+    for (int i = std::min(to, m_boxes.GetSize()) - 1; i >= std::max(from, 0); --i) {
+        const CCtrlBox* ctrl = AsCtrl(m_boxes.GetAt(i));
+        if (ctrl && (ctrl->m_Code & mask) != 0)
+            DropItemAt(i);
+    }
+}
+
+void CTextSeg::RemoveRedundantGaps()
+{
+    std::vector<int> redundant;
+    int lastCharGap = -1, lastLineGap = -1;
+    for (int i = 0; i < m_boxes.GetSize(); ++i) {
+        CBox* item = m_boxes.GetAt(i);
+        if (item->IsCharBox()) {
+            lastCharGap = lastLineGap = -1;
+            continue;
+        }
+        const CCtrlBox* ctrl = AsCtrl(item);
+        int* last = ctrl->m_Code == CTRL_CHAR_GAP ? &lastCharGap
+            : ctrl->m_Code == CTRL_LINE_GAP       ? &lastLineGap
+                                                  : nullptr;
+        if (!last)
+            continue;
+        if (*last >= 0)
+            redundant.push_back(*last);
+        *last = i;
+    }
+    // From the back, so that the indices still name the items.
+    std::sort(redundant.rbegin(), redundant.rend());
+    for (int index : redundant)
+        DropItemAt(index);
 }

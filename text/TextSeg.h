@@ -139,6 +139,39 @@ public:
     bool ApplyPropertyPage(CPropertyHost* window) override;
     bool OnLButtonDblClk(CDesignViewServices* view, uint32_t flags, float x, float y) override;
 
+    // ---- Text commands: size modes, indents and gap controls ----
+    // attribute word := (word without mask) | bits for every character from..min(to, last);
+    // each change recorded (after one relayout-position record) while the view records; the
+    // text is then laid out again from `from`.
+    void SetSizeMode(CDesignViewServices* view, int from, int to, uint16_t bits, uint16_t mask);
+    // Encloses the selected characters in one indent level (a start item before the first, an
+    // end item after the last), first dropping the indent pairs the selection already touches.
+    // 0 when nothing is selected (only the relayout-position record is made).
+    int Indent(CDesignViewServices* view);
+    // Removes every indent item from `from` (moved back onto a character) up to `to`, each with
+    // its partner; other control items stay. The text is laid out again. Returns 1.
+    int UnIndent(CDesignViewServices* view, int from, int to);
+    // From the first selected character while characters stay selected, every control item
+    // matching the mask goes together with its partner.
+    void NormalizeIndent(uint16_t mask);
+    // Removes every pair of matching control items that holds no character at any depth.
+    void RemoveEmptyCtrlPairs(uint16_t mask);
+    // From an end item at index, removes the matching start item before it and every matching
+    // item between them; index follows the removals. From a start item, the same forwards.
+    void RemoveMatchingOpen(int& index, uint16_t mask);
+    void RemoveMatchingClose(int index, uint16_t mask);
+    // The box gap (code 1) and line gap (code 2) set by the control items before the index
+    // (later ones win); values no item sets stay as they were in attr.
+    void GetGapsAt(int index, CTextAttr& attr) const;
+    // Removes every control item whose code shares bits with mask from min(to, count) - 1 down
+    // to from.
+    void RemoveCtrlBoxes(int from, int to, uint16_t mask);
+    // Of two gap items of the same code with no character between them, the earlier goes.
+    void RemoveRedundantGaps();
+    // Takes the item at index out: into a delete record while the active view records undo,
+    // else deleted.
+    void DropItemAt(int index);
+
     CBoxArray& Boxes() { return m_boxes; }
     const CBoxArray& Boxes() const { return m_boxes; }
 

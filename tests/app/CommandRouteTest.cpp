@@ -81,7 +81,9 @@ TEST_F(CommandRoute, EveryCommandIsEnabledOnlyWhereTheRouteRunsIt)
                 // Node commands: only while a Glyph block is in node editing.
                 ID_NODE_INSERT, ID_NODE_DELETE, ID_NODE_BREAK, ID_NODE_LINK, ID_NODE_TO_CURVE,
                 ID_NODE_TO_LINE, ID_NODE_DELETE_CONTOUR, ID_NODE_CONTOUR_TO_CIRCLE,
-                ID_NODE_CONTOUR_TO_RECTANGLE, ID_NODE_CURVE_THROUGH_NODES } },
+                ID_NODE_CONTOUR_TO_RECTANGLE, ID_NODE_CURVE_THROUGH_NODES,
+                // Text layout commands: they need a selected Text block.
+                ID_LEFT_TO_RIGHT, ID_RIGHT_TO_LEFT, ID_TOP_DOWN, ID_TOP_DOWN2, ID_ARC_TEXT } },
         { "no document", false,
             { ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 1, ID_FILE_MRU_FILE1 + 2, ID_FILE_MRU_FILE4 } },
     };
