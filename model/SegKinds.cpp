@@ -3,6 +3,7 @@
 
 #include "model/CircleSeg.h"
 #include "model/GlyphSeg.h"
+#include "model/GraphlibSeg.h"
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"
 #include "model/RectangleSeg.h"
@@ -19,4 +20,5 @@ void RegisterModelSegKinds()
     CSeg::RegisterRecordReader('&', &CCircleSeg::CreateFromRecord);
     CSeg::RegisterRecordReader(0x27, &CRightPolygonSeg::CreateFromRecord);
     CSeg::RegisterRecordReader('*', &CTransformSeg::CreateFromRecord);
+    CSeg::RegisterRecordReader('"', &CGraphlibSeg::CreateFromRecord);
 }
