@@ -7,6 +7,8 @@
 #include "output/OutputCommands.h"
 // Export command
 #include "library/ExportCommands.h"
+// Symbol libraries
+#include "library/GraphLibPicker.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     RegisterOutputCommands();
     // Export command
     RegisterExportCommands();
+    // Symbol libraries
+    RegisterGraphLibrary();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
