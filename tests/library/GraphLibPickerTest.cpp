@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -327,9 +329,35 @@ TEST_F(GraphLibPicker, PanelShowsTheEditedBlock)
     EXPECT_EQ(panel->GetSelection(source, kind, symbol), 1);
     EXPECT_EQ(source, 3);
     EXPECT_EQ(kind, 1);
-    // The symbol list draws its items.
+    // The symbol list draws each symbol right of its number: black on white, or white on navy
+    // when selected; an empty slot leaves the item blank.
     auto* symbols = Control<QComboBox>(*panel, 1158);
     EXPECT_EQ(symbols->currentText(), "1");
+    struct Item {
+        int row;
+        bool selected;
+        QRgb ground, ink;
+        bool drawn;
+    } items[] = { { 1, false, qRgb(255, 255, 255), qRgb(0, 0, 0), true },
+        { 0, true, qRgb(0, 0, 128), qRgb(255, 255, 255), true },
+        { 7, false, qRgb(255, 255, 255), qRgb(0, 0, 0), false } };
+    for (const Item& item : items) {
+        QImage image(140, 50, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        {
+            QPainter painter(&image);
+            panel->PaintSymbolItem(painter, image.rect(), item.row, item.selected);
+        }
+        int ink = 0, other = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 25; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+                ink += pixel == (item.ink & 0xFFFFFF);
+                other += pixel != (item.ink & 0xFFFFFF) && pixel != (item.ground & 0xFFFFFF);
+            }
+        EXPECT_EQ(ink > 0, item.drawn) << item.row;
+        EXPECT_EQ(other, 0) << item.row;
+    }
     symbols->showPopup();
     QApplication::processEvents();
     symbols->hidePopup();
