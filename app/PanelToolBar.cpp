@@ -26,7 +26,26 @@ QWidget* MakePanel(const char* id, const char* text, QWidget* parent)
     return panel;
 }
 
+// Graph-library panel
+GraphLibPanelFactory g_graphLibPanelFactory = nullptr;
+
+QWidget* MakeGraphLibPanel(QWidget* parent)
+{
+    if (!g_graphLibPanelFactory)
+        return MakePanel("220", "Graph library", parent);
+    QWidget* panel = g_graphLibPanelFactory(parent);
+    panel->setObjectName(QStringLiteral("220"));
+    panel->hide();
+    return panel;
+}
+
 } // namespace
+
+// Graph-library panel
+void SetGraphLibPanelFactory(GraphLibPanelFactory factory)
+{
+    g_graphLibPanelFactory = factory;
+}
 
 CPanelToolBar::CPanelToolBar(QWidget* parent)
     : QToolBar(parent)
@@ -50,7 +69,7 @@ void CPanelToolBar::SetMode(int command)
         if (m_pFontPanel)
             m_pFontPanel->hide();
         if (!m_pGraphLibPanel)
-            m_pGraphLibPanel = MakePanel("220", "Graph library", this);
+            m_pGraphLibPanel = MakeGraphLibPanel(this);
         LoadToolBar(this, 221);
         CoverFirstButton(m_pGraphLibPanel);
     } else {
@@ -119,6 +138,14 @@ bool CPanelToolBar::UpdateFromSelection()
     CQUORVINXView* view = GetActiveDesignView();
     if (!view || !view->m_editSeg)
         return false;
+    // Graph-library panel: an edited Graphlib block shows its symbol.
+    if (view->m_editSeg->m_kind == SEG_GRAPHLIB) {
+        SetMode(kGraphLibMode);
+        bool shown = false;
+        QMetaObject::invokeMethod(
+            m_pGraphLibPanel, "ShowSelectedSymbol", Qt::DirectConnection, Q_RETURN_ARG(bool, shown));
+        return shown;
+    }
     if (view->m_editSeg->m_kind != SEG_TEXT)
         return false;
     SetMode(kFontMode);

@@ -5,6 +5,11 @@
 
 #include <QToolBar>
 
+// Graph-library panel: the symbol libraries install the maker of their panel at start; without
+// one the bar shows a stand-in.
+using GraphLibPanelFactory = QWidget* (*)(QWidget* parent);
+void SetGraphLibPanelFactory(GraphLibPanelFactory factory);
+
 class CPanelToolBar : public QToolBar {
     Q_OBJECT
 public:

@@ -282,6 +282,11 @@ using ViewCommandExtension = void (*)(CQUORVINXView& view);
 void AddViewCommandExtension(ViewCommandExtension extension);
 std::vector<ViewCommandExtension>& ViewCommandExtensions();
 
+// Graph-library picker: the symbol libraries open their picker at the end of a graph-library
+// tool drag through this (nothing opens without one).
+using GraphLibDialogOpener = void (*)(CQUORVINXView& view);
+void SetGraphLibDialogOpener(GraphLibDialogOpener opener);
+
 // The active view of the active document window when it is a design view; null otherwise
 // (no main window, no document window, or another kind of view active, as in print preview).
 CQUORVINXView* GetActiveDesignView();

@@ -554,10 +554,21 @@ void CQUORVINXView::FinishBezier()
     AddToolSeg(seg);
 }
 
+// Graph-library picker
+namespace {
+GraphLibDialogOpener g_graphLibDialogOpener = nullptr;
+} // namespace
+
+void SetGraphLibDialogOpener(GraphLibDialogOpener opener)
+{
+    g_graphLibDialogOpener = opener;
+}
+
 void CQUORVINXView::OpenGraphLibDialog()
 {
-    // The symbol library picker comes with the symbol libraries; until then the tool's command
-    // stays as the command map has it and a release places nothing.
+    // The symbol libraries install their picker at start; without it a release places nothing.
+    if (g_graphLibDialogOpener)
+        g_graphLibDialogOpener(*this);
 }
 
 // ---- Hit tests ----

@@ -11,6 +11,8 @@
 #include "library/GetImage.h"
 // Import command
 #include "library/ImportCommands.h"
+// Symbol libraries
+#include "library/GraphLibPicker.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -36,6 +38,8 @@ int main(int argc, char** argv)
     RegisterGetImageCommand();
     // Import command
     RegisterImportCommands();
+    // Symbol libraries
+    RegisterGraphLibrary();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))

@@ -3,6 +3,7 @@
 
 #include "model/CircleSeg.h"
 #include "model/GlyphSeg.h"
+#include "model/GraphlibSeg.h"
 #include "model/GroupSeg.h"
 #include "model/ImageSeg.h"
 #include "model/LineSeg.h"
@@ -22,4 +23,6 @@ void RegisterModelSegKinds()
     CSeg::RegisterRecordReader('*', &CTransformSeg::CreateFromRecord);
     // Image block
     CSeg::RegisterRecordReader('(', &CImageSeg::CreateFromRecord);
+    // Graphlib block
+    CSeg::RegisterRecordReader('"', &CGraphlibSeg::CreateFromRecord);
 }
