@@ -1,0 +1,14 @@
+// Link-only stand-ins until the selection's text attributes land.
+#include "text/TextAttrSelection.h"
+
+int GetSelectionTextAttributes(CViewServices*, char* text, CTextAttr&, int bufferSize)
+{
+    if (text && bufferSize > 0)
+        text[0] = '\0';
+    return 0;
+}
+
+int ApplyTextAttributes(CViewServices*, const CTextAttr&, uint32_t)
+{
+    return 0;
+}
