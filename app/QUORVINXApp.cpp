@@ -402,6 +402,8 @@ bool CQUORVINXApp::InitInstance(const QStringList& arguments)
 
 int CQUORVINXApp::ExitInstance()
 {
+    // Font change: the check goes with the program that installed it.
+    SetFontChangeHandler({});
     g_Profile.WriteInt("SystemParam", "TMState", g_DefaultTextAttr.m_AttrWord);
     SaveRecentFileList();
     return 0;

@@ -390,7 +390,7 @@ void CFontSettingDlg::OnSelchangeFont()
 
 void CFontSettingDlg::Spin(QLineEdit* edit, int delta)
 {
-    const double value = Number(edit) + (delta > 0 ? -1 : 1);
+    const double value = ParseNumber(edit->text().toStdString(), 20) + (delta > 0 ? -1 : 1);
     if (value < 0)
         return;
     SetNumber(edit, value);

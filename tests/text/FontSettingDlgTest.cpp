@@ -332,12 +332,18 @@ TEST_F(FontSettingDlgTest, OkRefusesBadValuesAndStaysOpen)
 
 TEST_F(FontSettingDlgTest, OkWithoutAFontTypeOrFontIsRefused)
 {
-    // A font code no row has: no type is chosen, so no font either.
-    g_DefaultTextAttr.m_FontCode = 0x0586;
-    for (const char* message : { " Please Select a font type ", " Please Select a font " }) {
-        if (std::string(message) == " Please Select a font ") {
+    // Font codes no row has: no type is chosen, so no font either. 13 is compared whole, not
+    // as the start of 134.
+    struct Case {
+        int fontCode;
+        const char* message;
+    };
+    for (const Case& c : { Case { 0x0586, " Please Select a font type " }, Case { 13, " Please Select a font type " },
+             Case { 136, " Please Select a font " } }) {
+        const char* message = c.message;
+        g_DefaultTextAttr.m_FontCode = static_cast<uint16_t>(c.fontCode);
+        if (c.fontCode == 136) {
             // A type is chosen, but the record's font id lies past its fonts.
-            g_DefaultTextAttr.m_FontCode = 136;
             g_DefaultTextAttr.m_FontId[2] = 7;
         }
         CFontSettingDlg shown;
