@@ -93,10 +93,13 @@ CBaseLineSettingDlg::CBaseLineSettingDlg(QWidget* parent)
     std::memcpy(m_sample, kSample, sizeof kSample);
 
     m_pRatio = Edit(this, IDC_BASELINE_RATIO);
-    auto* ratioSpin = new UpDown(this, IDC_BASELINE_RATIO_SPIN, [this](int delta) { OnDeltaposBaseLine(delta); });
+    auto* ratioSpin
+        = new UpDown(this, IDC_BASELINE_RATIO_SPIN, [this](int delta) { OnDeltaposBaseLine(delta); });
     m_pScale = Edit(this, IDC_BASELINE_SCALE);
-    m_pScale->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pScale));
-    auto* scaleSpin = new UpDown(this, IDC_BASELINE_SCALE_SPIN, [this](int delta) { OnDeltaposScale(delta); });
+    m_pScale->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pScale));
+    auto* scaleSpin
+        = new UpDown(this, IDC_BASELINE_SCALE_SPIN, [this](int delta) { OnDeltaposScale(delta); });
     m_pPreview = new PreviewFrame(
         this, IDC_BASELINE_PREVIEW, [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
 
@@ -148,7 +151,8 @@ void CBaseLineSettingDlg::OnInitDialog()
 
 void CBaseLineSettingDlg::OnDeltaposBaseLine(int delta)
 {
-    const double value = ParseNumber(m_pRatio->text().toStdString(), 20) + (delta > 0 ? -kRatioStep : kRatioStep);
+    const double value
+        = ParseNumber(m_pRatio->text().toStdString(), 20) + (delta > 0 ? -kRatioStep : kRatioStep);
     // In hundredths, so that ten steps from 0 end at 0.5 exactly and not a hair past it.
     const double rounded = std::round(value * 100) / 100;
     if (rounded < kMinBaseLineRatio || rounded > kMaxBaseLineRatio)
@@ -174,7 +178,8 @@ void CBaseLineSettingDlg::DrawPreview(DeviceContext& dc, int width, int height)
     dc.RemoveClip();
     double zoom = 0, ratio = 0;
     // Values outside what OK takes are not drawn: a huge zoom would ask for a huge font.
-    if (!ReadWholeNumber(m_pScale->text().toStdString(), zoom) || zoom < kMinLatinZoom || zoom > kMaxLatinZoom)
+    if (!ReadWholeNumber(m_pScale->text().toStdString(), zoom) || zoom < kMinLatinZoom
+        || zoom > kMaxLatinZoom)
         return;
     if (!ReadWholeNumber(m_pRatio->text().toStdString(), ratio) || ratio < kMinBaseLineRatio
         || ratio > kMaxBaseLineRatio)
@@ -211,7 +216,8 @@ void CBaseLineSettingDlg::DrawPreview(DeviceContext& dc, int width, int height)
 void CBaseLineSettingDlg::OnOK()
 {
     double zoom = 0, ratio = 0;
-    if (!ReadWholeNumber(m_pScale->text().toStdString(), zoom) || zoom < kMinLatinZoom || zoom > kMaxLatinZoom) {
+    if (!ReadWholeNumber(m_pScale->text().toStdString(), zoom) || zoom < kMinLatinZoom
+        || zoom > kMaxLatinZoom) {
         ShowMessage(this, MSG_KIND_ERROR, " 50 <= [Scale(%)] <= 200 ");
         return;
     }

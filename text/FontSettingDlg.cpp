@@ -436,7 +436,8 @@ void CFontSettingDlg::DrawPreview(DeviceContext& dc, int width, int height)
 
     const int charset = g_Language.GetCharset(ChosenSlot());
     const std::string selection(m_text);
-    const auto first = [&](size_t i) { return i < selection.size() ? static_cast<uint8_t>(selection[i]) : 0; };
+    const auto first
+        = [&](size_t i) { return i < selection.size() ? static_cast<uint8_t>(selection[i]) : 0; };
     std::string sample;
     switch (charset) {
     case 0:
@@ -458,8 +459,9 @@ void CFontSettingDlg::DrawPreview(DeviceContext& dc, int width, int height)
         break;
     case 134:
         // Four characters meaning "sample of text".
-        sample = first(0) >= 0xB0 && first(1) > 0xA0 ? selection
-                                                      : Bytes({ 0xCE, 0xC4, 0xD7, 0xD6, 0xD1, 0xF9, 0xB1, 0xBE });
+        sample = first(0) >= 0xB0 && first(1) > 0xA0
+            ? selection
+            : Bytes({ 0xCE, 0xC4, 0xD7, 0xD6, 0xD1, 0xF9, 0xB1, 0xBE });
         preview.m_Charset = 134;
         break;
     case 136: preview.m_Charset = 136; break;
@@ -470,7 +472,8 @@ void CFontSettingDlg::DrawPreview(DeviceContext& dc, int width, int height)
         preview.m_Charset2 = 204;
         break;
     case 222:
-        sample = Bytes({ 0xC8, 0xCB, 0xC3, 0xF1, 0xBD, 0xE2, 0xB7, 0xC5, 0xD6, 0xD0, 0xB9, 0xFA, 0xC4, 0xE0, 0xD3 });
+        sample = Bytes(
+            { 0xC8, 0xCB, 0xC3, 0xF1, 0xBD, 0xE2, 0xB7, 0xC5, 0xD6, 0xD0, 0xB9, 0xFA, 0xC4, 0xE0, 0xD3 });
         break;
     default:
         sample = !selection.empty() ? selection : Bytes({ 0xB8, 0xF0, 0xB5, 0xA5, 0xBA, 0xB8, 0xB5, 0xE4 });

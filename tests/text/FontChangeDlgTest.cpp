@@ -52,8 +52,8 @@ public:
     {
         for (const Missing& m : m_missing) {
             char line[128];
-            std::snprintf(line, sizeof line, "%-40s  -[%d,%d,%d] -{0,0}", m.name.c_str(), m.charset, m.fontType,
-                m.fontIndex);
+            std::snprintf(line, sizeof line, "%-40s  -[%d,%d,%d] -{0,0}", m.name.c_str(), m.charset,
+                m.fontType, m.fontIndex);
             missing.emplace_back(line);
         }
     }
@@ -147,7 +147,8 @@ TEST(FontChangeLineTest, NumbersAreReadFromTheFixedEndOfTheLine)
         UnavailableFontLine expected;
     };
     const Case cases[] = {
-        { "Old Hei                                   -[134,0,3] -{0,0}", true, { "Old Hei", 134, 0, 3, 0, 0 } },
+        { "Old Hei                                   -[134,0,3] -{0,0}", true,
+            { "Old Hei", 134, 0, 3, 0, 0 } },
         { "Odd [9,8,7] {6,5} Font                    -[136,2,12] -{1,4}", true,
             { "Odd [9,8,7] {6,5} Font", 136, 2, 12, 1, 4 } },
         { "A, B {x}                                  -[0,1,0] -{2,3}", true, { "A, B {x}", 0, 1, 0, 2, 3 } },

@@ -199,7 +199,9 @@ TEST_F(FontSettingDlgTest, OkAppliesTheChangedGroupsToTheSelectionInOneUndoStep)
         { "width", [](QDialog& d) { Type(d, IDC_FONT_SIZE_X, "7.5"); }, TEXT_ATTR_SIZE,
             [](const CTextAttr& a) { EXPECT_FLOAT_EQ(a.m_Width, 7.5f); } },
         { "height spin",
-            [](QDialog& d) { Find<QWidget>(d, IDC_FONT_SIZE_Y_SPIN)->findChild<QToolButton*>("up")->click(); },
+            [](QDialog& d) {
+                Find<QWidget>(d, IDC_FONT_SIZE_Y_SPIN)->findChild<QToolButton*>("up")->click();
+            },
             TEXT_ATTR_SIZE, [](const CTextAttr& a) { EXPECT_FLOAT_EQ(a.m_Height, 31); } },
         { "size bar",
             [](QDialog& d) {
@@ -210,7 +212,8 @@ TEST_F(FontSettingDlgTest, OkAppliesTheChangedGroupsToTheSelectionInOneUndoStep)
                 EXPECT_FLOAT_EQ(a.m_Width, 40);
                 EXPECT_FLOAT_EQ(a.m_Height, 50);
             } },
-        { "font", [](QDialog& d) { Find<QListWidget>(d, IDC_FONTS)->setCurrentRow(0); }, TEXT_ATTR_FONT, none },
+        { "font", [](QDialog& d) { Find<QListWidget>(d, IDC_FONTS)->setCurrentRow(0); }, TEXT_ATTR_FONT,
+            none },
         { "rotate", [](QDialog& d) { Type(d, IDC_FONT_ROTATE, "-30"); }, TEXT_ATTR_ANGLE,
             [](const CTextAttr& a) { EXPECT_FLOAT_EQ(a.m_Angle, -30); } },
         { "skew y", [](QDialog& d) { Type(d, IDC_FONT_SKEW_Y, "12"); }, TEXT_ATTR_SKEW,
@@ -338,8 +341,8 @@ TEST_F(FontSettingDlgTest, OkWithoutAFontTypeOrFontIsRefused)
         int fontCode;
         const char* message;
     };
-    for (const Case& c : { Case { 0x0586, " Please Select a font type " }, Case { 13, " Please Select a font type " },
-             Case { 136, " Please Select a font " } }) {
+    for (const Case& c : { Case { 0x0586, " Please Select a font type " },
+             Case { 13, " Please Select a font type " }, Case { 136, " Please Select a font " } }) {
         const char* message = c.message;
         g_DefaultTextAttr.m_FontCode = static_cast<uint16_t>(c.fontCode);
         if (c.fontCode == 136) {
