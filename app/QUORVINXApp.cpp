@@ -40,6 +40,9 @@
 #include "text/TextAttr.h"
 #include "text/TextSeg.h"
 #include "text/WinFontList.h"
+// Font change on opening.
+#include "app/DocumentFile.h"
+#include "text/FontChangeDlg.h"
 
 uint32_t g_MakerMode = 0;
 uint32_t g_AutoBD = 1;
@@ -366,6 +369,8 @@ bool CQUORVINXApp::InitInstance(const QStringList& arguments)
     if (g_TransformDll)
         g_TransformDll->Load();
     m_pSplash.reset();
+    // Font change: a document naming fonts this machine lacks offers replacements when opened.
+    SetFontChangeHandler(&RunFontChangeDialog);
 
     m_pMainFrame = std::make_unique<CMDIMainFrame>();
     if (!m_pMainFrame->OnCreate()) {
@@ -397,6 +402,8 @@ bool CQUORVINXApp::InitInstance(const QStringList& arguments)
 
 int CQUORVINXApp::ExitInstance()
 {
+    // Font change: the check goes with the program that installed it.
+    SetFontChangeHandler({});
     g_Profile.WriteInt("SystemParam", "TMState", g_DefaultTextAttr.m_AttrWord);
     SaveRecentFileList();
     return 0;

@@ -19,6 +19,9 @@
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "text/TextAttr.h"
+// Font setting and baseline dialogs.
+#include "text/BaseLineSettingDlg.h"
+#include "text/FontSettingDlg.h"
 
 
 namespace {
@@ -305,6 +308,15 @@ void CQUORVINXView::BuildCommandMap()
     BuildCutFigureCommands();
     // Text commands: size modes, indents, layouts, fill line.
     BuildTextCommands();
+    // Font setting and baseline dialogs: run modally on the view; nothing follows them.
+    OnCommand(ID_FONT_SETTING, [this](int) {
+        CFontSettingDlg dialog(this);
+        dialog.DoModal();
+    });
+    OnCommand(ID_BASELINE_SETTING, [this](int) {
+        CBaseLineSettingDlg dialog(this);
+        dialog.DoModal();
+    });
     // Commands of the layers above the view (printing, the cut window) join every new view's map.
     for (ViewCommandExtension extend : ViewCommandExtensions())
         extend(*this);
