@@ -6,8 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QTest>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +57,21 @@ public:
     std::vector<Call> applied;
 };
 
+// A key pressed and released on the widget, as the keyboard delivers it.
+void SendKey(QWidget* widget, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void SendText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        SendKey(widget, c.toUpper().unicode(), QString(c));
+}
+
 std::vector<std::string> Rows(const QComboBox* combo)
 {
     std::vector<std::string> rows;
@@ -100,8 +115,8 @@ protected:
     {
         QLineEdit* edit = Combo(panel, CFontPanel::IDC_FONT_SIZE)->lineEdit();
         edit->selectAll();
-        QTest::keyClicks(edit, QString::fromLatin1(text));
-        QTest::keyClick(edit, Qt::Key_Return);
+        SendText(edit, QString::fromLatin1(text));
+        SendKey(edit, Qt::Key_Return);
     }
 
     LanguageScope m_languages { kPanelLanguages };
@@ -124,7 +139,7 @@ TEST_F(FontPanelTest, FontTypesListTheMountedGroups)
         (std::vector<std::string> { "0", "134", "646", "136" }));
     EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_TYPE)->currentIndex(), 2);
     EXPECT_EQ(Rows(Combo(panel, CFontPanel::IDC_FONT_NAME)), (std::vector<std::string> { "Kai A", "Kai B" }));
-    EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText(), "40");
+    EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText().toStdString(), "40");
 }
 
 // The selection's font type, its font in the language of its character set, and the larger of
@@ -155,9 +170,9 @@ TEST_F(FontPanelTest, ShowsTheSelectionsFontAndSize)
         SCOPED_TRACE(c.type);
         m_access.selection = c.selection;
         panel.UpdateFromSelection(&m_view);
-        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_TYPE)->currentText(), c.type);
-        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_NAME)->currentText(), c.name);
-        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText(), c.size);
+        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_TYPE)->currentText().toStdString(), c.type);
+        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_NAME)->currentText().toStdString(), c.name);
+        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText().toStdString(), c.size);
     }
 }
 
@@ -173,8 +188,8 @@ TEST_F(FontPanelTest, ChoosingAFontNameAppliesItAndWithoutAnEditedTextMakesItThe
         m_access.applied.clear();
         CFontPanel panel;
         panel.UpdateFromSelection(&m_view);
-        QTest::keyClick(Combo(panel, CFontPanel::IDC_FONT_NAME), Qt::Key_Down);
-        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_NAME)->currentText(), "Nimbus Sans");
+        SendKey(Combo(panel, CFontPanel::IDC_FONT_NAME), Qt::Key_Down);
+        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_NAME)->currentText().toStdString(), "Nimbus Sans");
         ASSERT_EQ(m_access.applied.size(), 1u);
         EXPECT_EQ(m_access.applied[0].what, TEXT_ATTR_FONT);
         EXPECT_TRUE(m_access.applied[0].inUndoStep);
@@ -225,7 +240,7 @@ TEST_F(FontPanelTest, ATypedSizeOutOfRangeIsRefused)
         m_access.applied.clear();
         TypeSize(panel, text);
         EXPECT_TRUE(m_access.applied.empty());
-        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText(), "40.00");
+        EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText().toStdString(), "40.00");
         EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->count(), 0);
         EXPECT_FLOAT_EQ(g_DefaultTextAttr.m_Width, 40);
         EXPECT_FLOAT_EQ(panel.Attr().m_Width, 40);
@@ -333,7 +348,7 @@ TEST_F(FontPreviewTest, FollowsTheHighlightOfTheOpenFontNameList)
     auto* names = panel.findChild<QComboBox*>(QString::number(CFontPanel::IDC_FONT_NAME));
     ASSERT_NE(names, nullptr);
     auto* types = panel.findChild<QComboBox*>(QString::number(CFontPanel::IDC_FONT_TYPE));
-    ASSERT_EQ(types->currentText(), "EnglishWin Fonts");
+    ASSERT_EQ(types->currentText().toStdString(), "EnglishWin Fonts");
     ASSERT_EQ(names->currentData().toInt(), m_dejaVu);
     CFontPreview* preview = panel.Preview();
     ASSERT_NE(preview, nullptr);
@@ -347,8 +362,10 @@ TEST_F(FontPreviewTest, FollowsTheHighlightOfTheOpenFontNameList)
     EXPECT_EQ(preview->Attr().m_FontId[0], m_dejaVu);
     const Bitmap first = preview->Image();
     EXPECT_GT(first.CountPixelsNot(0xFFFFFF), 0);
+    // Kept for a look: the sample as the window shows it.
+    first.SavePng(::testing::TempDir() + "font-preview-sample.png");
 
-    QTest::keyClick(names->view(), Qt::Key_Down);
+    SendKey(names->view(), Qt::Key_Down);
     EXPECT_EQ(preview->Attr().m_FontId[0], m_dejaVu + 1);
     EXPECT_FALSE(preview->Image().SamePixels(first));
 
