@@ -77,6 +77,26 @@ TEST_F(FontPanelProgram, ClickIntoATextShowsItsSizeInThePanel)
     }
 }
 
+// A selected Text block, not edited, brings the font panel back in place of the graph-library
+// panel; nothing selected brings nothing.
+TEST_F(FontPanelProgram, ASelectedTextBringsTheFontPanel)
+{
+    CQUORVINXView* view = Frame()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    const float sizes[] = { 10, 10 };
+    CTextSeg* text = AddText(view, sizes);
+    ASSERT_TRUE(Execute(ID_TOOL_SELECT));
+    CommandRouter::Instance().RunPosted();
+    CPanelToolBar& bar = Frame()->PanelToolBar();
+    bar.SetMode(ID_TOOL_GRAPHLIB);
+    ASSERT_EQ(view->m_editSeg, nullptr);
+    EXPECT_FALSE(bar.UpdateFromSelection());
+    view->m_segTracker.SelectSeg(text);
+    EXPECT_TRUE(bar.UpdateFromSelection());
+    EXPECT_EQ(bar.Mode(), ID_TOOL_TEXT);
+    EXPECT_FALSE(Panel()->isHidden());
+}
+
 // For the lead, after the merge: runs with the real GetSelectionTextAttributes and
 // ApplyTextAttributes (the link-only stand-ins change nothing). Run it with
 // --gtest_also_run_disabled_tests, and drop DISABLED_ once they are in.
