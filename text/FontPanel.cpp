@@ -219,7 +219,19 @@ CFontPanel::CFontPanel(QWidget* parent)
     OnInitDialog();
 }
 
-CFontPanel::~CFontPanel() = default;
+CFontPanel::~CFontPanel()
+{
+    // Closing the window hides the lists, and they tell whoever listens: not a panel that is
+    // half gone.
+    if (auto* names = dynamic_cast<FontNameCombo*>(m_pFontName)) {
+        names->onDropDown = nullptr;
+        names->onCloseUp = nullptr;
+    }
+    m_pSize->lineEdit()->removeEventFilter(this);
+    for (QObject* sender : { static_cast<QObject*>(m_pFontType), static_cast<QObject*>(m_pFontName),
+             static_cast<QObject*>(m_pSize), static_cast<QObject*>(m_pSize->lineEdit()) })
+        sender->disconnect(this);
+}
 
 void CFontPanel::OnInitDialog()
 {
