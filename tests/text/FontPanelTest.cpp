@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <memory>
@@ -362,6 +363,13 @@ TEST_F(FontPreviewTest, FollowsTheHighlightOfTheOpenFontNameList)
     EXPECT_EQ(preview->Attr().m_FontId[0], m_dejaVu);
     const Bitmap first = preview->Image();
     EXPECT_GT(first.CountPixelsNot(0xFFFFFF), 0);
+    // The window shows that image.
+    const QImage shown = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int inked = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 1; x < shown.width() - 1; ++x)
+            inked += (shown.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF && y > 0 && y < shown.height() - 1;
+    EXPECT_GT(inked, 0);
     // Kept for a look: the sample as the window shows it.
     first.SavePng(::testing::TempDir() + "font-preview-sample.png");
 
