@@ -9,14 +9,16 @@
 #include "app/QUORVINXView.h"
 #include "model/Seg.h"
 #include "platform/CommandUi.h"
+// Font panel
+#include "text/FontPanel.h"
 
 namespace {
 
 constexpr int kFontMode = 40071;
 constexpr int kGraphLibMode = 40075;
 
-// Stand-ins for the two panels (dialogs 103 and 220) until they are built: the bar only places
-// and shows them.
+// Stand-in for the graph-library panel (dialog 220) until it is built: the bar only places and
+// shows it.
 QWidget* MakePanel(const char* id, const char* text, QWidget* parent)
 {
     auto* panel = new QLabel(QString::fromUtf8(text), parent);
@@ -75,8 +77,11 @@ void CPanelToolBar::SetMode(int command)
     } else {
         if (m_pGraphLibPanel)
             m_pGraphLibPanel->hide();
-        if (!m_pFontPanel)
-            m_pFontPanel = MakePanel("103", "Font", this);
+        // Font panel: made once, the first time the bar shows it.
+        if (!m_pFontPanel) {
+            m_pFontPanel = new CFontPanel(this);
+            m_pFontPanel->hide();
+        }
         LoadToolBar(this, 151);
         PlaceFontPanel();
     }
@@ -133,21 +138,28 @@ bool CPanelToolBar::eventFilter(QObject* watched, QEvent* event)
 
 bool CPanelToolBar::UpdateFromSelection()
 {
-    // A Text block being edited brings the font panel. The selected block's kind comes with the
-    // selection tracker of the design view.
     CQUORVINXView* view = GetActiveDesignView();
-    if (!view || !view->m_editSeg)
+    if (!view)
         return false;
     // Graph-library panel: an edited Graphlib block shows its symbol.
-    if (view->m_editSeg->m_kind == SEG_GRAPHLIB) {
+    if (view->m_editSeg && view->m_editSeg->m_kind == SEG_GRAPHLIB) {
         SetMode(kGraphLibMode);
         bool shown = false;
         QMetaObject::invokeMethod(
             m_pGraphLibPanel, "ShowSelectedSymbol", Qt::DirectConnection, Q_RETURN_ARG(bool, shown));
         return shown;
     }
-    if (view->m_editSeg->m_kind != SEG_TEXT)
+    // Font panel: for the edited Text block, or without one the selected Text block, the panel
+    // shows the text's font and size.
+    CSeg* text = view->m_editSeg;
+    if (!text) {
+        CSeg* first = view->m_segTracker.GetFirstSelected(255);
+        text = first && first->m_kind == SEG_TEXT ? first : nullptr;
+    }
+    if (!text || text->m_kind != SEG_TEXT)
         return false;
     SetMode(kFontMode);
+    if (auto* panel = dynamic_cast<CFontPanel*>(m_pFontPanel))
+        panel->UpdateFromSelection(view);
     return true;
 }
