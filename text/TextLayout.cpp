@@ -8,6 +8,7 @@
 #include "text/Box.h"
 #include "text/BoxArray.h"
 #include "text/CharBox.h"
+#include "text/PathLayout.h"
 #include "text/StraightLayout.h"
 #include "text/TextAttr.h"
 
@@ -150,6 +151,8 @@ std::unique_ptr<CTextLayout> CTextLayout::CreateLayoutFromRecord(const uint8_t* 
     case '2':
     case '3':
     case '4': return CStraightLayout::CreateFromRecord(record, length);
+    // The path layout: the text along a path the layout owns.
+    case '7': return CPathLayout::CreateFromRecord(record, length);
     // The arc, arch and path layouts have no reader in this program yet.
     default: return nullptr;
     }
