@@ -162,6 +162,10 @@ CPathLayout::CPathLayout(std::unique_ptr<CGlyphSeg> path, CMatrix* matrix, CBoxA
     m_pMatrix = matrix;
     m_pBoxes = boxes;
     m_LargestHeight = g_DefaultTextAttr.m_Height;
+    // A path's record holds its points up to an end record: without one the path would not be
+    // saved with the text.
+    if (m_pPath && m_pPath->Count() > 0 && m_pPath->Points()[m_pPath->Count() - 1].flag != OF_END)
+        m_pPath->AddEnd();
 }
 
 CPathLayout::~CPathLayout() = default;
@@ -380,8 +384,15 @@ void CPathLayout::Reflow(int)
         for (int i = NextCharIndex(-1); i >= 0; i = NextCharIndex(i))
             if (CCharBox* item = CharAt(m_pBoxes, i); item && item->m_AdvanceFactor == 0)
                 item->GetAdvance(LAYOUT_LEFT_TO_RIGHT);
+        // The length is measured on the same samples the walk uses, so that a spread text
+        // ends where the path ends.
         int closed = 0;
-        m_PathLength = m_pPath ? m_pPath->GetPathLength(closed) : 0;
+        m_PathLength = 0;
+        if (m_pPath) {
+            m_pPath->GetPathLength(closed);
+            for (const PathPiece& piece : FirstContour(*m_pPath))
+                m_PathLength += piece.length;
+        }
         m_Closed = closed ? 1 : 0;
         float length = 0, height = 0;
         int count = 0;

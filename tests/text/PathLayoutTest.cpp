@@ -90,6 +90,7 @@ void AddCircle(CGlyphSeg& path, ArcLength* walk, double cx, double cy, double r)
         const uint8_t flag = (i % 3 != 0) ? OF_CONTROL : (i == 12 ? OF_CLOSE_POINT : OF_ONCURVE);
         path.AddPoint(static_cast<float>(q[i].x), static_cast<float>(q[i].y), flag);
     }
+    path.AddEnd();
     if (walk)
         for (int i = 0; i < 12; i += 3)
             walk->AddCubic(q[i], q[i + 1], q[i + 2], q[i + 3]);
@@ -240,15 +241,15 @@ TEST_F(PathLayoutTest, TheWalkStaysInsideTheFirstContour)
         const char* name;
         std::function<std::unique_ptr<CGlyphSeg>()> make;
         int placed;
+        // Applied to the path the layout holds.
+        std::function<void(CGlyphSeg&)> after;
     };
     const Case cases[] = {
         { "records past the count",
             [] {
-                auto p = Polyline({ { 0, 0 }, { 40, 0 }, { 1000, 0 }, { 2000, 0 } });
-                p->m_count = 2;
-                return p;
+                return Polyline({ { 0, 0 }, { 40, 0 }, { 1000, 0 }, { 2000, 0 } });
             },
-            6 },
+            6, [](CGlyphSeg& p) { p.m_count = 2; } },
         { "second contour",
             [] {
                 auto p = Polyline({ { 0, 0 }, { 40, 0 } });
@@ -256,7 +257,7 @@ TEST_F(PathLayoutTest, TheWalkStaysInsideTheFirstContour)
                 p->AddPoint(1000, 50, OF_OPEN_POINT);
                 return p;
             },
-            6 },
+            6, {} },
         { "control points before the start",
             [] {
                 auto p = std::make_unique<CGlyphSeg>();
@@ -266,10 +267,12 @@ TEST_F(PathLayoutTest, TheWalkStaysInsideTheFirstContour)
                 p->AddPoint(40, 0, OF_OPEN_POINT);
                 return p;
             },
-            6 },
+            6, {} },
     };
     for (const Case& c : cases) {
         PathText text(c.make(), 8, 0.8f, LAYOUT_TURN_ALONG_PATH);
+        if (c.after)
+            c.after(*text.layout.GetPath());
         text.layout.Reflow(0);
         int placed = 0;
         for (int i = 0; i < 8; ++i) {
@@ -397,6 +400,11 @@ TEST_F(PathLayoutTest, DamagedRecordsAreRefused)
             [](std::vector<uint8_t>& r) { StoreU32(r.data() + 43, 0x7FFFFFFF); } },
         { "nested length short of its slot",
             [n](std::vector<uint8_t>& r) { StoreU32(r.data() + 43, n - 9); } },
+        { "bytes between the nested record and the end byte",
+            [](std::vector<uint8_t>& r) {
+                r.insert(r.end() - 1, 5, 0);
+                StoreU32(r.data() + 1, static_cast<uint32_t>(r.size()));
+            } },
         { "no end byte", [](std::vector<uint8_t>& r) { r.back() = 0; } },
         { "nested record of no kind", [](std::vector<uint8_t>& r) { r[42] = 0x01; } },
         { "gap not a number",
@@ -449,7 +457,7 @@ TEST_F(PathLayoutTest, NodeAndSegmentHandlesReshapeThePath)
     const OutlinePoint* p = text.layout.GetPath()->Points();
     const int32_t last = text.layout.GetPath()->Count() - 1;
     int32_t closing = last;
-    while (closing > 0 && !(p[closing].flag & OF_CLOSE))
+    while (closing > 0 && !(IsOnCurve(p[closing].flag) && (p[closing].flag & OF_CLOSE)))
         --closing;
     EXPECT_EQ(p[0].x, 5);
     EXPECT_EQ(p[0].y, 6);
