@@ -422,20 +422,17 @@ void WalkPieces(std::vector<PathPiece>& pieces, CTextLayout& layout, CBoxArray* 
 {
     if (pieces.empty() || !boxes)
         return;
-    size_t next = 0;
-    const PathPiece* current = nullptr;
+    size_t at = 0;
     float d = startOffset;
-    float L = 0;
+    float L = pieces[0].length;
     // Moves on while the distance lies past the current piece; false at the end of the path
     // (the distance and piece then stay as they were).
     auto advance = [&]() {
-        while (!current || L <= 0 || L <= d) {
-            if (next >= pieces.size())
-                return current != nullptr && L > 0 && d <= L;
-            if (current)
-                d -= L;
-            current = &pieces[next++];
-            L = current->length;
+        while (L <= 0 || L <= d) {
+            if (at + 1 >= pieces.size())
+                return L > 0 && d <= L;
+            d -= L;
+            L = pieces[++at].length;
         }
         return true;
     };
@@ -447,7 +444,7 @@ void WalkPieces(std::vector<PathPiece>& pieces, CTextLayout& layout, CBoxArray* 
             break;
         const float half = item->GetAdvance(LAYOUT_LEFT_TO_RIGHT) / 2;
         if (!item->IsLineEnd()) {
-            const FloatPoint origin = PointOnPiece(*current, d);
+            const FloatPoint origin = PointOnPiece(pieces[at], d);
             item->m_OriginX = origin.x;
             item->m_OriginY = origin.y;
         }
@@ -457,7 +454,7 @@ void WalkPieces(std::vector<PathPiece>& pieces, CTextLayout& layout, CBoxArray* 
         bool last = false;
         if (d > L)
             last = !advance();
-        const FloatPoint middle = PointOnPiece(*current, std::min(d, L));
+        const FloatPoint middle = PointOnPiece(pieces[at], std::min(d, L));
         item->m_Angle = 0;
         if (turn && (middle.x != item->m_OriginX || middle.y != item->m_OriginY))
             item->m_Angle = -(GetAngle(item->m_OriginX, item->m_OriginY, middle.x, middle.y) * 180 / kPi);
