@@ -153,7 +153,7 @@ std::unique_ptr<CTextLayout> CTextLayout::CreateLayoutFromRecord(const uint8_t* 
     case '4': return CStraightLayout::CreateFromRecord(record, length);
     // The path layout: the text along a path the layout owns.
     case '7': return CPathLayout::CreateFromRecord(record, length);
-    // The arc, arch and path layouts have no reader in this program yet.
+    // The arc and arch layouts have no reader in this program yet.
     default: return nullptr;
     }
 }
