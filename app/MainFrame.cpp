@@ -34,6 +34,7 @@
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "resources/Resource.h"
+#include "text/LayoutBars.h"
 #include "text/TextEditorDlg.h"
 #include "text/TextEditorPane.h"
 
@@ -76,8 +77,8 @@ QString Format(const char* format, double a, double b, double c)
 } // namespace
 
 // The floating property window: pages of the blocks' and guides' properties are made inside it
-// from their template ids. The guide line's page (227) is built; others are empty pages until
-// their parts come. The page's controls are read and written through the window.
+// from their template ids. The guide line's page (227) and the layout bars (260, 1159, 268) are
+// built; others are empty pages. The page's controls are read and written through the window.
 class CPropertyWnd : public QWidget, public CPropertyHost, public CPageControls {
 public:
     explicit CPropertyWnd(QWidget* owner)
@@ -94,16 +95,26 @@ public:
     {
         delete m_pPage;
         m_pPage = nullptr;
-        m_pGuidePage = nullptr;
+        m_pControls = nullptr;
         m_pageId = 0;
     }
     bool CreatePage(int templateId) override
     {
         DestroyPage();
+        // Layout bars and the guide-line page carry their controls; others are empty.
         if (templateId == CGuideLineBar::kPageId) {
-            m_pGuidePage = new CGuideLineBar(this);
-            m_pGuidePage->adjustSize();
-            m_pPage = m_pGuidePage;
+            auto* guide = new CGuideLineBar(this);
+            guide->adjustSize();
+            m_pControls = guide;
+            m_pPage = guide;
+        } else if (QWidget* bar = CreateLayoutBar(templateId, this)) {
+            if (auto* layoutBar = dynamic_cast<CLayoutBar*>(bar)) {
+                layoutBar->SetApplyHandler([this] { return ApplyToSelection(); });
+                m_pControls = layoutBar;
+            }
+            bar->adjustSize();
+            bar->move(5, 0);
+            m_pPage = bar;
         } else {
             m_pPage = new QWidget(this);
         }
@@ -134,25 +145,41 @@ public:
     }
     void SetTitle(const std::string& title) override { setWindowTitle(QString::fromStdString(title)); }
 
-    std::string GetItemText(int id) const override
-    {
-        return m_pGuidePage ? m_pGuidePage->GetItemText(id) : "";
-    }
+    std::string GetItemText(int id) const override { return m_pControls ? m_pControls->GetItemText(id) : ""; }
     void SetItemText(int id, const std::string& text) override
     {
-        if (m_pGuidePage)
-            m_pGuidePage->SetItemText(id, text);
+        if (m_pControls)
+            m_pControls->SetItemText(id, text);
     }
-    bool IsButtonChecked(int id) const override { return m_pGuidePage && m_pGuidePage->IsButtonChecked(id); }
+    bool IsButtonChecked(int id) const override { return m_pControls && m_pControls->IsButtonChecked(id); }
     void CheckRadioButton(int first, int last, int id) override
     {
-        if (m_pGuidePage)
-            m_pGuidePage->CheckRadioButton(first, last, id);
+        if (m_pControls)
+            m_pControls->CheckRadioButton(first, last, id);
     }
 
 private:
+    // Enter in a layout bar: the page goes to the active view's first selected block, in one
+    // undo step, and is filled again from the block. A block whose page is another than the
+    // one shown does not take it: it would read controls the page does not have.
+    bool ApplyToSelection()
+    {
+        CQUORVINXView* view = GetActiveDesignView();
+        if (!view || view->m_segTracker.m_selectedCount == 0)
+            return false;
+        CSeg* seg = view->m_segTracker.GetFirstSelected(255);
+        if (!seg || seg->GetPropertyPageId() != m_pageId)
+            return false;
+        view->GetUndoStack().BeginUndoStep();
+        const bool taken = seg->ApplyPropertyPage(this);
+        view->GetUndoStack().EndUndoStep();
+        view->Invalidate();
+        seg->ShowProperties(this);
+        return taken;
+    }
+
     QWidget* m_pPage = nullptr;
-    CGuideLineBar* m_pGuidePage = nullptr;
+    CPageControls* m_pControls = nullptr;
     int m_pageId = 0;
 };
 

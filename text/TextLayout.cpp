@@ -9,6 +9,7 @@
 #include "text/Box.h"
 #include "text/BoxArray.h"
 #include "text/CharBox.h"
+#include "text/PathLayout.h"
 #include "text/StraightLayout.h"
 #include "text/TextAttr.h"
 #include "text/VaultLayout.h"
@@ -155,7 +156,8 @@ std::unique_ptr<CTextLayout> CTextLayout::CreateLayoutFromRecord(const uint8_t* 
     // The arc and the arch.
     case '5': return CArcLayout::CreateFromRecord(record, length);
     case '6': return CVaultLayout::CreateFromRecord(record, length);
-    // The arc, arch and path layouts have no reader in this program yet.
+    // The path layout: the text along a path the layout owns.
+    case '7': return CPathLayout::CreateFromRecord(record, length);
     default: return nullptr;
     }
 }
