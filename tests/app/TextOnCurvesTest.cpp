@@ -53,7 +53,7 @@ protected:
         StartedProgram::SetUp();
         m_view = Frame()->GetActiveView();
         ASSERT_NE(m_view, nullptr);
-        CFloatRect shown(0, 0, 300, 200);
+        CFloatRect shown(0, 0, 480, 330);
         m_view->ZoomToRect(&shown);
         Settle();
     }
@@ -95,7 +95,10 @@ protected:
         QInputMethodEvent input;
         input.setCommitString(QString::fromUtf8("中文"));
         QApplication::sendEvent(m_view, &input);
-        QTRY_VERIFY_WITH_TIMEOUT(text->m_relayoutAnchor < 0, 10000);
+        // The typing asked for a relayout: wait for it on events.
+        for (int i = 0; i < 1000 && text->m_relayoutAnchor >= 0; ++i)
+            QTest::qWait(10);
+        EXPECT_LT(text->m_relayoutAnchor, 0);
         EXPECT_TRUE(Execute(ID_TOOL_SELECT));
         Settle();
         return text;
@@ -135,19 +138,15 @@ protected:
         }
         return n;
     }
-    // Every character but the blank shows ink in its box, and none stands far outside the text.
-    void ExpectInkAlongTheText(CTextSeg* text, const QImage& picture, const QImage& empty)
+    // Every character but the blank shows ink in its box.
+    void ExpectInkInEveryCharacter(CTextSeg* text, const QImage& picture, const QImage& empty)
     {
         const std::vector<CCharBox*> chars = Chars(text);
         ASSERT_EQ(chars.size(), std::size(kTyped) - 1);
         for (size_t i = 0; i < chars.size(); ++i) {
-            const int ink = Changed(picture, empty, PixelRect(chars[i]->m_Box, 0), true);
-            if (kTyped[i] == U' ')
-                continue;
-            EXPECT_GT(ink, 10) << "character " << i;
+            if (kTyped[i] != U' ')
+                EXPECT_GT(Changed(picture, empty, PixelRect(chars[i]->m_Box, 0), true), 10) << "character " << i;
         }
-        const QRect around = PixelRect(text->m_box, 6);
-        EXPECT_LT(Changed(picture, empty, around, false), 20) << "ink away from the text";
     }
     static FloatPoint Centre(const CCharBox* c)
     {
@@ -183,7 +182,7 @@ TEST_F(TextOnCurves, SignOnAnArcAndAlongAWave)
         distances.push_back(std::hypot(c.x - arc->m_CenterX, c.y - arc->m_CenterY));
     }
     const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
-    EXPECT_LT(*high - *low, 0.35 * chars[0]->m_SizeY) << "centres off the circle";
+    EXPECT_LT(*high - *low, 0.35 * chars[0]->m_Height) << "centres off the circle";
     const float ends = std::max(Centre(chars.front()).y, Centre(chars.back()).y);
     EXPECT_LT(Centre(chars[chars.size() / 2]).y, ends - 1) << "the middle does not rise";
 
@@ -197,9 +196,8 @@ TEST_F(TextOnCurves, SignOnAnArcAndAlongAWave)
     wave->AddPoint(220, 200, OF_CONTROL);
     wave->AddPoint(260, 160, OF_OPEN_POINT);
     wave->AddEnd();
-    wave->RecalcBounds();
     m_view->GetDocument()->AddSeg(wave);
-    CTextSeg* waveText = TypeSign(40, 110);
+    CTextSeg* waveText = TypeSign(250, 20);
     ASSERT_NE(waveText, nullptr);
     SelectOnly({ waveText, wave });
     ASSERT_TRUE(Execute(ID_LINE_TEXT));
@@ -222,8 +220,18 @@ TEST_F(TextOnCurves, SignOnAnArcAndAlongAWave)
     const std::string artefact = ArtefactPath("text-on-curves.png");
     EXPECT_TRUE(picture.save(QString::fromStdString(artefact), "PNG"));
     std::printf("text on curves picture: %s\n", artefact.c_str());
-    ExpectInkAlongTheText(arcText, picture, empty);
-    ExpectInkAlongTheText(waveText, picture, empty);
+    ExpectInkInEveryCharacter(arcText, picture, empty);
+    ExpectInkInEveryCharacter(waveText, picture, empty);
+    // No ink stands far from the two texts.
+    const QRect a = PixelRect(arcText->m_box, 6), b = PixelRect(waveText->m_box, 6);
+    int away = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!a.contains(x, y) && !b.contains(x, y) && picture.pixel(x, y) != empty.pixel(x, y))
+                ++away;
+        }
+    }
+    EXPECT_LT(away, 20) << "ink away from the text";
 }
 
 } // namespace
