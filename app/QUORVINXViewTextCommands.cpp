@@ -205,10 +205,26 @@ CTextSeg* CQUORVINXView::LayoutCommandTarget(int code)
 
 void CQUORVINXView::InstallTextLayout(CTextSeg* text, std::unique_ptr<CTextLayout> layout)
 {
+    const bool fromPath = text->GetLayoutCode() == LAYOUT_PATH;
+    const bool toPath = layout && layout->GetCode() == LAYOUT_PATH;
     std::unique_ptr<CTextLayout> old = text->SetLayout(std::move(layout));
     // The record keeps the old layout for Undo; with nothing recording it has no owner left.
     if (IsUndoRecording())
         m_undoStack.AppendUndoItem(new CUndoTextLayout(text, std::move(old)));
+    // The path layout writes the path's direction into each character's own angle. Undo gives
+    // the characters their angles back (undone before the layout, so the old layout places them
+    // as they were); a text leaving the path stands upright again instead of keeping the turns.
+    if (fromPath || toPath) {
+        for (int i = 0; i < text->Boxes().GetSize(); ++i) {
+            if (!text->Boxes()[i]->IsCharBox())
+                continue;
+            auto* item = static_cast<CCharBox*>(text->Boxes()[i]);
+            if (IsUndoRecording())
+                m_undoStack.AppendUndoItem(new CUndoCharAttr(text, item, false));
+            if (fromPath)
+                item->m_Angle = 0;
+        }
+    }
     text->Relayout(this, 0);
 }
 

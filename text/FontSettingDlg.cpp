@@ -303,9 +303,9 @@ void CFontSettingDlg::OnInitDialog()
     CViewServices* view = GetActiveDesignViewServices();
     if (view) {
         if (Reader())
-            Reader()(view, m_text, m_attr, kTextBufferSize);
+            m_bHasText = Reader()(view, m_text, m_attr, kTextBufferSize) != 0;
         else
-            GetSelectionTextAttributes(view, m_text, m_attr, kTextBufferSize);
+            m_bHasText = GetSelectionTextAttributes(view, m_text, m_attr, kTextBufferSize) != 0;
         m_text[kTextBufferSize - 1] = '\0';
     }
 
@@ -555,7 +555,7 @@ void CFontSettingDlg::OnOK()
     int applied = 0;
     if (view)
         applied = Writer() ? Writer()(view, attr, m_mask) : ApplyTextAttributes(view, attr, m_mask);
-    if (!applied) {
+    if (!applied && !m_bHasText) {
         // No text took the values: they become the defaults for new text.
         g_Profile.WriteFloat(kSystemParam, "FontAngle", attr.m_Angle);
         g_Profile.WriteFloat(kSystemParam, "FontSkewX", attr.m_SkewX);

@@ -114,6 +114,9 @@ private:
     void Spin(QLineEdit* edit, int delta);
 
     CTextAttr m_attr;
+    // Whether the dialog opened on selected text: the values then go to that text only, even where
+    // the writer reports no edited text (it changes whole selected blocks that way).
+    bool m_bHasText = false;
     char m_text[40] = {};
     uint8_t m_mask = 0;
     int m_previewCount = 0;

@@ -106,8 +106,8 @@ TEST_F(FontDialogs, OpeningADocumentWithAMissingFontMapsItToAnInstalledOne)
     }
 }
 
-// For the lead after the merge: runs only with the real selection functions (the stand-ins
-// answer "no text"). Enable by removing DISABLED_.
+// With a whole Text block selected the values go to its characters in one undo step, and the
+// defaults for new text stay as they were (the writer reports no edited text for whole blocks).
 TEST_F(FontDialogs, FontSettingChangesTheSelectedTextInOneUndoStep)
 {
     CQUORVINXView* view = Frame()->GetActiveView();

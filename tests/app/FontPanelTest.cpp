@@ -97,9 +97,6 @@ TEST_F(FontPanelProgram, ASelectedTextBringsTheFontPanel)
     EXPECT_FALSE(Panel()->isHidden());
 }
 
-// For the lead, after the merge: runs with the real GetSelectionTextAttributes and
-// ApplyTextAttributes (the link-only stand-ins change nothing). Run it with
-// --gtest_also_run_disabled_tests, and drop DISABLED_ once they are in.
 // A size typed into the panel changes the selected characters of the edited text, not the
 // defaults for new text.
 TEST_F(FontPanelProgram, ATypedSizeChangesTheSelectedCharacters)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -483,6 +484,46 @@ TEST_F(TextCommandsProgram, LineTextTakesTheSelectedGlyphAsThePath)
     EXPECT_FLOAT_EQ(glyph->m_box.right, 100);
     EXPECT_EQ(Steps(), 1);
     Undo();
-    EXPECT_EQ(Records(), before);
+    const std::vector<uint8_t> after = Records();
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(FirstDifference(after, before), before.size());
     EXPECT_EQ(view->GetDocument()->GetSegArray().GetSize(), 2);
+}
+
+// The path layout turns each character along the path through the character's own angle: Undo
+// gives back the angles the characters had, and a text leaving the path stands upright again.
+TEST_F(TextCommandsProgram, CharacterAnglesComeBackFromThePath)
+{
+    auto angles = [](CTextSeg* text) {
+        std::vector<float> out;
+        for (int i = 0; i < text->Boxes().GetSize(); ++i)
+            out.push_back(static_cast<const CCharBox*>(text->Boxes()[i])->m_Angle);
+        return out;
+    };
+    auto addPath = [this] {
+        auto* glyph = new CGlyphSeg;
+        glyph->AddPoint(100, 100, OF_MOVE);
+        glyph->AddPoint(100, 300, OF_OPEN_POINT);
+        glyph->AddEnd();
+        view->GetDocument()->AddSeg(glyph);
+        return glyph;
+    };
+    CTextSeg* text = AddText("AB");
+    for (int i = 0; i < 2; ++i)
+        static_cast<CCharBox*>(text->Boxes()[i])->m_Angle = 15;
+    CGlyphSeg* glyph = addPath();
+    Select(text);
+    Select(glyph);
+    ASSERT_TRUE(Run(ID_LINE_TEXT));
+    for (float angle : angles(text))
+        EXPECT_NEAR(std::fmod(std::fabs(angle), 180.0f), 90, 1) << "turned along the upright path";
+    Undo();
+    EXPECT_EQ(angles(text), (std::vector<float> { 15, 15 }));
+
+    glyph = addPath();
+    Select(text);
+    Select(glyph);
+    ASSERT_TRUE(Run(ID_LINE_TEXT));
+    ASSERT_TRUE(Run(ID_LEFT_TO_RIGHT));
+    EXPECT_EQ(angles(text), (std::vector<float> { 0, 0 }));
 }
