@@ -211,19 +211,21 @@ void CQUORVINXView::InstallTextLayout(CTextSeg* text, std::unique_ptr<CTextLayou
     // The record keeps the old layout for Undo; with nothing recording it has no owner left.
     if (IsUndoRecording())
         m_undoStack.AppendUndoItem(new CUndoTextLayout(text, std::move(old)));
-    // The path layout writes the path's direction into each character's own angle. Undo gives
-    // the characters their angles back (undone before the layout, so the old layout places them
-    // as they were); a text leaving the path stands upright again instead of keeping the turns.
-    if (fromPath || toPath) {
-        for (int i = 0; i < text->Boxes().GetSize(); ++i) {
-            if (!text->Boxes()[i]->IsCharBox())
-                continue;
-            auto* item = static_cast<CCharBox*>(text->Boxes()[i]);
-            if (IsUndoRecording())
-                m_undoStack.AppendUndoItem(new CUndoCharAttr(text, item, false));
-            if (fromPath)
-                item->m_Angle = 0;
+    // A layout measures characters in its own direction and marks line ends in their attribute
+    // words, and the path layout writes the path's direction into each character's own angle.
+    // Undo gives the characters their sizes, angles and marks back and lets them measure again (undone before the layout, so the old layout
+    // places them as they were); a text leaving the path stands upright again.
+    for (int i = 0; i < text->Boxes().GetSize(); ++i) {
+        if (!text->Boxes()[i]->IsCharBox())
+            continue;
+        auto* item = static_cast<CCharBox*>(text->Boxes()[i]);
+        if (IsUndoRecording()) {
+            m_undoStack.AppendUndoItem(new CUndoCharAttr(text, item, false));
+            // The straight layout marks the last character of each line.
+            m_undoStack.AppendUndoItem(new CUndoCharFlags(item));
         }
+        if (fromPath && !toPath)
+            item->m_Angle = 0;
     }
     text->Relayout(this, 0);
 }

@@ -337,13 +337,12 @@ TEST_F(TextCommandsProgram, LayoutSwitchesAreUndoneToTheSameBytes)
     }
     EXPECT_EQ(Steps(), static_cast<int>(std::size(chain)));
     EXPECT_TRUE(dynamic_cast<CStraightLayout*>(text->GetLayout()));
-    // Undo gives each layout back as it was; where a straight layout is in force again, the
-    // whole record is as it was (the characters' places under the curved layouts are theirs).
+    // Undo gives each layout back as it was, and with it the whole record, the characters'
+    // places under the curved layouts included.
     for (size_t i = std::size(chain); i-- > 0;) {
         Undo();
         EXPECT_EQ(layoutRecord(), seenLayouts[i]) << "undo of " << chain[i].id;
-        if (text->GetLayoutCode() <= LAYOUT_TOP_DOWN_RIGHT_TO_LEFT)
-            EXPECT_EQ(FirstDifference(Records(), seen[i]), seen[i].size()) << "undo of " << chain[i].id;
+        EXPECT_EQ(FirstDifference(Records(), seen[i]), seen[i].size()) << "undo of " << chain[i].id;
     }
     EXPECT_EQ(Records(), start);
     EXPECT_FALSE(Run(ID_LEFT_TO_RIGHT));
