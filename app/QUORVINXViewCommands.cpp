@@ -34,7 +34,8 @@ constexpr int kPaletteColorCommand = 49003;
 constexpr int kRadioTools[] = {
     ID_TOOL_SELECT,
     ID_TOOL_TEXT,
-    // The symbol tool waits for the symbol picker: without it the tool would place nothing.
+    // The symbol tool joins with the graph-library registration, which brings the picker its
+    // drags end in.
     ID_TOOL_LINE,
     ID_TOOL_RECTANGLE,
     ID_TOOL_CIRCLE,
