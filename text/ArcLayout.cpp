@@ -184,6 +184,25 @@ float PlaceAlongGuide(CTextLayout& layout, const Guide& guide, bool backward, bo
     return largest;
 }
 
+std::string FormatPageValue(float v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
+    return text;
+}
+
+bool ReadPageValue(const CPageControls& page, int id, float& value)
+{
+    // Characters of an edit field that are read.
+    constexpr size_t kEditTextLength = 20;
+    const std::string text = page.GetItemText(id).substr(0, kEditTextLength);
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+        return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
 } // namespace arcguide
 
 using namespace arcguide;
@@ -193,27 +212,6 @@ namespace {
 constexpr int kStartAngleEdit = 1278;
 constexpr int kEndAngleEdit = 1279;
 constexpr int kRadiusEdit = 1446;
-// Characters of an edit field that are read.
-constexpr size_t kEditTextLength = 20;
-
-std::string FormatValue(float v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
-    return text;
-}
-
-// A value typed into the bar: its leading number, 0 when there is none. False for a value
-// that is no finite float (it is not taken).
-bool ReadValue(const CPageControls& page, int id, float& value)
-{
-    const std::string text = page.GetItemText(id).substr(0, kEditTextLength);
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    value = static_cast<float>(v);
-    return true;
-}
 
 CCharBox* CharOf(CBox* item)
 {
@@ -670,9 +668,9 @@ void CArcLayout::ShowProperties(CPropertyHost* window)
     if (!page)
         return;
     ShowPageFlags(*page, m_Flags);
-    page->SetItemText(kStartAngleEdit, FormatValue(m_StartAngle * 180 / kPi));
-    page->SetItemText(kEndAngleEdit, FormatValue(m_EndAngle * 180 / kPi));
-    page->SetItemText(kRadiusEdit, FormatValue(m_Radius));
+    page->SetItemText(kStartAngleEdit, FormatPageValue(m_StartAngle * 180 / kPi));
+    page->SetItemText(kEndAngleEdit, FormatPageValue(m_EndAngle * 180 / kPi));
+    page->SetItemText(kRadiusEdit, FormatPageValue(m_Radius));
 }
 
 bool CArcLayout::ReadProperties(CPropertyHost* window)
@@ -683,12 +681,12 @@ bool CArcLayout::ReadProperties(CPropertyHost* window)
         return false;
     m_Flags = ReadPageFlags(*page);
     float radius = 0;
-    if (ReadValue(*page, kRadiusEdit, radius) && radius > 0)
+    if (ReadPageValue(*page, kRadiusEdit, radius) && radius > 0)
         m_Radius = radius;
     float degrees = 0;
-    if (ReadValue(*page, kStartAngleEdit, degrees) && std::isfinite(degrees * kPi / 180))
+    if (ReadPageValue(*page, kStartAngleEdit, degrees) && std::isfinite(degrees * kPi / 180))
         m_StartAngle = degrees * kPi / 180;
-    if (ReadValue(*page, kEndAngleEdit, degrees) && std::isfinite(degrees * kPi / 180))
+    if (ReadPageValue(*page, kEndAngleEdit, degrees) && std::isfinite(degrees * kPi / 180))
         m_EndAngle = degrees * kPi / 180;
     return true;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // What the arc and arch layouts share below their classes: the guide the characters run along
 // (an arc of a circle, or the straight base of a flat arch), the walk that places the
-// characters on it, and angle arithmetic that stays bounded for any finite angle. Only
-// text/ArcLayout.cpp and text/VaultLayout.cpp include this.
+// characters on it, angle arithmetic that stays bounded for any finite angle, and the values
+// of the layout bars. Only the arc, arch and path layouts include this.
 
 #include <cstdint>
+#include <string>
 
 #include "model/Geometry.h"
 
+class CPageControls;
 class CTextLayout;
 
 namespace arcguide {
@@ -53,5 +55,11 @@ struct Guide {
 // backward), spread over the whole guide with fill; the pending-redraw bit is set on each.
 // Returns the largest character height met.
 float PlaceAlongGuide(CTextLayout& layout, const Guide& guide, bool backward, bool fill);
+
+// A value shown on a layout bar ("%.1f").
+std::string FormatPageValue(float v);
+// A value typed into a layout bar: its leading number, 0 when there is none. False for a value
+// that is no finite float (it is not taken).
+bool ReadPageValue(const CPageControls& page, int id, float& value);
 
 } // namespace arcguide

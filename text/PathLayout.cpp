@@ -17,6 +17,7 @@
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
 #include "platform/SharedPens.h"
+#include "text/ArcLayoutGuide.h"
 #include "text/Box.h"
 #include "text/BoxArray.h"
 #include "text/CharBox.h"
@@ -134,13 +135,6 @@ CCharBox* CharAt(const CBoxArray* boxes, int index)
     return item && item->IsCharBox() ? static_cast<CCharBox*>(item) : nullptr;
 }
 
-std::string FormatValue(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 void MoveBy(OutlinePoint& point, float dx, float dy)
 {
     point.x += dx;
@@ -247,19 +241,7 @@ uint32_t CPathLayout::WriteRecord(MemoryHandle& out) const
 
 void CPathLayout::PlaceBox(CCharBox* item)
 {
-    if (!item)
-        return;
-    std::unique_ptr<CMatrix> m = GetBoxMatrix(item);
-    FloatPoint quad[4];
-    m->TransformRectToQuad(CFloatRect { 0, 0, item->m_AdvanceFactor * kGlyphCell, kGlyphCell }, quad);
-    CFloatRect box { quad[0].x, quad[0].y, quad[0].x, quad[0].y };
-    for (const FloatPoint& q : quad) {
-        box.left = std::min(box.left, q.x);
-        box.top = std::min(box.top, q.y);
-        box.right = std::max(box.right, q.x);
-        box.bottom = std::max(box.bottom, q.y);
-    }
-    item->m_Box = box;
+    CArcLayout::PlaceBox(item);
 }
 
 std::unique_ptr<CMatrix> CPathLayout::GetBoxMatrix(const CCharBox* item) const
@@ -283,11 +265,7 @@ std::unique_ptr<CMatrix> CPathLayout::GetBoxMatrix(const CCharBox* item) const
 
 std::unique_ptr<CMatrix> CPathLayout::GetBoxMatrixAt(int index) const
 {
-    if (index < 0)
-        return GetBoxMatrix(nullptr);
-    if (const CCharBox* item = CharAt(m_pBoxes, index))
-        return GetBoxMatrix(item);
-    return std::make_unique<CMatrix>();
+    return CArcLayout::GetBoxMatrixAt(index);
 }
 
 void CPathLayout::DrawGuides(DeviceContext& dc, const CMatrix* matrix) const
@@ -322,21 +300,12 @@ void CPathLayout::GetCaretLine(int index, int side, FloatPoint& p1, FloatPoint& 
 
 int CPathLayout::GetSideAt(int index, float x, float y) const
 {
-    const CCharBox* item = CharAt(m_pBoxes, index);
-    std::unique_ptr<CMatrix> m = GetBoxMatrix(item);
-    if (!item || !m->IsInvertible())
-        return 1;
-    std::unique_ptr<CMatrix> inverse(m->Inverse());
-    FloatPoint p { x, y };
-    inverse->TransformPoint(p);
-    return p.x < item->m_AdvanceFactor * kGlyphCell / 2 ? 1 : 0;
+    return CArcLayout::GetSideAt(index, x, y);
 }
 
 int CPathLayout::GetCaretAt(int index, float x, float y, FloatPoint& p1, FloatPoint& p2) const
 {
-    const int side = GetSideAt(index, x, y);
-    GetCaretLine(index, side, p1, p2);
-    return side;
+    return CArcLayout::GetCaretAt(index, x, y, p1, p2);
 }
 
 void CPathLayout::GetLineStart(FloatPoint& p1, FloatPoint& p2, float, float) const
@@ -566,8 +535,8 @@ void CPathLayout::ShowProperties(CPropertyHost* window)
     if (!page)
         return;
     ShowPageFlags(*page, m_Flags);
-    page->SetItemText(kOffLineEdit, FormatValue(m_OffLine));
-    page->SetItemText(kGapEdit, FormatValue(m_Gap));
+    page->SetItemText(kOffLineEdit, arcguide::FormatPageValue(m_OffLine));
+    page->SetItemText(kGapEdit, arcguide::FormatPageValue(m_Gap));
 }
 
 bool CPathLayout::ReadProperties(CPropertyHost* window)

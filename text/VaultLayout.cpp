@@ -26,24 +26,6 @@ namespace {
 
 constexpr int kWidthEdit = 1144;
 constexpr int kHeightEdit = 1145;
-constexpr size_t kEditTextLength = 20;
-
-std::string FormatValue(float v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
-    return text;
-}
-
-bool ReadValue(const CPageControls& page, int id, float& value)
-{
-    const std::string text = page.GetItemText(id).substr(0, kEditTextLength);
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    value = static_cast<float>(v);
-    return true;
-}
 
 // The arch's guide: the arc of the circle through the base points and the apex, from the
 // second base point to the first over an apex above the base, from the first to the second
@@ -304,8 +286,8 @@ void CVaultLayout::ShowProperties(CPropertyHost* window)
     if (!page)
         return;
     ShowPageFlags(*page, m_Flags);
-    page->SetItemText(kWidthEdit, FormatValue(std::fabs(m_Base2.x - m_Base1.x)));
-    page->SetItemText(kHeightEdit, FormatValue(m_Base1.y - m_Apex.y));
+    page->SetItemText(kWidthEdit, FormatPageValue(std::fabs(m_Base2.x - m_Base1.x)));
+    page->SetItemText(kHeightEdit, FormatPageValue(m_Base1.y - m_Apex.y));
 }
 
 bool CVaultLayout::ReadProperties(CPropertyHost* window)
@@ -317,12 +299,12 @@ bool CVaultLayout::ReadProperties(CPropertyHost* window)
     // A width of 0 or less would put both base points on the apex line: no arch is left, so
     // it is not taken, as the arc does not take such a radius.
     float width = 0;
-    if (ReadValue(*page, kWidthEdit, width) && width > 0) {
+    if (ReadPageValue(*page, kWidthEdit, width) && width > 0) {
         m_Base1.x = m_Apex.x - width / 2;
         m_Base2.x = m_Apex.x + width / 2;
     }
     float height = 0;
-    if (ReadValue(*page, kHeightEdit, height) && height != 0)
+    if (ReadPageValue(*page, kHeightEdit, height) && height != 0)
         m_Apex.y = m_Base1.y - height;
     return true;
 }
