@@ -1,0 +1,129 @@
+#pragma once
+// Tracing: turns a picture of at most two colours into an outline block. The program prepares
+// the picture itself (its rows in its own depth, bottom row first as a DIB keeps them, a count
+// of its colours, a 0/1 mask per colour) and hands each mask to an outside tracing library,
+// which returns one '#' outline record in the mask's pixel coordinates. Two libraries share
+// one entry point, ImageVector: "Vector.dll" (settings section "VECTOR") and "Trace.dll"
+// (section "TRACE").
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "library/Dib.h"
+#include "platform/DllLoader.h"
+
+class CSeg;
+class QImage;
+class QWidget;
+
+#pragma pack(push, 1)
+// The record whose address ImageVector takes. The mask holds width x height bytes, 1 for the
+// traced colour, rows in the order the picture stores them (bottom row first).
+struct ImageVectorParams {
+    int32_t width;
+    int32_t height;
+    const uint8_t* mask;
+    int32_t Delta;
+    float AlignThreshold;
+    float CornerAlwaysThreshold;
+    int32_t CornerSurround;
+    float CornerThreshold;
+    float ErrorThreshold;
+    float FilterAlternativeSurround;
+    float FilterEpsilon;
+    int32_t FilterIterationCount;
+    float FilterPercent;
+    int32_t FilterSecondarySurround;
+    int32_t FilterSurround;
+    int32_t KeepKnees;
+    float LineReversionThreshold;
+    float LineThreshold;
+    float ReparameterizeImprovement;
+    float ReparameterizeThreshold;
+    float SubdivideSearch;
+    int32_t SubdivideSurround;
+    float SubdivideThreshold;
+    int32_t TangentSurround;
+    void* window;
+};
+#pragma pack(pop)
+
+// A picture's rows in its own depth (1, 4, 8, 16 or 24 bits; 32-bit pictures keep 32), bottom
+// row first, each padded to a multiple of 4 bytes, with the colour table (0x00RRGGBB) of
+// pictures of 8 bits or fewer.
+struct DibRows {
+    BitmapInfoHeader header {};
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> bits;
+
+    size_t RowBytes() const;
+    const uint8_t* Row(int storedRow) const;
+};
+
+// The picture's rows; false for a null picture.
+bool GetDibRows(const QImage& picture, DibRows& rows);
+// The pixel value at x of a stored row for the given depth; 0 for a depth it does not know.
+uint32_t GetDibPixel(const uint8_t* row, int bitsPerPixel, int x);
+// The distinct pixel values into the list, at most capacity of them; the result is their
+// number, or capacity + 1 as soon as a further value turns up. The list's first value is the
+// background (see the source for how it is chosen).
+unsigned CountImageColors(const DibRows& rows, std::vector<uint32_t>& list, unsigned capacity = 2);
+// width x height bytes, 1 where the pixel of the stored row equals the value.
+std::vector<uint8_t> MakeColorMask(const DibRows& rows, uint32_t value);
+
+// One binding per tracing library. ImageVector gives the record bytes the library returned,
+// empty for none (library not loaded, no mask, width or height below 3, or nothing traced).
+class CVectorDll : public CDllLoader {
+public:
+    CVectorDll();
+    void* Load(const char* fileName = nullptr) override;
+    std::vector<uint8_t> ImageVector(const std::vector<uint8_t>& mask, int width, int height, void* window);
+    // The parameters from the settings section "VECTOR" (presets by "Delta").
+    static void ReadParams(ImageVectorParams& params);
+
+protected:
+    void OnRelease() override;
+
+private:
+    void* m_entry = nullptr;
+};
+
+class CTraceDll : public CDllLoader {
+public:
+    CTraceDll();
+    void* Load(const char* fileName = nullptr) override;
+    std::vector<uint8_t> ImageVector(const std::vector<uint8_t>& mask, int width, int height, void* window);
+    // The parameters from the settings section "TRACE".
+    static void ReadParams(ImageVectorParams& params);
+
+protected:
+    void OnRelease() override;
+
+private:
+    void* m_entry = nullptr;
+};
+
+class CImageVectorizer {
+public:
+    CImageVectorizer();
+    ~CImageVectorizer();
+    CImageVectorizer(const CImageVectorizer&) = delete;
+    CImageVectorizer& operator=(const CImageVectorizer&) = delete;
+
+    // The traced block (a Glyph block in the picture's pixel coordinates), or none: more than
+    // two colours (with a message), one colour, or nothing traced. useVector picks Vector.dll,
+    // otherwise Trace.dll.
+    std::unique_ptr<CSeg> Vectorize(const QImage& picture, bool useVector, QWidget* window);
+
+    CVectorDll& VectorDll() { return m_vector; }
+    CTraceDll& TraceDll() { return m_trace; }
+
+private:
+    CVectorDll m_vector;
+    CTraceDll m_trace;
+};
+
+// Installs the library's tracer for the text layer (font creation traces glyph pictures), see
+// text/BitmapTracer.h. Called once at start.
+void RegisterBitmapTracer();
