@@ -20,7 +20,8 @@ uint32_t QvxGlobalFree(uint32_t handle);
 namespace {
 
 const char kFilters[] = "HP-GL (*.PLT)|*.PLT|Cutter HP-GL (*.CUT)|*.CUT|"
-                        "EPS, Illustrator (*.EPS;*.AI)|*.EPS;*.AI|AutoCAD DXF (*.DXF)|*.DXF|";
+                        "EPS, Illustrator (*.EPS;*.AI)|*.EPS;*.AI|AutoCAD DXF (*.DXF)|*.DXF|"
+                        "Pictures (*.BMP;*.TIF)|*.BMP;*.TIF|";
 
 thread_local std::string t_error;
 
@@ -67,7 +68,16 @@ uint32_t Read(const std::string& path)
         read = import::ReadPostScript(path, sink, t_error);
         scale = import::kPointMillimetres;
     } else if (ext == ".TIF" || ext == ".BMP") {
-        t_error = path + ": pictures are placed with Get Image, not imported";
+        import::PictureSize size;
+        if (!import::ReadPictureSize(path, size, t_error))
+            return 0;
+        const std::vector<uint8_t> buffer = import::PictureSegBuffer(path, size, t_error);
+        if (buffer.empty())
+            return 0;
+        const uint32_t handle = ToHandle(buffer);
+        if (!handle)
+            t_error = path + ": not enough memory for the picture";
+        return handle;
     } else if (ext == ".QV5") {
         t_error = path + ": documents of version 5 in this form cannot be imported";
     } else {

@@ -49,6 +49,19 @@ bool ReadHpgl(const std::string& path, OutlineSink& sink, std::string& error);
 bool ReadDxf(const std::string& path, OutlineSink& sink, std::string& error);
 bool ReadPostScript(const std::string& path, OutlineSink& sink, std::string& error);
 
+// A picture's size in pixels and its resolution (72 pixels per inch when the file gives none).
+struct PictureSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    double dpiX = 72.0;
+    double dpiY = 72.0;
+};
+// The size of a BMP or TIF picture; false with a reason for another file or one without pixels.
+bool ReadPictureSize(const std::string& path, PictureSize& size, std::string& error);
+// A block-list buffer of one Image block naming the file, its box from the origin at the
+// picture's size in millimetres; empty (with a reason) when the path does not fit the record.
+std::vector<uint8_t> PictureSegBuffer(const std::string& path, const PictureSize& size, std::string& error);
+
 // Units of each reader in millimetres.
 constexpr double kHpglMillimetres = 1.0 / 40.0;
 constexpr double kPointMillimetres = 25.4 / 72.0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "components/ImportOutlineStats.h"
 #include "components/import/ImportApi.h"
+#include "model/ImageSeg.h"
 #include "model/SegArray.h"
 #include "platform/DllLoader.h"
 #include "platform/HandleTable.h"
@@ -240,7 +242,8 @@ TEST_F(ImportPlugin, RefusesWhatItCannotReadWithAReason)
         { "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", "" },
         { "words.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nthis is no PostScript\n", "" },
         { "old.qv5", "QV5", "cannot be imported" },
-        { "picture.tif", "II*\0", "Get Image" },
+        { "picture.tif", "II*\0", "neither a BMP nor a TIF" },
+        { "short.bmp", "BM\x36", "shorter than its header" },
         { "notes.doc", "text", "no import filter" },
     };
     for (const Case& c : cases) {
@@ -253,6 +256,68 @@ TEST_F(ImportPlugin, RefusesWhatItCannotReadWithAReason)
     EXPECT_FALSE(Read((m_dir / "missing.dxf").string(), error));
     EXPECT_NE(error.find("missing.dxf"), std::string::npos) << error;
     EXPECT_EQ(GlobalMemoryHandles().Count(), blocks);
+}
+
+// Pictures come in as one Image block that names the file as given, its box the picture's size
+// in millimetres at the file's resolution; the program's own readers draw it later.
+TEST_F(ImportPlugin, PicturesComeInAsAnImageBlockNamingTheFile)
+{
+    // The record keeps at most 59 bytes of path: the accepted files live in a short folder.
+    char folder[] = "/tmp/qvxpicXXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string dir = folder;
+    struct Case {
+        std::string name;
+        std::string make;
+        double widthMm, heightMm;
+    } cases[] = {
+        { "Logo.bmp", "convert -size 144x72 xc:white -fill black -draw 'rectangle 10,10 60,40' -units PixelsPerInch "
+                      "-density 72 BMP3:", 50.8, 25.4 },
+        { "top.bmp", "convert -size 30x60 xc:black -define bmp:top-down=true -units PixelsPerCentimeter -density 10 BMP:",
+          30.0, 60.0 },
+        { "Scan.TIF", "convert -size 300x150 xc:white -units PixelsPerInch -density 300 -compress none "
+                      "-define tiff:rows-per-strip=7 TIFF:", 25.4, 12.7 },
+        { "plain.tif", "convert -size 72x36 xc:gray -compress none TIFF:", 25.4, 12.7 },
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        ASSERT_EQ(std::system((c.make + "'" + path + "'").c_str()), 0) << c.name;
+        std::string error;
+        std::unique_ptr<CSegArray> list = Read(path, error);
+        ASSERT_TRUE(list) << c.name << ": " << error;
+        ASSERT_EQ(list->GetSize(), 1);
+        auto* image = dynamic_cast<CImageSeg*>((*list)[0]);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->FileName(), path);
+        EXPECT_FLOAT_EQ(image->m_box.left, 0);
+        EXPECT_FLOAT_EQ(image->m_box.top, 0);
+        // BMP files keep whole pixels per metre.
+        EXPECT_NEAR(image->m_box.right, c.widthMm, 0.05) << c.name;
+        EXPECT_NEAR(image->m_box.bottom, c.heightMm, 0.05) << c.name;
+    }
+
+    const std::string longPath = Write(std::string(60, 'p') + ".bmp", "");
+    ASSERT_EQ(std::system(("convert -size 4x4 xc:white BMP3:'" + longPath + "'").c_str()), 0);
+    // A directory past the file's end, and a picture without pixels.
+    const std::string tif("II*\0\xf0\0\0\0", 8);
+    const std::string empty = Write("empty.bmp", "");
+    ASSERT_EQ(std::system(("convert -size 1x1 xc:white BMP3:'" + empty + "'").c_str()), 0);
+    std::string bytes;
+    {
+        std::ifstream in(empty, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GE(bytes.size(), 26u);
+    std::memset(&bytes[18], 0, 4);
+    for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>> {
+             { longPath, "too long" },
+             { Write("cut.tif", tif), "past its end" },
+             { Write("no pixels.bmp", bytes), "no pixels" } }) {
+        std::string error;
+        EXPECT_FALSE(Read(path, error)) << path;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+    fs::remove_all(dir);
 }
 
 // The filter text: its length without a buffer, the text with its NUL in n + 2 bytes.
@@ -269,7 +334,7 @@ TEST_F(ImportPlugin, OffersItsFiltersByTheLengthContract)
     EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');
     const std::string text(buffer.data());
     EXPECT_EQ(text.size(), static_cast<size_t>(n));
-    for (const char* pattern : { "*.PLT", "*.CUT", "*.EPS", "*.AI", "*.DXF" })
+    for (const char* pattern : { "*.PLT", "*.CUT", "*.EPS", "*.AI", "*.DXF", "*.BMP", "*.TIF" })
         EXPECT_NE(text.find(pattern), std::string::npos) << pattern;
 }
 
