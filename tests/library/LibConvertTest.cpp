@@ -345,8 +345,9 @@ TEST_F(LibConvert, ConversionThatCannotWriteIsReported)
             Type(dialog, 1254, QString::fromStdString(c.folder));
             PressOk(dialog);
         });
-        ASSERT_EQ(messages.Shown().size(), 1u);
-        EXPECT_NE(messages.Shown()[0].text.find("OLDSYM.LIB"), std::string::npos) << messages.Shown()[0].text;
+        EXPECT_EQ(messages.Shown().size(), 1u);
+        if (!messages.Shown().empty())
+            EXPECT_NE(messages.Shown()[0].text.find("OLDSYM.LIB"), std::string::npos) << messages.Shown()[0].text;
         EXPECT_EQ(ReadBytes(m_source), source);
         if (c.folder != m_mount->Folder())
             EXPECT_FALSE(std::filesystem::exists(c.folder + "/OLDSYM.LIB"));

@@ -39,6 +39,10 @@ const Points kWide = { { 0, 0, OF_MOVE }, { 200, 0, OF_ONCURVE }, { 200, 100, OF
 const Points kTall = { { 50, 20, OF_MOVE }, { 150, 20, OF_ONCURVE }, { 150, 220, OF_ONCURVE },
     { 50, 220, OF_ONCURVE }, { 50, 20, OF_CLOSE_POINT } };
 
+// A symbol of one point repeated: it has neither width nor height.
+const Points kDot = { { 5, 5, OF_MOVE }, { 5, 5, OF_ONCURVE }, { 5, 5, OF_ONCURVE }, { 5, 5, OF_ONCURVE },
+    { 5, 5, OF_CLOSE_POINT } };
+
 bool Finite(const CMatrix& m)
 {
     for (float v : { m.m11, m.m12, m.m21, m.m22, m.m31, m.m32 })
@@ -97,7 +101,7 @@ protected:
         m_mount->Make("a.lib", "First", { { "Plain", { kSquare } } });
         m_mount->Make("b.lib", "Sheet",
             { { "Empty", {} }, { "Shapes", { kWide, kTall, kWide, kTall, kWide, kTall, kWide, kTall } },
-                { "Lines", { kDash, kBar } } });
+                { "Lines", { kDash, kBar, kDot } } });
         ASSERT_EQ(g_GraphLibCatalog.Mount(), 2u);
     }
     void TearDown() override
@@ -243,16 +247,17 @@ TEST_F(LibSample, SymbolsFillTheCellsAndNumbersContinue)
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1425")->text(), "10");
 }
 
-// Symbols without height or width are placed in their cells with finite matrices.
+// Symbols without height, width or both are placed in their cells with finite matrices.
 TEST_F(LibSample, SymbolsWithoutWidthOrHeightArePlaced)
 {
     RunSheet(2,
         { { 1425, "0" }, { 1378, "0" }, { 1426, "100" }, { 1276, "100" }, { 1428, "40" }, { 1427, "40" },
             { 1169, "10" }, { 1166, "10" }, { 1277, "5" }, { 1278, "1" }, { 1279, "0" } });
     const std::vector<Placed> placed = PlacedFrom(0);
-    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(placed.size(), 3u);
     ExpectBox(placed[0].symbol->m_box, { 0, 20, 40, 20 }, "no height");
     ExpectBox(placed[1].symbol->m_box, { 70, 0, 70, 40 }, "no width");
+    ExpectBox(placed[2].symbol->m_box, { 20, 70, 20, 70 }, "a point");
     for (const Placed& p : placed)
         EXPECT_TRUE(Finite(p.symbol->m_matrix));
 }
