@@ -292,6 +292,9 @@ TEST_F(LibConvert, OldLibraryBecomesACurrentOneWithTheSameOutlines)
     EXPECT_EQ(okText, "Suits");
     // The settings file keeps no trailing blanks.
     EXPECT_EQ(g_ProgramIni.ReadString("LibConvert", "OutPath"), folder + "/");
+    // The whole folder comes back, however long.
+    ASSERT_GT(folder.size(), 80u);
+    EXPECT_EQ(CLibConvertDlg().findChild<QLineEdit*>("1254")->text().toStdString(), folder + "/");
     EXPECT_EQ(g_ProgramIni.ReadString("LibConvert", "MARK"), "QLIB");
     EXPECT_EQ(g_ProgramIni.ReadString("LibConvert", "VER"), "6.0000");
     EXPECT_EQ(g_ProgramIni.GetInt("LibConvert", "Ratio", 0), 1024);
@@ -347,7 +350,8 @@ TEST_F(LibConvert, ConversionThatCannotWriteIsReported)
         });
         EXPECT_EQ(messages.Shown().size(), 1u);
         if (!messages.Shown().empty())
-            EXPECT_NE(messages.Shown()[0].text.find("OLDSYM.LIB"), std::string::npos) << messages.Shown()[0].text;
+            EXPECT_NE(messages.Shown()[0].text.find("OLDSYM.LIB"), std::string::npos)
+                << messages.Shown()[0].text;
         EXPECT_EQ(ReadBytes(m_source), source);
         if (c.folder != m_mount->Folder())
             EXPECT_FALSE(std::filesystem::exists(c.folder + "/OLDSYM.LIB"));
