@@ -314,8 +314,9 @@ std::string Identify(const std::string& path)
 
 } // namespace
 
-// The test device's scan of 1 x 0.5 inches at 100 dpi arrives with its size and the depth its
-// mode gives, and is saved under a long name as a BMP that ImageMagick reads at that size.
+// The test device's scan of 1 x 0.5 inches at 100 dpi arrives with the size the device gives it
+// (98 x 51) and the depth its mode gives, and is saved as a BMP that ImageMagick reads at that
+// size.
 TEST_F(SaneTestDevice, ScanArrivesAndIsSavedAsBmp)
 {
     struct Case {
@@ -497,14 +498,16 @@ TEST_F(ScanDialog, TracedScanIsTheInkPlacedAtTheViewPoint)
     EXPECT_EQ(Segs().GetSize(), before);
 }
 
-// A gray scan shows, can be saved (the folder is remembered), and cannot be traced.
+// A gray scan shows, can be saved under a long name (the folder is remembered), and cannot be
+// traced.
 TEST_F(ScanDialog, GrayScanIsSavedNotTraced)
 {
     m_script->frame = { SCAN_FRAME_GRAY, true, 30, 30, 12, 8 };
     m_script->bytes.assign(30 * 12, 0x80);
     const fs::path folder = fs::path(m_folders.Home()) / "scans";
     fs::create_directories(folder);
-    const std::string path = (folder / "gray.BMP").string();
+    // A name well past 50 bytes is kept whole.
+    const std::string path = (folder / "a-gray-scan-saved-under-a-name-longer-than-fifty-bytes.BMP").string();
     SetScanFileAsker([&](QWidget*, const std::string&) { return path; });
     RunScan([&](QDialog& dialog) {
         Button(dialog, IDC_SCAN_SCAN)->click();
