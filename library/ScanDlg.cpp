@@ -378,8 +378,9 @@ void CScanDlg::reject()
 
 void CScanDlg::accept()
 {
-    // Enter and the Vector button both trace.
-    OnOK();
+    // Enter traces as the Vector button does, and only when it could.
+    if (m_vector->isEnabled())
+        OnOK();
 }
 
 namespace {

@@ -11,12 +11,12 @@ namespace {
 
 // ---- SANE ----
 
-class CSaneBackend : public CScanBackend {
+class CSaneBackend final : public CScanBackend {
 public:
     ~CSaneBackend() override
     {
-        Close();
-        Exit();
+        CloseHandle();
+        ExitLibrary();
     }
     bool Init(std::string& error) override
     {
@@ -31,7 +31,8 @@ public:
         m_started = true;
         return true;
     }
-    void Exit() override
+    void Exit() override { ExitLibrary(); }
+    void ExitLibrary()
     {
         if (m_started)
             sane_exit();
@@ -64,7 +65,8 @@ public:
         }
         return true;
     }
-    void Close() override
+    void Close() override { CloseHandle(); }
+    void CloseHandle()
     {
         if (m_handle)
             sane_close(m_handle);
@@ -276,13 +278,15 @@ std::vector<uint8_t> MakeScanDib(
 
 CScanSession::CScanSession(std::unique_ptr<CScanBackend> backend)
     : m_backend(std::move(backend))
+    , m_state(1) // no hook of a derived class could see the first state
 {
-    SetState(1);
 }
 
 CScanSession::~CScanSession()
 {
     // No hooks of a derived class run from here: it is gone already.
+    if (!m_backend)
+        return;
     if (m_state >= 7)
         m_backend->Cancel();
     if (m_state >= 4)

@@ -513,6 +513,11 @@ TEST_F(ScanDialog, GrayScanIsSavedNotTraced)
         Button(dialog, IDC_SCAN_SCAN)->click();
         EXPECT_TRUE(Button(dialog, IDC_SCAN_SAVE)->isEnabled());
         EXPECT_FALSE(Button(dialog, IDC_SCAN_VECTOR)->isEnabled());
+        // Drawn at its own size inside the frame's border.
+        const QImage shown = dynamic_cast<CScanDlg&>(dialog).Picture()->grab().toImage();
+        EXPECT_EQ(shown.pixel(1, 1), qRgb(0x80, 0x80, 0x80));
+        EXPECT_EQ(shown.pixel(30, 12), qRgb(0x80, 0x80, 0x80));
+        EXPECT_NE(shown.pixel(31, 13), qRgb(0x80, 0x80, 0x80));
         Button(dialog, IDC_SCAN_SAVE)->click();
         return int(QDialog::Rejected);
     });
