@@ -154,7 +154,7 @@ CScanDlg::CScanDlg(CQUORVINXView* view, std::unique_ptr<CScanBackend> backend, Q
     buttons->addStretch();
     for (QPushButton* button : { m_select, m_scanButton, m_save, m_vector })
         button->setEnabled(false);
-    connect(m_select, &QPushButton::clicked, this, [this] { OnSelectTwain(); });
+    connect(m_select, &QPushButton::clicked, this, [this] { OnSelectSource(); });
     connect(m_scanButton, &QPushButton::clicked, this, [this] { OnScan(); });
     connect(m_save, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_vector, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -182,7 +182,7 @@ void CScanDlg::OnInitDialog()
     }
 }
 
-void CScanDlg::OnSelectTwain()
+void CScanDlg::OnSelectSource()
 {
     const int saved = GetState();
     if (!OpenSourceManager()) {

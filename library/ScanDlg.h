@@ -37,7 +37,7 @@ public:
     ~CScanDlg() override;
 
     void OnInitDialog();
-    void OnSelectTwain();
+    void OnSelectSource();
     void OnScan();
     void OnSave();
     // Vector: traces the held 1-bit scan into the view's document; the dialog closes on success.
