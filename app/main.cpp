@@ -15,6 +15,8 @@
 #include "library/GraphLibPicker.h"
 // Sample sheet and library conversion commands
 #include "library/LibSampleDlg.h"
+// Scan command
+#include "library/ScanDlg.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
     RegisterGraphLibrary();
     // Sample sheet and library conversion commands
     RegisterLibrarySheetCommands();
+    // Scan command
+    RegisterScanCommand();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
