@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -419,6 +422,64 @@ TEST_F(VectorDlgs, SettingsDefaultsAndNoPartialWrites)
     EXPECT_EQ(Stored("VECTOR", "CornerThreshold"), "0.8000");
     EXPECT_EQ(Stored("VECTOR", "LineThreshold"), "0.8000");
     EXPECT_EQ(Stored("VECTOR", "KeepKnees"), "1.0000");
+}
+
+} // namespace
+
+namespace {
+
+// The screen grab on a real X server (screen-trace-under-x.sh runs it): a card of black ink on
+// white shown at the screen's corner is grabbed, traced where the band is dragged, and comes
+// out as the ink's outline.
+using ScreenTraceUnderX = VectorDlgs;
+
+TEST_F(ScreenTraceUnderX, TracesTheInkTheScreenShows)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server; screen-trace-under-x.sh runs it";
+    QWidget card(
+        nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    card.setGeometry(0, 0, 200, 150);
+    card.setAutoFillBackground(true);
+    QPalette white = card.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    card.setPalette(white);
+    QWidget ink(&card);
+    ink.setGeometry(60, 40, 40, 30);
+    ink.setAutoFillBackground(true);
+    QPalette black = ink.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    ink.setPalette(black);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    // The server shows the card once its paint has been flushed.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        card.repaint();
+        QGuiApplication::sync();
+        const QImage probe = screen->grabWindow(0, 0, 0, 200, 150).toImage();
+        shown = probe.pixel(80, 55) == qRgb(0, 0, 0) && probe.pixel(10, 10) == qRgb(255, 255, 255);
+    }
+    ASSERT_TRUE(shown);
+
+    const int before = Segs().GetSize();
+    DialogScriptScope script([&](QDialog& dialog) {
+        const QPoint from = dialog.mapFromGlobal(QPoint(59, 39));
+        const QPoint to = dialog.mapFromGlobal(QPoint(130, 100));
+        QTest::mousePress(&dialog, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&dialog, to);
+        QTest::mouseRelease(&dialog, Qt::LeftButton, {}, to);
+        return dialog.result();
+    });
+    ASSERT_TRUE(Execute(ID_SCREEN_VECTORIZE));
+    ASSERT_EQ(Segs().GetSize(), before + 1);
+    const CFloatRect box = Segs()[before]->m_box;
+    EXPECT_NEAR(box.left, 0, 0.5);
+    EXPECT_NEAR(box.top, 0, 0.5);
+    EXPECT_NEAR(box.right, 40, 0.5);
+    EXPECT_NEAR(box.bottom, 30, 0.5);
 }
 
 } // namespace
