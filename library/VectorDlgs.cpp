@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,8 @@ template <typename Widget> Widget* Control(QWidget* parent, int id, const char* 
     return widget;
 }
 
-// A field's leading number, as the fields have always been read: "12abc" is 12, "abc" is 0.
+// A field's leading number, as the fields have always been read: "12abc" is 12, "abc" is 0;
+// "nan" and "inf" are no numbers a field can mean and read as 0 too.
 double Number(const QLineEdit* field)
 {
     const std::string text = field->text().trimmed().toStdString();
@@ -88,12 +90,14 @@ double Number(const QLineEdit* field)
         ++begin;
     double value = 0;
     std::from_chars(begin, text.c_str() + text.size(), value);
-    return value;
+    return std::isfinite(value) ? value : 0;
 }
 
+// A field's leading whole number, held to the range of an int.
 int Integer(const QLineEdit* field)
 {
-    return std::atoi(field->text().trimmed().toStdString().c_str());
+    const long value = std::strtol(field->text().trimmed().toStdString().c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
 QString Fixed2(double value)

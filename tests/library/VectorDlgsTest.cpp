@@ -379,8 +379,8 @@ TEST_F(VectorDlgs, GreyBarsSayWhyAPictureGivesNone)
     }
 }
 
-// Default writes the twenty fitting keys and shows them; a field that reads as 0 keeps the
-// dialog open with nothing written, not the keys before it.
+// Default writes the twenty fitting keys and shows them; a field that reads as 0 (or as no
+// number at all) keeps the dialog open with nothing written, not the keys before it.
 TEST_F(VectorDlgs, SettingsDefaultsAndNoPartialWrites)
 {
     const std::pair<const char*, const char*> defaults[] = { { "AlignThreshold", "0.5000" },
@@ -406,9 +406,10 @@ TEST_F(VectorDlgs, SettingsDefaultsAndNoPartialWrites)
         EXPECT_EQ(Find<QLineEdit>(dialog, 1374)->text(), "0.50");
         EXPECT_FALSE(Find<QCheckBox>(dialog, 1365)->isChecked());
         // Each zero field in turn: nothing of the others is written.
-        for (int id : { 1369, 1374 }) {
+        const std::pair<int, const char*> zeros[] = { { 1369, "" }, { 1374, "0" }, { 1370, "nan" } };
+        for (const auto& [id, typed] : zeros) {
             Find<QLineEdit>(dialog, 1368)->setText("7");
-            Find<QLineEdit>(dialog, id)->setText(id == 1369 ? "" : "0");
+            Find<QLineEdit>(dialog, id)->setText(typed);
             EXPECT_EQ(Press(dialog, 1), -1) << id;
             EXPECT_EQ(Stored("VECTOR", "CornerSurround"), "3.0000") << id;
             Find<QLineEdit>(dialog, id)->setText("0.8");
@@ -421,6 +422,7 @@ TEST_F(VectorDlgs, SettingsDefaultsAndNoPartialWrites)
     EXPECT_EQ(Stored("VECTOR", "CornerSurround"), "7.0000");
     EXPECT_EQ(Stored("VECTOR", "CornerThreshold"), "0.8000");
     EXPECT_EQ(Stored("VECTOR", "LineThreshold"), "0.8000");
+    EXPECT_EQ(Stored("VECTOR", "ErrorThreshold"), "0.8000");
     EXPECT_EQ(Stored("VECTOR", "KeepKnees"), "1.0000");
 }
 
