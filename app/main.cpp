@@ -17,6 +17,8 @@
 #include "library/LibSampleDlg.h"
 // Scan command
 #include "library/ScanDlg.h"
+// Tracing dialogs
+#include "library/VectorDlgs.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     RegisterLibrarySheetCommands();
     // Scan command
     RegisterScanCommand();
+    // Tracing dialogs
+    RegisterVectorDialogs();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
