@@ -13,6 +13,8 @@
 #include "library/ImportCommands.h"
 // Symbol libraries
 #include "library/GraphLibPicker.h"
+// Library manager and the Append command
+#include "library/LibManagerDlg.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
     RegisterImportCommands();
     // Symbol libraries
     RegisterGraphLibrary();
+    // Library manager and the Append command
+    RegisterLibManager();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
