@@ -135,7 +135,7 @@ CLibManagerDlg::CLibManagerDlg(QWidget* parent)
     auto* newLibrary = named(new QPushButton(QStringLiteral("New"), this), 1134);
     m_tree = named(new QTreeWidget(this), 1246);
     m_tree->setHeaderHidden(true);
-    m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto* newKind = named(new QPushButton(QStringLiteral("New LibKind"), this), 1247);
     m_sources = named(new QComboBox(this), 1135);
     m_kinds = named(new QComboBox(this), 1252);
