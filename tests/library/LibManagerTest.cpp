@@ -476,9 +476,8 @@ TEST_F(LibManagerAppend, RefusesFontsEmptyPagesAndPoints)
         if (c.point)
             AddRectangle(50, 50, 50, 50);
         PressAppend();
-        EXPECT_EQ(std::vector<std::string>(
-                      Messages().begin() + static_cast<std::ptrdiff_t>(shown), Messages().end()),
-            c.messages);
+        const std::vector<std::string> all = Messages();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()), c.messages);
         EXPECT_EQ(View()->m_currentTool, ID_TOOL_SELECT);
         EXPECT_EQ(FileBytes(m_alpha), before);
     }
