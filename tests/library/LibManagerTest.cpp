@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -477,7 +477,8 @@ TEST_F(LibManagerAppend, RefusesFontsEmptyPagesAndPoints)
             AddRectangle(50, 50, 50, 50);
         PressAppend();
         const std::vector<std::string> all = Messages();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()), c.messages);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()),
+            c.messages);
         EXPECT_EQ(View()->m_currentTool, ID_TOOL_SELECT);
         EXPECT_EQ(FileBytes(m_alpha), before);
     }
