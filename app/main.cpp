@@ -19,6 +19,8 @@
 #include "library/ScanDlg.h"
 // Tracing dialogs
 #include "library/VectorDlgs.h"
+// Library manager and the Append command
+#include "library/LibManagerDlg.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -52,6 +54,8 @@ int main(int argc, char** argv)
     RegisterScanCommand();
     // Tracing dialogs
     RegisterVectorDialogs();
+    // Library manager and the Append command
+    RegisterLibManager();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))

@@ -687,3 +687,23 @@ bool CGraphLib::DeleteGlyph(uint16_t kind, uint16_t index)
     StoreU16(bytes.data() + offset + 12, static_cast<uint16_t>(record.Count - 1));
     return Commit(bytes);
 }
+
+// Library manager: the shuffled order of a kind.
+bool CGraphLib::WriteSymbolTable(uint16_t kind, const std::vector<uint32_t>& offsets)
+{
+    const uint32_t offset = GetKindOffset(kind);
+    if (!IsCurrent() || offset == 0)
+        return Fail("Only kinds of a graph library of version 6.0 can be changed.");
+    std::vector<uint8_t> bytes;
+    if (!ReadForChange(bytes))
+        return false;
+    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
+        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+    GraphKindRecord record;
+    record.FromBytes(bytes.data() + offset);
+    if (!ContainsBytes(bytes, record.Table, kReadSlots * 4))
+        return Fail("The symbol table of the kind lies past the end of the file.");
+    for (size_t i = 0; i < kReadSlots; ++i)
+        StoreU32(bytes.data() + record.Table + 4 * i, i < offsets.size() ? offsets[i] : 0);
+    return Commit(bytes);
+}

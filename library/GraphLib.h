@@ -151,6 +151,9 @@ public:
     // kind already holds 255 symbols.
     bool AppendGlyph(uint16_t kind, const COutlinePath& outline);
     bool DeleteGlyph(uint16_t kind, uint16_t index);
+    // Library manager: writes the kind's first 255 symbol offsets (missing ones zero) over its
+    // table, so its symbols keep their records in a new order; 6.0 only.
+    bool WriteSymbolTable(uint16_t kind, const std::vector<uint32_t>& offsets);
 
 private:
     bool Fail(std::string text);
