@@ -13,6 +13,8 @@
 #include "library/ImportCommands.h"
 // Symbol libraries
 #include "library/GraphLibPicker.h"
+// Tracing pictures into outlines
+#include "library/ImageVectorizer.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
     RegisterImportCommands();
     // Symbol libraries
     RegisterGraphLibrary();
+    // Tracing pictures into outlines for the text layer (font creation)
+    RegisterBitmapTracer();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))
