@@ -130,8 +130,9 @@ std::vector<uint8_t> CallImageVector(void* entry, ImageVectorParams& params, con
     MemoryHandle block = GlobalMemoryHandles().Take(handle);
     if (!block)
         return {};
-    const uint8_t* bytes = block->Lock();
-    std::vector<uint8_t> record(bytes, bytes + block->Size());
+    std::vector<uint8_t> record(block->Size());
+    if (!record.empty())
+        std::memcpy(record.data(), block->Lock(), record.size());
     block->Unlock();
     return record;
 }
@@ -438,6 +439,9 @@ std::unique_ptr<CSeg> CImageVectorizer::Vectorize(const QImage& picture, bool us
         return nullptr;
     }
     if (count < 2)
+        return nullptr;
+    // The libraries refuse larger masks: none is made.
+    if (rows.header.width > QVX_TRACE_MAX_SIDE || rows.header.height > QVX_TRACE_MAX_SIDE)
         return nullptr;
     if (useVector ? !m_vector.Load() : !m_trace.Load())
         return nullptr;
