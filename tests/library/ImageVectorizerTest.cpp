@@ -184,6 +184,8 @@ void WritePbm(const QImage& mono, const std::string& path)
 
 class ImageVectorizerTest : public ::testing::Test {
 protected:
+    // No message box may wait for a click; the tests that look at messages take their own.
+    MessageBoxCapture m_quiet;
     void SetUp() override
     {
         RegistryStore::Application().DeleteSection("VECTOR");
