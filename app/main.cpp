@@ -21,6 +21,8 @@
 #include "library/VectorDlgs.h"
 // Library manager and the Append command
 #include "library/LibManagerDlg.h"
+// Tracing pictures into outlines
+#include "library/ImageVectorizer.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
     RegisterVectorDialogs();
     // Library manager and the Append command
     RegisterLibManager();
+    // Tracing pictures into outlines for the text layer (font creation)
+    RegisterBitmapTracer();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))

@@ -10,44 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "components/trace/TraceApi.h"
 #include "library/Dib.h"
 #include "platform/DllLoader.h"
 
 class CSeg;
 class QImage;
 class QWidget;
-
-#pragma pack(push, 1)
-// The record whose address ImageVector takes. The mask holds width x height bytes, 1 for the
-// traced colour, rows in the order the picture stores them (bottom row first).
-struct ImageVectorParams {
-    int32_t width;
-    int32_t height;
-    const uint8_t* mask;
-    int32_t Delta;
-    float AlignThreshold;
-    float CornerAlwaysThreshold;
-    int32_t CornerSurround;
-    float CornerThreshold;
-    float ErrorThreshold;
-    float FilterAlternativeSurround;
-    float FilterEpsilon;
-    int32_t FilterIterationCount;
-    float FilterPercent;
-    int32_t FilterSecondarySurround;
-    int32_t FilterSurround;
-    int32_t KeepKnees;
-    float LineReversionThreshold;
-    float LineThreshold;
-    float ReparameterizeImprovement;
-    float ReparameterizeThreshold;
-    float SubdivideSearch;
-    int32_t SubdivideSurround;
-    float SubdivideThreshold;
-    int32_t TangentSurround;
-    void* window;
-};
-#pragma pack(pop)
 
 // A picture's rows in its own depth (1, 4, 8, 16 or 24 bits; 32-bit pictures keep 32), bottom
 // row first, each padded to a multiple of 4 bytes, with the colour table (0x00RRGGBB) of

@@ -125,12 +125,15 @@ TEST_F(CommandRoute, EveryAcceleratorReachesTheRouteFromTheDesignView)
     ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     view->setFocus();
     ASSERT_TRUE(view->hasFocus());
-    for (const CommandAccelerator& key : DocumentAccelerators()) {
-        spy.ran.clear();
-        QTest::keyClick(view, key.key, key.modifiers);
-        EXPECT_EQ(spy.ran, std::vector<int>({ key.id }))
-            << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString().toStdString();
-    }
+    // Twice: a key the toolkit also binds (Ctrl+W closes a document window) may run once and
+    // then turn ambiguous.
+    for (int round = 0; round < 2; ++round)
+        for (const CommandAccelerator& key : DocumentAccelerators()) {
+            spy.ran.clear();
+            QTest::keyClick(view, key.key, key.modifiers);
+            EXPECT_EQ(spy.ran, std::vector<int>({ key.id }))
+                << QKeySequence(QKeyCombination(key.modifiers, key.key)).toString().toStdString();
+        }
     CommandRouter::Instance().SetRouteProvider(std::move(real));
 }
 
