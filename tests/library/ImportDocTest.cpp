@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "model/GroupSeg.h"
 #include "model/RectangleSeg.h"
 #include "model/SegArray.h"
+#include "platform/ByteIO.h"
 #include "platform/FileStream.h"
 #include "resources/CommandIds.h"
 #include "text/TextEditorDlg.h"
@@ -61,6 +63,24 @@ protected:
     fs::path m_dir;
     std::string m_chosen;
 };
+
+// The file the program writes on saving the blocks and the text.
+void SaveDocument(const fs::path& path, CSegArray& segs, std::string text)
+{
+    DiskFile file;
+    ASSERT_TRUE(file.Open(path.string(), DiskFile::Create));
+    DocumentParts parts;
+    parts.segs = &segs;
+    parts.text = &text;
+    ASSERT_TRUE(WriteDocumentFile(file, parts));
+    ASSERT_TRUE(file.Close());
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 std::vector<uint8_t> Record(CSeg& seg)
 {
@@ -118,16 +138,7 @@ TEST_F(ImportDocument, ASavedDocumentComesInRecordForRecord)
     circle->m_rect = CFloatRect(70, 20, 110, 60);
     circle->m_box = circle->m_rect;
     segs.Add(circle);
-    std::string text = "Corner shop";
-    {
-        DiskFile file;
-        ASSERT_TRUE(file.Open((m_dir / "saved.qvx").string(), DiskFile::Create));
-        DocumentParts parts;
-        parts.segs = &segs;
-        parts.text = &text;
-        ASSERT_TRUE(WriteDocumentFile(file, parts));
-        ASSERT_TRUE(file.Close());
-    }
+    SaveDocument(m_dir / "saved.qvx", segs, "Corner shop");
     const int before = segs.GetSize();
     const int steps = View().GetUndoStack().GetSize();
     const size_t boxes = m_capture->Shown().size();
@@ -155,6 +166,23 @@ TEST_F(ImportDocument, DamagedFilesAreRefusedWithTheirMessage)
     outlineCount[164 + 62 + 55 + 5] = 0x88;
     outlineCount[164 + 62 + 55 + 6] = 0x88;
     outlineCount[164 + 62 + 55 + 7] = 0x48;
+    // A document whose second block record has lost its kind: no block of it comes in.
+    CSegArray two;
+    for (float x : { 10.0f, 80.0f }) {
+        auto* rect = new CRectangleSeg;
+        rect->m_rect = CFloatRect(x, 10, x + 50, 40);
+        rect->m_box = rect->m_rect;
+        two.Add(rect);
+    }
+    SaveDocument(m_dir / "two.qvx", two, "");
+    std::vector<uint8_t> badRecord = ReadBytes(m_dir / "two.qvx");
+    const size_t blocksAt = LoadU32(badRecord.data() + 16 + 4 * 5);
+    ASSERT_LT(blocksAt + 5, badRecord.size());
+    badRecord[blocksAt + 5 + LoadU32(badRecord.data() + blocksAt + 5 + 1)] = 'Z';
+    // An outline whose point is not a number: the converted block does not read back.
+    std::vector<uint8_t> notANumber = qvw;
+    notANumber[164 + 62 + 55 + 3] = 0x7F;
+    notANumber[164 + 62 + 55 + 2] = 0xC0;
     std::vector<uint8_t> newer = { 'Q', 'V', 'D', 'O', 'C', 0, 0, 0, 0, 0, 0, 0, 0x33, 0x33, 0xD3, 0x40 };
     newer.resize(48, 0); // version 6.6 and an empty directory
     struct Case {
@@ -168,6 +196,8 @@ TEST_F(ImportDocument, DamagedFilesAreRefusedWithTheirMessage)
         { "tag.qvw", unknownTag, "Invalidate file data!" },
         { "count.qvw", outlineCount, "Invalidate file data!" },
         { "header.qvw", std::vector<uint8_t>(qvw.begin(), qvw.begin() + 30), "Invalidate file format!" },
+        { "point.qvw", notANumber, "Invalidate file data!" },
+        { "record.qvx", badRecord, "Invalidate CSegArray Data Structure!" },
         { "newer.qvx", newer, "Not a Durven V6.x File!" },
     };
     const int before = Segs().GetSize();
