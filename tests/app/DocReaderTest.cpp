@@ -168,6 +168,33 @@ TEST_F(QvwConversion, RecordsBecomeTodaysBlocks)
     EXPECT_EQ(second->m_Box.left, 10);
 }
 
+// A group's end byte ends that group only: members after a nested group stay in the group
+// around it.
+TEST_F(QvwConversion, NestedGroupsKeepTheirMembers)
+{
+    QvwBuilder q;
+    q.GroupHead(0, 0, 50, 50);
+    q.GroupHead(0, 0, 20, 20);
+    q.Symbol(0, 0, 10, 10, 0, 1, 0, 0);
+    q.Symbol(10, 10, 20, 20, 0, 2, 0, 0);
+    q.U8(0xFE);
+    q.Symbol(30, 30, 50, 50, 0, 3, 0, 0);
+    q.U8(0xFE);
+    q.U8(0xFF);
+    MemoryHandle out;
+    ASSERT_EQ(Convert(q.data, out), kDocReadOk);
+    std::unique_ptr<CSegArray> list = ReadBack(*out);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetSize(), 1);
+    auto* outer = dynamic_cast<CGroupSeg*>(list->GetAt(0));
+    ASSERT_TRUE(outer);
+    ASSERT_EQ(outer->GetChildCount(), 2);
+    auto* inner = dynamic_cast<CGroupSeg*>(outer->GetChild(0));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->GetChildCount(), 2);
+    EXPECT_EQ(outer->GetChild(1)->m_kind, SEG_GRAPHLIB);
+}
+
 // A file cut anywhere, a count that runs past the data, an operator without its points, or a
 // tag no rule takes: nothing is handed over and the code says the data is bad. Before, a walk
 // ended on any unknown byte with success, handing over what came before it.
@@ -342,6 +369,10 @@ TEST(QvxReader, ReadsVersionsSixToSixFiveAsTheyStand)
     blocksCut.pop_back();
     std::vector<uint8_t> offsetPastFile = QvxFile(6.0f, "", blocks);
     offsetPastFile[16 + 20 + 2] = 0x10;
+    // A text stored without its terminating NUL still comes as a terminated text.
+    std::vector<uint8_t> textWithoutNul = QvxFile(6.0f, "Shop front", {});
+    textWithoutNul.pop_back();
+    textWithoutNul[48] = 10;
     std::vector<uint8_t> noMagic = QvxFile(6.0f, "", blocks);
     noMagic[0] = 'X';
 
@@ -354,6 +385,7 @@ TEST(QvxReader, ReadsVersionsSixToSixFiveAsTheyStand)
         { "6.0 with both", QvxFile(6.0f, "Shop front", blocks), kDocReadOk, true, true },
         { "6.3 blocks only", QvxFile(6.3f, "", blocks), kDocReadOk, false, true },
         { "6.5 text only", QvxFile(6.5f, "Shop front", {}), kDocReadOk, true, false },
+        { "text without its NUL", textWithoutNul, kDocReadOk, true, false },
         { "6.6", QvxFile(6.6f, "Shop front", blocks), kDocReadNotV6, false, false },
         { "5.9", QvxFile(5.9f, "Shop front", blocks), kDocReadNotV6, false, false },
         { "no magic", noMagic, kDocReadBadFormat, false, false },
