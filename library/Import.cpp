@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/DocReader.h"
 #include "library/ExportFileKind.h"
 #include "library/ImportDlg.h"
 #include "library/ImportDll.h"
+#include "model/SegArray.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -30,6 +32,38 @@ std::string DialogFolder()
     if (folder.empty() || !std::filesystem::is_directory(folder, ec))
         folder = QDir::homePath().toStdString();
     return folder;
+}
+
+// A document's blocks go in whole or not at all: a damaged file leaves the open document as it
+// was. The reader's code is told, not swallowed, unless the reader has already spoken.
+void ReadImportDocument(const std::string& path, int kind, ImportResult& result)
+{
+    int code = kDocReadOk;
+    bool spoken = false;
+    if (kind == 0) {
+        CQvxReader reader;
+        code = reader.Read(path);
+        result.blocks = reader.TakeBlocks();
+        result.text = reader.TakeText();
+    } else {
+        CQvwReader reader;
+        code = reader.Read(result.blocks, path);
+        spoken = reader.MessageShown();
+    }
+    if (code == kDocReadOk && result.blocks) {
+        SegBufferStatus status;
+        const MovableMemory& blocks = *result.blocks;
+        CSegArray::ReadFromMemory(blocks.Data(), blocks.Size(), &status, true);
+        if (!status.complete)
+            code = kind == 0 ? -1 : kDocReadBadData;
+    }
+    if (code == kDocReadOk)
+        return;
+    result.blocks.reset();
+    result.text.reset();
+    if (!spoken)
+        result.error
+            = (code < 0 ? std::string(kSegBufferDamagedText) : CDocReader::ResultText(code)) + "\n" + path;
 }
 
 } // namespace
@@ -75,13 +109,9 @@ MemoryHandle ReadImportText(const std::string& path, std::string& error, uint64_
 void ReadImportFile(const std::string& path, int kind, CImportDll* plugin, ImportResult& result)
 {
     switch (kind) {
+    // Documents: read through their readers, and taken only when every block reads back.
     case 0:
-    case 1:
-        // The document readers are not part of import yet: say so rather than add nothing.
-        result.error = path
-            + ": importing QUORVINX documents (.qvx, .qvw and other kinds read as documents) is not "
-              "available in this version";
-        return;
+    case 1: ReadImportDocument(path, kind, result); return;
     case 2: result.text = ReadImportText(path, result.error); return;
     default:
         if (plugin && plugin->IsLoaded())

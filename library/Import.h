@@ -28,9 +28,9 @@ constexpr uint64_t kMaxImportTextBytes = 64u << 20;
 MemoryHandle ReadImportText(
     const std::string& path, std::string& error, uint64_t limit = kMaxImportTextBytes);
 
-// Reads the chosen file by its kind (GetFileKind) into the result: text files here, document
-// kinds refused, the rest through the plug-in (none loaded: nothing read, no error, the loader
-// has spoken).
+// Reads the chosen file by its kind (GetFileKind) into the result: text files here, documents
+// through their readers (a damaged one gives nothing and says why), the rest through the
+// plug-in (none loaded: nothing read, no error, the loader has spoken).
 void ReadImportFile(const std::string& path, int kind, CImportDll* plugin, ImportResult& result);
 
 // The import dialog: the built-in filters and the plug-in's, the file read by its kind; the

@@ -167,8 +167,8 @@ TEST_F(ImportCommand, TextFilesGoToTheTextPane)
 }
 
 // Files that give nothing say why and change neither the document nor the undo steps: the
-// plug-in's reason for a file it cannot read, and a clear refusal for document kinds, which
-// this import does not read. Cancelling changes nothing, not even the remembered folder.
+// plug-in's reason for a file it cannot read, and the document readers' refusal of a file that
+// is no document of theirs. Cancelling changes nothing, not even the remembered folder.
 TEST_F(ImportCommand, WhatCannotBeReadIsSaidAndChangesNothing)
 {
     g_Profile.WriteString("SystemParam", "FilePath", m_folders.Home());
@@ -180,9 +180,9 @@ TEST_F(ImportCommand, WhatCannotBeReadIsSaidAndChangesNothing)
         { "broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n", "broken.dxf" },
         { "blank.plt", "IN;PU0,0;", "no HP-GL drawing" },
         { "old.qv5", "QV5", "cannot be imported" },
-        { "Other.qvx", "QVX", "not available" },
-        { "Older.qvw", "QVW", "not available" },
-        { "picture.tiff", "II*", "not available" },
+        { "Other.qvx", "QVX", "Invalidate file format!" },
+        { "Older.qvw", "QVW", "Invalidate file format!" },
+        { "picture.tiff", "II*", "Invalidate file format!" },
     };
     const int before = Segs().GetSize();
     const int steps = View().GetUndoStack().GetSize();
