@@ -392,9 +392,9 @@ TEST_F(ImageVectorizerTest, RefusedPictures)
     EXPECT_EQ(messages.Shown().size(), 1u);
 }
 
-// Each library is loaded when first used: tracing through Vector.dll says nothing of a missing
-// Trace.dll, which is reported only when it is asked for.
-TEST_F(ImageVectorizerTest, MissingTraceLibraryReportedOnlyWhenUsed)
+// Each library is loaded when first used: tracing through Vector.dll neither loads Trace.dll nor
+// says anything of it; asking for Trace.dll loads it then.
+TEST_F(ImageVectorizerTest, TraceLibraryLoadedOnlyWhenUsed)
 {
     QImage picture = MonoPicture(20, 20);
     for (int y = 5; y < 15; ++y)
@@ -407,14 +407,11 @@ TEST_F(ImageVectorizerTest, MissingTraceLibraryReportedOnlyWhenUsed)
     EXPECT_TRUE(messages.Shown().empty());
     EXPECT_FALSE(vectorizer->TraceDll().IsLoaded());
 
-    // Beside the test program there is no libtrace.so.
-    EXPECT_FALSE(vectorizer->Vectorize(picture, false, nullptr));
-    ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_NE(messages.Shown()[0].text.find("Trace.dll"), std::string::npos);
-
-    // The same picture through Trace.dll, once it is there.
-    ASSERT_NE(vectorizer->TraceDll().Load(QVX_TRACE_LIBRARY), nullptr);
+    // The test programs find the libraries through the library search path, as the program
+    // finds them beside itself.
     EXPECT_TRUE(vectorizer->Vectorize(picture, false, nullptr));
+    EXPECT_TRUE(vectorizer->TraceDll().IsLoaded());
+    EXPECT_TRUE(messages.Shown().empty());
 }
 
 } // namespace
