@@ -1,5 +1,8 @@
 #include "app/QUORVINXFrame.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPointer>
@@ -44,6 +47,12 @@ CQUORVINXFrame::CQUORVINXFrame(std::unique_ptr<CQUORVINXDoc> document, QWidget* 
     // once it is in the document area: a state set before that leaves it at normal size with
     // the maximised window's buttons in the menu bar.
     setWindowIcon(LoadCommandIcon(IDR_MAINFRAME));
+    // The window menu's actions carry the toolkit's own keys (Close is Ctrl+W here), which
+    // would make the program's accelerators of the same keys ambiguous: every other press
+    // would go to the window menu. The accelerator table holds.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            action->setShortcuts({});
     OnCommand(ID_PALETTE_SETTING, [this](int) { OnPaletteSetting(); });
     m_pView->OnInitialUpdate();
 }
