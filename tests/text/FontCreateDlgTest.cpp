@@ -355,7 +355,7 @@ TEST_F(FontCreateTest, CreateNeverOverwritesItsSourceAndAsksBeforeReplacing)
         Field(*dialog, IDC_FC_DEST_PATH)->setText(QString::fromStdString(c.folder));
         Field(*dialog, IDC_FC_DEST_NAME)->setText(c.name);
         dialog->show();
-        dialog->repaint();
+        dialog->grab(); // paints the dialog and its preview
         EXPECT_EQ(Field(*dialog, IDC_FC_DEST_NAME)->text(), c.name) << "painting keeps the typed name";
         SetRange(*dialog, 0, 0, 'A', 'C');
         EXPECT_EQ(dialog->OnOK(), c.written ? 1 : -1);
