@@ -142,12 +142,10 @@ CFontCreateDlg::CFontCreateDlg(QWidget* parent)
     m_pVersion = Control<QLineEdit>(this, IDC_FC_VERSION);
     m_pIncX = Control<QLineEdit>(this, IDC_FC_INC_X);
     m_pIncY = Control<QLineEdit>(this, IDC_FC_INC_Y);
-    auto* spinX = new UpDown(this, IDC_FC_INC_X_SPIN, [this](int delta) {
-        m_pIncX->setText(QString::number(IncX() - delta));
-    });
-    auto* spinY = new UpDown(this, IDC_FC_INC_Y_SPIN, [this](int delta) {
-        m_pIncY->setText(QString::number(IncY() - delta));
-    });
+    auto* spinX = new UpDown(
+        this, IDC_FC_INC_X_SPIN, [this](int delta) { m_pIncX->setText(QString::number(IncX() - delta)); });
+    auto* spinY = new UpDown(
+        this, IDC_FC_INC_Y_SPIN, [this](int delta) { m_pIncY->setText(QString::number(IncY() - delta)); });
     m_pPreview = new PreviewFrame(this, IDC_FC_PREVIEW, [this](DeviceContext& dc, int width, int height) {
         dc.BitBlt(0, 0, width, height, m_preview, 0, 0, SRCCOPY);
     });
@@ -291,9 +289,15 @@ void CFontCreateDlg::OnSelchangeFontType()
     }
 }
 
-void CFontCreateDlg::OnSelchangeFont() { FillFromFont(true); }
+void CFontCreateDlg::OnSelchangeFont()
+{
+    FillFromFont(true);
+}
 
-void CFontCreateDlg::OnChangeInc() { FillFromFont(false); }
+void CFontCreateDlg::OnChangeInc()
+{
+    FillFromFont(false);
+}
 
 void CFontCreateDlg::FillFromFont(bool nameDestination)
 {
@@ -308,7 +312,8 @@ void CFontCreateDlg::FillFromFont(bool nameDestination)
         // The file keeps the third name lowered; shown raised back, so that writing it lowers it
         // once, as the source has it.
         std::string stored;
-        g_CftFontList.ReadHeaderOfFont(source.slot, source.fontType - FONT_TYPE_CFT, source.fontIndex, stored);
+        g_CftFontList.ReadHeaderOfFont(
+            source.slot, source.fontType - FONT_TYPE_CFT, source.fontIndex, stored);
         m_pThirdName->setText(QString::fromStdString(MultiByteToUtf8(CP_ACP, RestoreCftName(stored))));
         // A mounted font is named after its file, and "ReSample" completes a file of that name
         // in the destination folder. The file name is filled in only when the font is chosen,
@@ -352,8 +357,14 @@ std::unique_ptr<COutlinePath> CFontCreateDlg::SourceGlyph(uint16_t code) const
         source.slot, source.fontType - FONT_TYPE_CFT, source.fontIndex, code, nullptr);
 }
 
-int CFontCreateDlg::IncX() const { return Integer(m_pIncX); }
-int CFontCreateDlg::IncY() const { return Integer(m_pIncY); }
+int CFontCreateDlg::IncX() const
+{
+    return Integer(m_pIncX);
+}
+int CFontCreateDlg::IncY() const
+{
+    return Integer(m_pIncY);
+}
 
 void CFontCreateDlg::DrawPreview(const COutlinePath* outline)
 {
@@ -441,7 +452,8 @@ int CFontCreateDlg::OnOK()
     const std::string path = DestinationPath();
     const std::string source = SourceFile();
     if (!source.empty() && SameFile(source, path)) {
-        ShowMessageBox("Font Create", path + "\nis the font being read: choose another file name.", MB_ICON_STOP);
+        ShowMessageBox(
+            "Font Create", path + "\nis the font being read: choose another file name.", MB_ICON_STOP);
         return -1;
     }
     std::error_code ec;
@@ -478,8 +490,9 @@ int CFontCreateDlg::OnOK()
             }
             writer.AddGlyph(code, *record);
             if (column == header.firstColumn) {
-                std::unique_ptr<COutlinePath> drawn = g_GlyphCodec.DecodeRecord(record->Data() + GlyphRecord::kSizeBytes,
-                    record->Size() - GlyphRecord::kSizeBytes, nullptr, GlyphRecord::kPackedVersion);
+                std::unique_ptr<COutlinePath> drawn
+                    = g_GlyphCodec.DecodeRecord(record->Data() + GlyphRecord::kSizeBytes,
+                        record->Size() - GlyphRecord::kSizeBytes, nullptr, GlyphRecord::kPackedVersion);
                 DrawPreview(drawn.get());
             }
         }
@@ -516,13 +529,14 @@ int CFontCreateDlg::OpenOrCreateFile(const std::string& path, CftHeader& header)
                 errors += line;
             }
             if (stored.version != expected.version) {
-                std::snprintf(line, sizeof line, "Err FontVersion [%.2f]\r\n", static_cast<double>(stored.version));
+                std::snprintf(
+                    line, sizeof line, "Err FontVersion [%.2f]\r\n", static_cast<double>(stored.version));
                 errors += line;
             }
             if (stored.firstRow != expected.firstRow || stored.lastRow != expected.lastRow
                 || stored.firstColumn != expected.firstColumn || stored.lastColumn != expected.lastColumn) {
-                std::snprintf(line, sizeof line, "Err in SQH=[%d],EQH=[%d],SWH=[%d],EWH=[%d] \r\n", stored.firstRow,
-                    stored.lastRow, stored.firstColumn, stored.lastColumn);
+                std::snprintf(line, sizeof line, "Err in SQH=[%d],EQH=[%d],SWH=[%d],EWH=[%d] \r\n",
+                    stored.firstRow, stored.lastRow, stored.firstColumn, stored.lastColumn);
                 errors += line;
             }
             if (stored.resolution != 1024) {
@@ -595,10 +609,12 @@ int CFontCreateDlg::FindFirstEmptyEntry(const std::string& path, int& row, int& 
 int CFontCreateDlg::WriteGlyph(
     const std::string& path, const CftHeader& header, int row, int column, const uint8_t* record, size_t size)
 {
-    if (row < header.firstRow || row > header.lastRow || column < header.firstColumn || column > header.lastColumn)
+    if (row < header.firstRow || row > header.lastRow || column < header.firstColumn
+        || column > header.lastColumn)
         return 0;
-    const auto position = static_cast<uint32_t>(
-        (row - header.firstRow) * (header.lastColumn - header.firstColumn + 1) + (column - header.firstColumn));
+    const auto position
+        = static_cast<uint32_t>((row - header.firstRow) * (header.lastColumn - header.firstColumn + 1)
+            + (column - header.firstColumn));
     uint32_t entry = kCftNoGlyph;
     if (record && size > 0) {
         DiskFile file;
@@ -638,7 +654,8 @@ int CFontCreateDlg::OnResample()
     const std::string path = DestinationPath();
     const std::string source = SourceFile();
     if (!source.empty() && SameFile(source, path)) {
-        ShowMessageBox("Resample", path + "\nis the font being read: choose another file name.", MB_ICON_STOP);
+        ShowMessageBox(
+            "Resample", path + "\nis the font being read: choose another file name.", MB_ICON_STOP);
         return -1;
     }
     CBitmapTracer* tracer = GetBitmapTracer();
@@ -659,7 +676,8 @@ int CFontCreateDlg::OnResample()
     const float incX = static_cast<float>(IncX());
     const float incY = static_cast<float>(IncY());
     for (int row = startRow; row <= header.lastRow; ++row) {
-        for (int column = row == startRow ? startColumn : header.firstColumn; column <= header.lastColumn; ++column) {
+        for (int column = row == startRow ? startColumn : header.firstColumn; column <= header.lastColumn;
+             ++column) {
             ShowProgress(row, column);
             const uint16_t code = static_cast<uint16_t>(row * 256 + column);
             std::unique_ptr<COutlinePath> glyph = SourceGlyph(code);
@@ -691,7 +709,8 @@ int CFontCreateDlg::OnResample()
                 glyph.reset();
                 DrawPreview(nullptr);
                 std::unique_ptr<CSeg> traced = tracer->Vectorize(picture.Image(), true, m_pPreview);
-                std::unique_ptr<COutlinePath> outline = traced ? traced->GetOutline(nullptr, nullptr) : nullptr;
+                std::unique_ptr<COutlinePath> outline
+                    = traced ? traced->GetOutline(nullptr, nullptr) : nullptr;
                 traced.reset();
                 if (outline) {
                     const CMatrix move(1, 0, 0, 1, dx + incX, dy + incY);
@@ -716,7 +735,10 @@ int CFontCreateDlg::OnResample()
     return 1;
 }
 
-void CFontCreateDlg::OnCancel() { reject(); }
+void CFontCreateDlg::OnCancel()
+{
+    reject();
+}
 
 void CFontCreateDlg::reject()
 {

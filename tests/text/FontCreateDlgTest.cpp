@@ -77,7 +77,8 @@ std::vector<uint8_t> Record(const std::vector<OutlinePoint>& points)
     path.AddEnd();
     MemoryHandle block;
     g_GlyphCodec.EncodeOutline(path, block);
-    return block ? std::vector<uint8_t>(block->Data(), block->Data() + block->Size()) : std::vector<uint8_t>();
+    return block ? std::vector<uint8_t>(block->Data(), block->Data() + block->Size())
+                 : std::vector<uint8_t>();
 }
 
 std::vector<OutlinePoint> Square(float left, float top, float right, float bottom)
@@ -132,9 +133,11 @@ std::vector<Piece> FreeTypePieces(const std::string& file, int faceIndex, char32
             FT_Outline_Funcs funcs {};
             funcs.move_to = [](const FT_Vector* to, void* user) { return add('M', to, user); };
             funcs.line_to = [](const FT_Vector* to, void* user) { return add('L', to, user); };
-            funcs.conic_to = [](const FT_Vector*, const FT_Vector* to, void* user) { return add('C', to, user); };
-            funcs.cubic_to
-                = [](const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user) { return add('C', to, user); };
+            funcs.conic_to
+                = [](const FT_Vector*, const FT_Vector* to, void* user) { return add('C', to, user); };
+            funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user) {
+                return add('C', to, user);
+            };
             FT_Outline_Decompose(&face->glyph->outline, &funcs, &mapping);
         }
         FT_Done_Face(face);
@@ -220,8 +223,9 @@ protected:
             source.AddGlyph(code, record.data(), record.size());
         }
         WriteBytes(m_mount + "src.cft", source.Bytes());
-        m_folders.WriteIni("[LANGUAGE0]\nID=0\nNAME=English\n[Language0]\nMounts=1\nMountName0=Mine\nMountPath0="
-            + m_mount + "\n[FontCreate]\nDefaultPath=" + m_dest + "\n");
+        m_folders.WriteIni(
+            "[LANGUAGE0]\nID=0\nNAME=English\n[Language0]\nMounts=1\nMountName0=Mine\nMountPath0=" + m_mount
+            + "\n[FontCreate]\nDefaultPath=" + m_dest + "\n");
         g_Language.LoadFromIni();
         g_WinFontList.EnumerateFonts();
         g_CftFontList.MountFonts();
@@ -314,7 +318,8 @@ TEST_F(FontCreateTest, FontMadeFromDejaVuMountsWithFreeTypesOutlines)
     int faceIndex = 0;
     ASSERT_TRUE(FindSystemFontFile(0, "DejaVu Sans", file, faceIndex));
     for (char32_t ch = 'A'; ch <= 'Z'; ++ch) {
-        std::unique_ptr<COutlinePath> glyph = list.GetGlyphOutline(0, 0, id, static_cast<uint16_t>(ch), nullptr);
+        std::unique_ptr<COutlinePath> glyph
+            = list.GetGlyphOutline(0, 0, id, static_cast<uint16_t>(ch), nullptr);
         ASSERT_NE(glyph, nullptr) << char(ch);
         const std::vector<Piece> ours = WithoutEmptyLines(OutlinePieces(*glyph));
         const std::vector<Piece> expected = WithoutEmptyLines(FreeTypePieces(file, faceIndex, ch, 10, -20));
@@ -527,7 +532,8 @@ TEST_F(FontCreateTest, ResampleTracesEachGlyphAndResumesWhereItStopped)
     Field(*dialog, IDC_FC_MARK)->setText("XCFT");
     Press(*dialog, "1134");
     ASSERT_EQ(boxes.Shown().size(), 4u);
-    EXPECT_NE(boxes.Shown().back().text.find("Err Magic QCFT"), std::string::npos) << boxes.Shown().back().text;
+    EXPECT_NE(boxes.Shown().back().text.find("Err Magic QCFT"), std::string::npos)
+        << boxes.Shown().back().text;
     EXPECT_NE(boxes.Shown().back().text.find("Err FontVersion [6.00]"), std::string::npos);
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_EQ(tracer.calls, 5);
