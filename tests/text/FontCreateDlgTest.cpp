@@ -23,7 +23,9 @@
 #include "model/OutlinePath.h"
 #include "platform/ByteIO.h"
 #include "platform/CodePage.h"
+#include "platform/DialogRunner.h"
 #include "platform/FileStream.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemFonts.h"
 #include "text/BitmapTracer.h"
@@ -549,6 +551,29 @@ TEST_F(FontCreateTest, ResampleWithoutTracerIsReportedAndWritesNothing)
     EXPECT_EQ(dialog->OnResample(), -1);
     EXPECT_EQ(boxes.Shown().size(), 2u);
     EXPECT_FALSE(fs::exists(m_dest + "traced.cft"));
+}
+
+// The main window's command runs the dialog; it opens on the stored folder, magic and
+// version, and "Quit" stores what the fields hold then.
+TEST_F(FontCreateTest, QuitStoresTheFolderMarkAndVersion)
+{
+    DialogScriptScope script([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "269");
+        auto* folder = dialog.findChild<QLineEdit*>("1203");
+        EXPECT_EQ(folder->text().toStdString(), m_dest);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("1209")->text(), "QCFT");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("1213")->text(), "6.0");
+        folder->setText(QString::fromStdString(m_mount));
+        dialog.findChild<QLineEdit*>("1209")->setText("MINE");
+        dialog.findChild<QLineEdit*>("1213")->setText("6.5");
+        dialog.findChild<QPushButton*>("2")->click();
+        return dialog.result();
+    });
+    RunFontCreateDialog(nullptr);
+    EXPECT_EQ(script.Runs(), 1);
+    EXPECT_EQ(g_ProgramIni.ReadString("FontCreate", "DefaultPath"), m_mount);
+    EXPECT_EQ(g_ProgramIni.ReadString("FontCreate", "CFTMARK"), "MINE");
+    EXPECT_EQ(g_ProgramIni.ReadString("FontCreate", "CFTVER"), "6.5");
 }
 
 // A record appended where its offset equals the entry's key would make an entry of 0, which
