@@ -553,6 +553,23 @@ TEST_F(FontCreateTest, ResampleWithoutTracerIsReportedAndWritesNothing)
     EXPECT_FALSE(fs::exists(m_dest + "traced.cft"));
 }
 
+// A range that does not fit bytes or runs backwards makes nothing and says nothing.
+TEST_F(FontCreateTest, BadRangeWritesNoFileAndShowsNoMessage)
+{
+    MessageBoxCapture boxes(ID_YES);
+    std::unique_ptr<CFontCreateDlg> dialog = Open(kMountCode, "Source");
+    Field(*dialog, IDC_FC_DEST_PATH)->setText(QString::fromStdString(m_dest));
+    Field(*dialog, IDC_FC_DEST_NAME)->setText("bad.cft");
+    const int ranges[][4]
+        = { { 0, 0, 'C', 'A' }, { 0, 300, 'A', 'C' }, { 2, 1, 'A', 'C' }, { 0, 0, 'A', 256 } };
+    for (const auto& r : ranges) {
+        SetRange(*dialog, r[0], r[1], r[2], r[3]);
+        EXPECT_EQ(dialog->OnOK(), 0) << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
+    }
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_FALSE(fs::exists(m_dest + "bad.cft"));
+}
+
 // The main window's command runs the dialog; it opens on the stored folder, magic and
 // version, and "Quit" stores what the fields hold then.
 TEST_F(FontCreateTest, QuitStoresTheFolderMarkAndVersion)
