@@ -541,6 +541,34 @@ TEST_F(FontCreateTest, ResampleTracesEachGlyphAndResumesWhereItStopped)
     EXPECT_EQ(tracer.calls, 5);
 }
 
+// A glyph that cannot be stored stops the run with a message; its entry stays unwritten, so
+// the next run begins there.
+TEST_F(FontCreateTest, ResampleWriteFailureIsReportedAndLeavesTheFileResumable)
+{
+    FakeTracer tracer;
+    MessageBoxCapture boxes(ID_YES);
+    std::unique_ptr<CFontCreateDlg> dialog = Open(kMountCode, "Source");
+    Field(*dialog, IDC_FC_DEST_PATH)->setText(QString::fromStdString(m_dest));
+    Field(*dialog, IDC_FC_DEST_NAME)->setText("traced.cft");
+    SetRange(*dialog, 0, 0, '@', 'C');
+    int result = 0;
+    {
+        FileSizeLimit limit(kCftHeaderSize + 4 * 4 + 8); // the header and index, not a glyph
+        result = dialog->OnResample();
+    }
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown().back().title, "File write failed!");
+    const std::string path = m_dest + "traced.cft";
+    EXPECT_EQ(RawEntry(path, '@'), kCftNoGlyph);
+    int row = -1, column = -1;
+    ASSERT_EQ(CFontCreateDlg::FindFirstEmptyEntry(path, row, column), 1);
+    EXPECT_EQ(row * 256 + column, 'A');
+    EXPECT_EQ(dialog->OnResample(), 1);
+    ASSERT_EQ(CFontCreateDlg::FindFirstEmptyEntry(path, row, column), 1);
+    EXPECT_EQ(column, 'C' + 1);
+}
+
 TEST_F(FontCreateTest, ResampleWithoutTracerIsReportedAndWritesNothing)
 {
     MessageBoxCapture boxes(ID_YES);
