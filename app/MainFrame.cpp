@@ -34,6 +34,8 @@
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "resources/Resource.h"
+// Font creation
+#include "text/FontCreateDlg.h"
 #include "text/LayoutBars.h"
 #include "text/TextEditorDlg.h"
 #include "text/TextEditorPane.h"
@@ -203,6 +205,8 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
     CCmdTarget::OnCommand(ID_SHOW_TEXT_EDITOR, [this](int) { OnShowTextEditor(); });
     CCmdTarget::OnCommand(ID_PROPERTY_BAR, [this](int) { OnPropertyBar(); });
     CCmdTarget::OnCommand(ID_VIEW_ACTIVE, [this](int) { OnViewActive(); });
+    // Font creation
+    CCmdTarget::OnCommand(ID_FONT_CREATE, [this](int) { RunFontCreateDialog(this); });
 
     InstallRoute();
 
