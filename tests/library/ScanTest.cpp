@@ -499,6 +499,31 @@ TEST_F(ScanDialog, TracedScanIsTheInkPlacedAtTheViewPoint)
     EXPECT_EQ(Segs().GetSize(), before);
 }
 
+// The same scan through the real tracing library (found through the library search path): the
+// ink square comes back as one outline over the same box, within a pixel's width.
+TEST_F(ScanDialog, ScanTracedByTheTracingLibrary)
+{
+    SetScanMaskTracer({});
+    LineArt(*m_script, 40, 20, [](int x, int y) { return x < 10 && y >= 10; });
+    const int before = Segs().GetSize();
+    const int result = RunScan([&](QDialog& dialog) {
+        Button(dialog, IDC_SCAN_SCAN)->click();
+        Button(dialog, IDC_SCAN_VECTOR)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(Segs().GetSize(), before + 1) << (Messages().empty() ? "" : Messages().back());
+    FloatPoint at { 50, 50 };
+    const std::unique_ptr<CMatrix> inverse(View()->GetViewMatrix()->Inverse());
+    inverse->TransformPoint(at);
+    const float f = float(View()->GetScale() * 150 / 40);
+    const CFloatRect& box = Segs().GetAt(Segs().GetSize() - 1)->m_box;
+    EXPECT_NEAR(box.left, at.x, f);
+    EXPECT_NEAR(box.top, at.y + 10 * f, f);
+    EXPECT_NEAR(box.right, at.x + 10 * f, f);
+    EXPECT_NEAR(box.bottom, at.y + 20 * f, f);
+}
+
 // A gray scan shows, can be saved under a long name (the folder is remembered), and cannot be
 // traced.
 TEST_F(ScanDialog, GrayScanIsSavedNotTraced)
