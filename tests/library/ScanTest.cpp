@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -280,6 +282,11 @@ class SaneTestDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // SANE unloads its backends at sane_exit; kept mapped, what the test backend leaves
+        // allocated is reported under its own name (tests/lsan.supp) rather than as unknown.
+        static void* const backend
+            = dlopen(QVX_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
+        (void)backend;
         m_dir = fs::path(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") / "sane-config";
         fs::create_directories(m_dir);
         std::ofstream(m_dir / "dll.conf") << "test\n";
