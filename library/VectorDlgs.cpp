@@ -34,6 +34,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
+#include "text/FontSettingDlg.h"
 
 namespace {
 
@@ -98,6 +99,18 @@ int Integer(const QLineEdit* field)
 {
     const long value = std::strtol(field->text().trimmed().toStdString().c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+// A whole-number field with its up-down arrows beside it; the upper arrow counts up.
+QHBoxLayout* WithUpDown(QWidget* parent, QLineEdit* field)
+{
+    auto* arrows = new fontdlg::UpDown(
+        parent, 0, [field](int delta) { field->setText(QString::number(Integer(field) - delta)); });
+    arrows->setObjectName(field->objectName() + QStringLiteral("-spin"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(arrows);
+    return row;
 }
 
 QString Fixed2(double value)
@@ -518,11 +531,11 @@ CBarSplitDlg::CBarSplitDlg(CQUORVINXView& view, QWidget* parent)
     auto* percent = new QGroupBox(QStringLiteral("unit:percent(1-99)%"), this);
     auto* percentGrid = new QGridLayout(percent);
     percentGrid->addWidget(new QLabel(QStringLiteral("MinHeight(a):")), 0, 0);
-    percentGrid->addWidget(m_minHeight, 0, 1);
+    percentGrid->addLayout(WithUpDown(this, m_minHeight), 0, 1);
     percentGrid->addWidget(new QLabel(QStringLiteral("MaxHeight(b):")), 1, 0);
-    percentGrid->addWidget(m_maxHeight, 1, 1);
+    percentGrid->addLayout(WithUpDown(this, m_maxHeight), 1, 1);
     bars->addWidget(new QLabel(QStringLiteral("thorshold [Gray level (1-10) ]:")), 2, 0);
-    bars->addWidget(m_grayThreshold, 2, 1);
+    bars->addLayout(WithUpDown(this, m_grayThreshold), 2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(size);
     layout->addLayout(bars);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <cstring>
@@ -338,13 +339,20 @@ TEST_F(VectorDlgs, GreyBarsFollowTheFieldsAndAreOneUndoStep)
             EXPECT_EQ(step.other->text().toStdString(), step.shown) << step.typed;
             EXPECT_EQ(ok->isEnabled(), step.ok) << step.typed;
         }
+        // The up-down arrows beside the whole-number fields.
+        dialog.findChild<QWidget*>("1050-spin")->findChild<QToolButton*>("up")->click();
+        dialog.findChild<QWidget*>("1051-spin")->findChild<QToolButton*>("down")->click();
+        dialog.findChild<QWidget*>("1054-spin")->findChild<QToolButton*>("up")->click();
+        EXPECT_EQ(Find<QLineEdit>(dialog, 1050)->text(), "21");
+        EXPECT_EQ(Find<QLineEdit>(dialog, 1051)->text(), "79");
         return Press(dialog, 1);
     });
     ASSERT_TRUE(Execute(ID_GRAY_VECTORIZE));
     ASSERT_EQ(script.Runs(), 1);
     EXPECT_EQ(Stored("IMAGE", "BarHeight"), "10.00");
-    EXPECT_EQ(Stored("IMAGE", "BarMinHeight"), "20");
-    EXPECT_EQ(Stored("IMAGE", "BarMaxHeight"), "80");
+    EXPECT_EQ(Stored("IMAGE", "BarMinHeight"), "21");
+    EXPECT_EQ(Stored("IMAGE", "BarMaxHeight"), "79");
+    EXPECT_EQ(Stored("IMAGE", "GrayThreshold"), "4");
     ASSERT_EQ(Segs().GetSize(), before + 1);
     EXPECT_NE(dynamic_cast<CGlyphSeg*>(Segs()[before]), nullptr);
     EXPECT_EQ(View()->GetUndoStack().GetSize(), 1);
