@@ -336,12 +336,12 @@ std::vector<uint8_t> MakeColorMask(const DibRows& rows, uint32_t value)
 
 // ---- The bindings ----
 
-CVectorDll::CVectorDll()
-    : CDllLoader("Vector.dll")
+CImageVectorDll::CImageVectorDll(const char* fileName)
+    : CDllLoader(fileName)
 {
 }
 
-void* CVectorDll::Load(const char* fileName)
+void* CImageVectorDll::Load(const char* fileName)
 {
     if (IsLoaded() && !fileName)
         return m_entry ? Module() : nullptr;
@@ -351,19 +351,24 @@ void* CVectorDll::Load(const char* fileName)
     return m_entry ? Module() : nullptr;
 }
 
-void CVectorDll::OnRelease()
+void CImageVectorDll::OnRelease()
 {
     m_entry = nullptr;
 }
 
-std::vector<uint8_t> CVectorDll::ImageVector(
+std::vector<uint8_t> CImageVectorDll::ImageVector(
     const std::vector<uint8_t>& mask, int width, int height, void* window)
 {
     if (!IsLoaded() || !m_entry)
         return {};
     ImageVectorParams params {};
-    ReadParams(params);
+    ReadLibraryParams(params);
     return CallImageVector(m_entry, params, mask, width, height, window);
+}
+
+CVectorDll::CVectorDll()
+    : CImageVectorDll("Vector.dll")
+{
 }
 
 void CVectorDll::ReadParams(ImageVectorParams& params)
@@ -378,33 +383,8 @@ void CVectorDll::ReadParams(ImageVectorParams& params)
 }
 
 CTraceDll::CTraceDll()
-    : CDllLoader("Trace.dll")
+    : CImageVectorDll("Trace.dll")
 {
-}
-
-void* CTraceDll::Load(const char* fileName)
-{
-    if (IsLoaded() && !fileName)
-        return m_entry ? Module() : nullptr;
-    if (!CDllLoader::Load(fileName))
-        return nullptr;
-    m_entry = GetProc("ImageVector");
-    return m_entry ? Module() : nullptr;
-}
-
-void CTraceDll::OnRelease()
-{
-    m_entry = nullptr;
-}
-
-std::vector<uint8_t> CTraceDll::ImageVector(
-    const std::vector<uint8_t>& mask, int width, int height, void* window)
-{
-    if (!IsLoaded() || !m_entry)
-        return {};
-    ImageVectorParams params {};
-    ReadParams(params);
-    return CallImageVector(m_entry, params, mask, width, height, window);
 }
 
 void CTraceDll::ReadParams(ImageVectorParams& params)

@@ -41,36 +41,42 @@ unsigned CountImageColors(const DibRows& rows, std::vector<uint32_t>& list, unsi
 // width x height bytes, 1 where the pixel of the stored row equals the value.
 std::vector<uint8_t> MakeColorMask(const DibRows& rows, uint32_t value);
 
-// One binding per tracing library. ImageVector gives the record bytes the library returned,
-// empty for none (library not loaded, no mask, width or height below 3, or nothing traced).
-class CVectorDll : public CDllLoader {
+// What both tracing libraries share: the entry point ImageVector, looked up by name.
+// ImageVector gives the record bytes the library returned, empty for none (library not loaded,
+// no mask, width or height below 3, or nothing traced).
+class CImageVectorDll : public CDllLoader {
 public:
-    CVectorDll();
     void* Load(const char* fileName = nullptr) override;
     std::vector<uint8_t> ImageVector(const std::vector<uint8_t>& mask, int width, int height, void* window);
-    // The parameters from the settings section "VECTOR" (presets by "Delta").
-    static void ReadParams(ImageVectorParams& params);
 
 protected:
+    explicit CImageVectorDll(const char* fileName);
+    // The parameters from the library's own settings section, read before every call.
+    virtual void ReadLibraryParams(ImageVectorParams& params) const = 0;
     void OnRelease() override;
 
 private:
     void* m_entry = nullptr;
 };
 
-class CTraceDll : public CDllLoader {
+class CVectorDll : public CImageVectorDll {
+public:
+    CVectorDll();
+    // The parameters from the settings section "VECTOR" (presets by "Delta").
+    static void ReadParams(ImageVectorParams& params);
+
+protected:
+    void ReadLibraryParams(ImageVectorParams& params) const override { ReadParams(params); }
+};
+
+class CTraceDll : public CImageVectorDll {
 public:
     CTraceDll();
-    void* Load(const char* fileName = nullptr) override;
-    std::vector<uint8_t> ImageVector(const std::vector<uint8_t>& mask, int width, int height, void* window);
     // The parameters from the settings section "TRACE".
     static void ReadParams(ImageVectorParams& params);
 
 protected:
-    void OnRelease() override;
-
-private:
-    void* m_entry = nullptr;
+    void ReadLibraryParams(ImageVectorParams& params) const override { ReadParams(params); }
 };
 
 class CImageVectorizer {
