@@ -42,6 +42,15 @@ CGlyphSeg::CGlyphSeg()
 
 CGlyphSeg::~CGlyphSeg() = default;
 
+const GlyphNodeEdit CGlyphSeg::s_noNodeEdit;
+
+GlyphNodeEdit& CGlyphSeg::MutableNodeEdit()
+{
+    if (!m_nodeEdit)
+        m_nodeEdit = std::make_unique<GlyphNodeEdit>();
+    return *m_nodeEdit;
+}
+
 int32_t CGlyphSeg::RecordsHeld() const
 {
     return RecordsIn(m_points.get());

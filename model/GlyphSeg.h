@@ -29,6 +29,20 @@ enum PickedSegmentKind : uint16_t {
     PICKED_CURVE = 0x700,
 };
 
+// What node editing and dragging keep between events. Only a block being edited needs it, so
+// a block makes it on first use: the blocks of a large document stay small.
+struct GlyphNodeEdit {
+    int32_t currentNode = 0;
+    FloatPoint pickedPoint { 0, 0 };
+    float pickedParameter = -1.0f;
+    uint16_t pickedKind = PICKED_NONE;
+    bool dragMoved = false;
+    // A drag's record, made at the press and kept at the release when the drag moved anything.
+    std::unique_ptr<CUndoItem> pendingDrag;
+    // The step the press recorded into, which the drag's record joins (one step per drag).
+    CUndoStep* pressStep = nullptr;
+};
+
 class CGlyphSeg : public CSeg {
 public:
     CGlyphSeg();
@@ -197,18 +211,19 @@ public:
     void MoveSelectedContours(float dx, float dy);
     bool MoveContourButtonDown(CDesignViewServices* view, uint32_t flags, float x, float y);
 
+    // The node-editing state: the defaults while the block has none.
+    const GlyphNodeEdit& NodeEdit() const { return m_nodeEdit ? *m_nodeEdit : s_noNodeEdit; }
+    GlyphNodeEdit& MutableNodeEdit();
+
     uint32_t m_color = 0;
+    // The box holds a point: a box of four zeros can be real (an outline at the origin).
+    // (Kept beside the colour, where it packs into the padding before the pointer.)
+    bool m_hasBox = false;
     MemoryHandle m_points;
     int32_t m_capacity = 0;
     int32_t m_count = 0;
     int32_t m_selectedNodes = 0;
-    int32_t m_currentNode = 0;
-    FloatPoint m_pickedPoint { 0, 0 };
-    float m_pickedParameter = -1.0f;
-    uint16_t m_pickedKind = PICKED_NONE;
     int32_t m_pickedSubpath = 0;
-    // The box holds a point: a box of four zeros can be real (an outline at the origin).
-    bool m_hasBox = false;
 
 private:
     // Records the block can hold: the capacity plus the spares, bounded by the buffer.
@@ -250,9 +265,7 @@ private:
     void AppendStepBack(CDesignViewServices* view);
     void AppendSegmentPoints(CDesignViewServices* view, const FloatPoint q[4], bool cubic);
     bool CurveInputRelease(CDesignViewServices* view, float x, float y);
-    // A drag's record, made at the press and kept at the release when the drag moved anything.
-    std::unique_ptr<CUndoItem> m_pendingDrag;
-    // The step the press recorded into, which the drag's record joins (one step per drag).
-    CUndoStep* m_pressStep = nullptr;
-    bool m_dragMoved = false;
+
+    static const GlyphNodeEdit s_noNodeEdit;
+    std::unique_ptr<GlyphNodeEdit> m_nodeEdit;
 };

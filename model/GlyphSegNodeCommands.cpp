@@ -55,7 +55,7 @@ constexpr float kCircleControl = 0.553f;
 
 int CGlyphSeg::RunNodeCommand(CDesignViewServices* view, int command)
 {
-    const bool picked = m_pickedParameter > 0;
+    const bool picked = NodeEdit().pickedParameter > 0;
     switch (command) {
     case ID_NODE_INSERT:
         if (!picked)
@@ -120,16 +120,16 @@ bool CGlyphSeg::CanDoCommand(int command, intptr_t)
 void CGlyphSeg::InsertNode(CDesignViewServices* view)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    const float t = m_pickedParameter;
+    const int32_t e = NodeEdit().currentNode;
+    const float t = NodeEdit().pickedParameter;
     if (n == 0 || t < 0 || e < 1 || e >= n)
         return;
     RecordOutline(view);
-    if (m_pickedKind == PICKED_LINE && IsOnCurve(Points()[e - 1].flag)) {
+    if (NodeEdit().pickedKind == PICKED_LINE && IsOnCurve(Points()[e - 1].flag)) {
         const OutlinePoint a = Points()[e - 1];
         const OutlinePoint b = Points()[e];
         InsertPointAt(e, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), OF_ONCURVE);
-    } else if (m_pickedKind == PICKED_CURVE && e >= 3 && IsControl(Points()[e - 1].flag)) {
+    } else if (NodeEdit().pickedKind == PICKED_CURVE && e >= 3 && IsControl(Points()[e - 1].flag)) {
         const OutlinePoint* p = Points();
         const CBezier curve({ p[e - 3].x, p[e - 3].y }, { p[e - 2].x, p[e - 2].y },
             { p[e - 1].x, p[e - 1].y }, { p[e].x, p[e].y });
@@ -141,7 +141,7 @@ void CGlyphSeg::InsertNode(CDesignViewServices* view)
         for (int k = 0; k < 5; ++k)
             q[e - 2 + k] = OutlinePoint { split[1 + k].x, split[1 + k].y, flags[k] };
     }
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     // The new node shows with the next painting of the node marks.
     Repaint(view);
 }
@@ -218,7 +218,7 @@ void CGlyphSeg::NodeDelete(CDesignViewServices* view)
     }
     built.AddEnd();
     TakeOverList(built);
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
 }
 
@@ -286,7 +286,7 @@ void CGlyphSeg::BreakNode(CDesignViewServices* view)
     }
     built.AddEnd();
     TakeOverList(built);
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
 }
 
@@ -311,7 +311,7 @@ int CGlyphSeg::LinkNodes(CDesignViewServices* view)
         if (flag & OF_CLOSE) {
             const int32_t s = SubpathStartOf(i);
             if (s >= 0 && (p[s].flag & OF_SELECTED)) {
-                m_currentNode = s;
+                MutableNodeEdit().currentNode = s;
                 m_selectedNodes = 1;
                 return 0;
             }
@@ -331,7 +331,7 @@ int CGlyphSeg::LinkNodes(CDesignViewServices* view)
     // Closed contours have no ends to join; refusing before anything moves keeps a refusal
     // from changing the outline.
     if ((p[ea].flag & OF_CLOSE) || (p[eb].flag & OF_CLOSE)) {
-        m_currentNode = a;
+        MutableNodeEdit().currentNode = a;
         m_selectedNodes = 1;
         return 0;
     }
@@ -396,7 +396,7 @@ int CGlyphSeg::LinkNodes(CDesignViewServices* view)
     }
     built.AddEnd();
     TakeOverList(built);
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
     return 1;
 }
@@ -406,10 +406,11 @@ int CGlyphSeg::LinkNodes(CDesignViewServices* view)
 void CGlyphSeg::ConvertToCurve(CDesignViewServices* view)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    if (n == 0 || m_pickedParameter < 0 || e < 1 || e >= n)
+    const int32_t e = NodeEdit().currentNode;
+    if (n == 0 || NodeEdit().pickedParameter < 0 || e < 1 || e >= n)
         return;
-    if (m_pickedKind == PICKED_CURVE || !IsOnCurve(Points()[e - 1].flag) || !IsOnCurve(Points()[e].flag))
+    if (NodeEdit().pickedKind == PICKED_CURVE || !IsOnCurve(Points()[e - 1].flag)
+        || !IsOnCurve(Points()[e].flag))
         return;
     RecordOutline(view);
     const OutlinePoint a = Points()[e - 1];
@@ -427,21 +428,21 @@ void CGlyphSeg::ConvertToCurve(CDesignViewServices* view)
     if (p[node].flag & OF_CLOSE)
         node = SubpathStartOf(node);
     p[node].flag |= OF_SELECTED;
-    m_currentNode = node;
+    MutableNodeEdit().currentNode = node;
     m_selectedNodes = 1;
-    m_pickedParameter = -1.0f;
-    m_pickedKind = PICKED_NONE;
+    MutableNodeEdit().pickedParameter = -1.0f;
+    MutableNodeEdit().pickedKind = PICKED_NONE;
     Repaint(view);
 }
 
 void CGlyphSeg::ConvertToLine(CDesignViewServices* view)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    if (n == 0 || m_pickedParameter < 0 || e < 3 || e >= n)
+    const int32_t e = NodeEdit().currentNode;
+    if (n == 0 || NodeEdit().pickedParameter < 0 || e < 3 || e >= n)
         return;
     OutlinePoint* p = MutablePoints();
-    if (m_pickedKind != PICKED_CURVE || !IsControl(p[e - 1].flag) || !IsControl(p[e - 2].flag))
+    if (NodeEdit().pickedKind != PICKED_CURVE || !IsControl(p[e - 1].flag) || !IsControl(p[e - 2].flag))
         return;
     RecordOutline(view);
     p = MutablePoints();
@@ -458,24 +459,24 @@ void CGlyphSeg::ConvertToLine(CDesignViewServices* view)
     if (p[node].flag & OF_CLOSE)
         node = SubpathStartOf(node);
     p[node].flag |= OF_SELECTED;
-    m_currentNode = node;
+    MutableNodeEdit().currentNode = node;
     m_selectedNodes = 1;
-    m_pickedParameter = -1.0f;
-    m_pickedKind = PICKED_NONE;
+    MutableNodeEdit().pickedParameter = -1.0f;
+    MutableNodeEdit().pickedKind = PICKED_NONE;
     RecalcBox(m_matrix);
     Repaint(view);
 }
 
 void CGlyphSeg::ToggleSegmentKind(CDesignViewServices* view)
 {
-    const int32_t e = m_currentNode;
-    if (m_pickedParameter < 0 || e < 1 || e >= NodeLimit())
+    const int32_t e = NodeEdit().currentNode;
+    if (NodeEdit().pickedParameter < 0 || e < 1 || e >= NodeLimit())
         return;
     if (IsOnCurve(Points()[e - 1].flag)) {
-        m_pickedKind = PICKED_LINE;
+        MutableNodeEdit().pickedKind = PICKED_LINE;
         ConvertToCurve(view);
     } else {
-        m_pickedKind = PICKED_CURVE;
+        MutableNodeEdit().pickedKind = PICKED_CURVE;
         ConvertToLine(view);
     }
 }
@@ -611,7 +612,7 @@ void CGlyphSeg::DeleteContour(CDesignViewServices* view)
     CGlyphSeg built;
     RebuildContours(*this, built, ContourAction::Delete);
     TakeOverList(built);
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
 }
 
@@ -623,7 +624,7 @@ void CGlyphSeg::ReplaceContourWithCircle(CDesignViewServices* view)
     CGlyphSeg built;
     RebuildContours(*this, built, ContourAction::Circle);
     TakeOverList(built);
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
 }
 
@@ -635,7 +636,7 @@ void CGlyphSeg::ReplaceContourWithRectangle(CDesignViewServices* view)
     CGlyphSeg built;
     RebuildContours(*this, built, ContourAction::Rectangle);
     TakeOverList(built);
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
 }
 
@@ -791,7 +792,7 @@ void CGlyphSeg::ApplyCurveThroughNodes(CDesignViewServices* view)
     built.AddEnd();
     TakeOverList(built);
     g_SegDragState.bezierHandle = 0;
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     Repaint(view);
 }
 
@@ -813,7 +814,7 @@ bool CGlyphSeg::CanAppendAtSelection(CDesignViewServices* view)
         const int32_t e = SubpathEndOf(node);
         const bool open = e >= 0 && (p[e].flag & OF_OPEN_END);
         if (open && (p[node].flag & (OF_START | OF_OPEN_END))) {
-            m_currentNode = node;
+            MutableNodeEdit().currentNode = node;
             m_selectedNodes = 1;
             return true;
         }
@@ -827,7 +828,7 @@ int CGlyphSeg::BeginAppendContour(CDesignViewServices* view)
 {
     SegDragState& drag = g_SegDragState;
     if (m_points && CanAppendAtSelection(view)) {
-        const OutlinePoint node = Points()[m_currentNode];
+        const OutlinePoint node = Points()[NodeEdit().currentNode];
         for (FloatPoint& b : drag.bezier)
             b = { node.x, node.y };
         drag.press = drag.last = { node.x, node.y };

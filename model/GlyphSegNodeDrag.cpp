@@ -156,7 +156,7 @@ void CGlyphSeg::MoveSelectedNodes(float dx, float dy, uint32_t flags)
 void CGlyphSeg::MoveNodeHandle(float dx, float dy, int kind, uint32_t flags)
 {
     const int32_t n = NodeLimit();
-    const int32_t c = m_currentNode;
+    const int32_t c = NodeEdit().currentNode;
     if (n == 0 || m_selectedNodes != 1 || c < 0 || c >= n)
         return;
     OutlinePoint* p = MutablePoints();
@@ -194,8 +194,8 @@ void CGlyphSeg::MoveNodeHandle(float dx, float dy, int kind, uint32_t flags)
 void CGlyphSeg::DragSegment(float dx, float dy)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    const float t = m_pickedParameter;
+    const int32_t e = NodeEdit().currentNode;
+    const float t = NodeEdit().pickedParameter;
     if (n == 0 || e < 1 || e >= n || t < 0)
         return;
     OutlinePoint* p = MutablePoints();
@@ -254,7 +254,7 @@ void CGlyphSeg::MoveSelectedContours(float dx, float dy)
     bool anySelected = false;
     for (int32_t i = 0; i < n; ++i)
         anySelected = anySelected || (IsOnCurve(p[i].flag) && (p[i].flag & OF_SELECTED));
-    if (!anySelected && m_pickedParameter < 0)
+    if (!anySelected && NodeEdit().pickedParameter < 0)
         return;
     for (int32_t s = 0; s < n; ++s) {
         if (!IsOnCurve(p[s].flag) || !(p[s].flag & OF_START))
@@ -265,7 +265,7 @@ void CGlyphSeg::MoveSelectedContours(float dx, float dy)
             for (int32_t i = s; i <= end; ++i)
                 carried = carried || (IsGeometry(p[i].flag) && (p[i].flag & OF_SELECTED));
         } else {
-            carried = m_currentNode >= s && m_currentNode <= end;
+            carried = NodeEdit().currentNode >= s && NodeEdit().currentNode <= end;
         }
         if (carried)
             for (int32_t i = s; i <= end; ++i)
@@ -306,8 +306,8 @@ bool CGlyphSeg::OnLButtonDown(CDesignViewServices* view, uint32_t flags, float x
     SegDragState& drag = g_SegDragState;
     drag.press = drag.last = { x, y };
     drag.dragStarted = 0;
-    m_dragMoved = false;
-    m_pendingDrag.reset();
+    MutableNodeEdit().dragMoved = false;
+    MutableNodeEdit().pendingDrag.reset();
     CUndoStep* before = view ? view->GetUndoStack().GetStep(-1) : nullptr;
     BeginStep(view, false);
     bool handled = false;
@@ -330,7 +330,7 @@ bool CGlyphSeg::OnLButtonDown(CDesignViewServices* view, uint32_t flags, float x
             ConvertToCurve(view);
         else if (ToolOf(view) == ID_NODE_TO_LINE && kind == PICKED_CURVE)
             ConvertToLine(view);
-        m_pickedParameter = -1.0f;
+        MutableNodeEdit().pickedParameter = -1.0f;
         drag.rubberBand = 0;
         handled = true;
         break;
@@ -343,7 +343,7 @@ bool CGlyphSeg::OnLButtonDown(CDesignViewServices* view, uint32_t flags, float x
     // A drag's own record joins the step its press recorded (the selection it made), so that
     // the whole drag is one undo step.
     CUndoStep* after = view ? view->GetUndoStack().GetStep(-1) : nullptr;
-    m_pressStep = after != before ? after : nullptr;
+    MutableNodeEdit().pressStep = after != before ? after : nullptr;
     return handled;
 }
 
@@ -391,12 +391,12 @@ bool CGlyphSeg::NodeButtonDown(CDesignViewServices* view, uint32_t flags, float 
         int32_t node = first ? index - 1 : index + 1;
         if (!first && (Points()[node].flag & OF_CLOSE))
             node = SubpathStartOf(node);
-        if (!(m_selectedNodes == 1 && m_currentNode == node))
+        if (!(m_selectedNodes == 1 && NodeEdit().currentNode == node))
             selectOnly(node);
         drag.rubberBand = first ? kDragOutHandle : kDragInHandle;
         if (Recording(view)) {
             // The dragged control point and, for a Shift drag, the one turned with it.
-            const int32_t c = m_currentNode;
+            const int32_t c = NodeEdit().currentNode;
             const OutlinePoint* p = Points();
             const int32_t end = SubpathEndOf(c);
             int32_t other = -1;
@@ -415,10 +415,10 @@ bool CGlyphSeg::NodeButtonDown(CDesignViewServices* view, uint32_t flags, float 
     switch (drag.rubberBand) {
     case kDragNodes:
     case kDragOutHandle:
-    case kDragInHandle: m_pendingDrag = std::make_unique<CUndoMoveNode>(this); break;
+    case kDragInHandle: MutableNodeEdit().pendingDrag = std::make_unique<CUndoMoveNode>(this); break;
     case kDragLine:
-    case kDragCurve: m_pendingDrag = std::make_unique<CUndoMoveCurrentNode>(this); break;
-    case kDragContours: m_pendingDrag = std::make_unique<CUndoMoveNodes>(this); break;
+    case kDragCurve: MutableNodeEdit().pendingDrag = std::make_unique<CUndoMoveCurrentNode>(this); break;
+    case kDragContours: MutableNodeEdit().pendingDrag = std::make_unique<CUndoMoveNodes>(this); break;
     default: break;
     }
     DrawDragFeedback(view);
@@ -452,7 +452,7 @@ bool CGlyphSeg::MoveContourButtonDown(CDesignViewServices* view, uint32_t flags,
         }
         drag.rubberBand = kDragContours;
     }
-    m_pendingDrag = std::make_unique<CUndoMoveNodes>(this);
+    MutableNodeEdit().pendingDrag = std::make_unique<CUndoMoveNodes>(this);
     DrawDragFeedback(view);
     return true;
 }
@@ -528,7 +528,7 @@ bool CGlyphSeg::NodeMouseMove(CDesignViewServices* view, uint32_t flags, float x
     default: break;
     }
     if (dx != 0 || dy != 0)
-        m_dragMoved = true;
+        MutableNodeEdit().dragMoved = true;
     DrawDragFeedback(view);
     return true;
 }
@@ -601,25 +601,27 @@ bool CGlyphSeg::NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x,
     BeginStep(view, true);
     DrawDragFeedback(view);
     drag.rubberBand = 0;
-    if (m_dragMoved) {
+    GlyphNodeEdit& edit = MutableNodeEdit();
+    if (edit.dragMoved) {
         RecalcBox(m_matrix);
-        if (m_pendingDrag && Recording(view)) {
+        if (edit.pendingDrag && Recording(view)) {
             CUndoStack& stack = view->GetUndoStack();
-            if (m_pressStep && stack.GetStep(-1) == m_pressStep)
-                m_pressStep->Append(m_pendingDrag.release());
+            if (edit.pressStep && stack.GetStep(-1) == edit.pressStep)
+                edit.pressStep->Append(edit.pendingDrag.release());
             else
-                stack.AppendUndoItem(m_pendingDrag.release());
+                stack.AppendUndoItem(edit.pendingDrag.release());
         }
     }
     // The step that took the drag's record when it is the press's step, already closed.
     CUndoStep* dragStep = nullptr;
-    if (m_dragMoved && Recording(view) && m_pressStep && view->GetUndoStack().GetStep(-1) == m_pressStep)
-        dragStep = m_pressStep;
-    m_pendingDrag.reset();
-    m_pressStep = nullptr;
+    if (edit.dragMoved && Recording(view) && edit.pressStep
+        && view->GetUndoStack().GetStep(-1) == edit.pressStep)
+        dragStep = edit.pressStep;
+    edit.pendingDrag.reset();
+    edit.pressStep = nullptr;
     if (kind == kDragNodes && m_selectedNodes == 1) {
         // Dropping an open end on another one links the two.
-        const int32_t first = m_currentNode;
+        const int32_t first = NodeEdit().currentNode;
         const int32_t other = FindUnselectedNodeAt(view, x, y);
         if (other >= 0 && other != first) {
             // The link belongs to the drop: when the drag went into the press's step, the
@@ -638,13 +640,13 @@ bool CGlyphSeg::NodeButtonUp(CDesignViewServices* view, uint32_t flags, float x,
             } else {
                 DeselectNode(view, other);
                 m_selectedNodes = 1;
-                m_currentNode = first;
+                MutableNodeEdit().currentNode = first;
             }
             if (stack)
                 stack->EnableRecord();
         }
     }
-    m_dragMoved = false;
+    MutableNodeEdit().dragMoved = false;
     if (view)
         view->Invalidate(false);
     EndStep(view);
@@ -770,7 +772,7 @@ bool CGlyphSeg::OnLButtonDblClk(CDesignViewServices* view, uint32_t flags, float
     if (ToolOf(view) == ID_NODE_APPEND_CONTOUR) {
         handled = AppendContourDblClk(view, flags, x, y);
     } else if (ToolOf(view) == SEG_MODE_NODE) {
-        if (m_pickedParameter > 0) {
+        if (NodeEdit().pickedParameter > 0) {
             InsertNode(view);
             handled = true;
         } else if (m_selectedNodes == 1) {

@@ -102,7 +102,7 @@ void CGlyphSeg::RecountSelection()
     for (int32_t i = 0; i < n; ++i) {
         if (IsOnCurve(p[i].flag) && (p[i].flag & OF_SELECTED)) {
             ++m_selectedNodes;
-            m_currentNode = i;
+            MutableNodeEdit().currentNode = i;
         }
     }
 }
@@ -155,16 +155,16 @@ bool CGlyphSeg::EnterNodeMode(CDesignViewServices* view)
             if (IsGeometry(p[i].flag))
                 p[i].flag &= static_cast<uint8_t>(~OF_SELECTED);
     m_selectedNodes = 0;
-    m_pickedParameter = -1.0f;
-    m_pickedKind = PICKED_NONE;
+    MutableNodeEdit().pickedParameter = -1.0f;
+    MutableNodeEdit().pickedKind = PICKED_NONE;
     return CSeg::EnterNodeMode(view);
 }
 
 bool CGlyphSeg::LeaveNodeMode(CDesignViewServices* view)
 {
     ShowNodeSelection(view, true);
-    m_pendingDrag.reset();
-    m_pressStep = nullptr;
+    MutableNodeEdit().pendingDrag.reset();
+    MutableNodeEdit().pressStep = nullptr;
     g_SegDragState.rubberBand = 0;
     g_SegDragState.bezierHandle = 0;
     return CSeg::LeaveNodeMode(view);
@@ -220,7 +220,7 @@ void CGlyphSeg::SelectNode(CDesignViewServices* view, int32_t index)
         if (index < 0)
             return;
     }
-    m_currentNode = index;
+    MutableNodeEdit().currentNode = index;
     if (p[index].flag & OF_SELECTED)
         return;
     p[index].flag |= OF_SELECTED;
@@ -254,7 +254,7 @@ void CGlyphSeg::SelectNodesInRect(CDesignViewServices* view, float left, float t
             continue;
         p[i].flag |= OF_SELECTED;
         if (m_selectedNodes == 0)
-            m_currentNode = i;
+            MutableNodeEdit().currentNode = i;
         ++m_selectedNodes;
         if (Recording(view))
             view->GetUndoStack().AppendUndoItem(new CUndoSelectNode(this, i));
@@ -283,17 +283,17 @@ void CGlyphSeg::ShowNodeSelection(CDesignViewServices* view, bool clear)
     if (!m_points)
         return;
     // Clearing nothing needs no record: a click on empty space makes no undo step.
-    if (clear && Recording(view) && (m_selectedNodes > 0 || m_pickedParameter >= 0))
+    if (clear && Recording(view) && (m_selectedNodes > 0 || NodeEdit().pickedParameter >= 0))
         view->GetUndoStack().AppendUndoItem(new CUndoNodeSelection(this));
     WithFeedback(view, [&](DeviceContext& dc, const CMatrix* matrix) {
-        if (m_pickedParameter >= 0)
+        if (NodeEdit().pickedParameter >= 0)
             DrawPickedPoint(dc, matrix);
         if (m_selectedNodes > 0)
             ToggleSelectionMarks(dc, matrix);
     });
     if (!clear)
         return;
-    m_pickedParameter = -1.0f;
+    MutableNodeEdit().pickedParameter = -1.0f;
     const int32_t n = NodeLimit();
     const OutlinePoint* p = Points();
     for (int32_t i = 0; i < n; ++i)
@@ -317,7 +317,7 @@ int32_t CGlyphSeg::FindNodeAt(CViewServices* view, float x, float y, int& kind)
         m_matrix.TransformPoint(q);
         return std::abs(q.x - x) <= tol && std::abs(q.y - y) <= tol;
     };
-    const int32_t c = m_currentNode;
+    const int32_t c = NodeEdit().currentNode;
     if (m_selectedNodes == 1 && c >= 0 && c < n && IsOnCurve(p[c].flag)) {
         // The current node's own control points come before any node.
         if (!(p[c].flag & (OF_OPEN_END | OF_CLOSE)) && c + 1 < n && IsControl(p[c + 1].flag)) {
@@ -370,8 +370,8 @@ uint16_t CGlyphSeg::HitTestSegment(CViewServices* view, float x, float y)
     const int32_t n = NodeLimit();
     if (n == 0)
         return 0;
-    m_pickedParameter = -1.0f;
-    m_pickedPoint = { x, y };
+    MutableNodeEdit().pickedParameter = -1.0f;
+    MutableNodeEdit().pickedPoint = { x, y };
     const float tol = 3 * PixelOf(view);
     const OutlinePoint* pts = Points();
     auto mapped = [&](int32_t i) {
@@ -411,10 +411,11 @@ uint16_t CGlyphSeg::HitTestSegment(CViewServices* view, float x, float y)
         // A hit at the segment's very start is no pick: it would leave a picked mark that
         // clearing the selection does not take away, and an insert there would double a node.
         if (t > 0) {
-            m_pickedParameter = t;
-            m_pickedPoint = q;
-            m_currentNode = i;
-            m_pickedKind = kind;
+            GlyphNodeEdit& edit = MutableNodeEdit();
+            edit.pickedParameter = t;
+            edit.pickedPoint = q;
+            edit.currentNode = i;
+            edit.pickedKind = kind;
             return kind;
         }
         return 0;
@@ -453,7 +454,7 @@ void CGlyphSeg::DrawNodes(DeviceContext& dc, const CMatrix* matrix)
 void CGlyphSeg::DrawControlHandles(DeviceContext& dc, const CMatrix* matrix)
 {
     const int32_t n = NodeLimit();
-    const int32_t c = m_currentNode;
+    const int32_t c = NodeEdit().currentNode;
     if (n == 0 || m_selectedNodes != 1 || c < 0 || c >= n)
         return;
     const OutlinePoint* p = Points();
@@ -500,13 +501,13 @@ void CGlyphSeg::DrawControlHandles(DeviceContext& dc, const CMatrix* matrix)
 void CGlyphSeg::DrawPickedPoint(DeviceContext& dc, const CMatrix* matrix)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    const float t = m_pickedParameter;
+    const int32_t e = NodeEdit().currentNode;
+    const float t = NodeEdit().pickedParameter;
     if (t < 0 || e < 1 || e >= n)
         return;
     const OutlinePoint* p = Points();
     FloatPoint q;
-    if (m_pickedKind == PICKED_CURVE && e >= 3) {
+    if (NodeEdit().pickedKind == PICKED_CURVE && e >= 3) {
         const float u = 1 - t;
         const float w[4] = { u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t };
         q = { 0, 0 };
@@ -517,7 +518,7 @@ void CGlyphSeg::DrawPickedPoint(DeviceContext& dc, const CMatrix* matrix)
     } else {
         q = { p[e - 1].x + t * (p[e].x - p[e - 1].x), p[e - 1].y + t * (p[e].y - p[e - 1].y) };
     }
-    m_pickedPoint = q;
+    MutableNodeEdit().pickedPoint = q;
     FeedbackScope scope(dc);
     dc.SelectPen(g_StockBlackPen);
     dc.SelectBrush(g_StockBlackBrush);
@@ -606,8 +607,8 @@ void CGlyphSeg::DrawSelectedSegments(DeviceContext& dc, const CMatrix* matrix)
 void CGlyphSeg::DrawSegmentDragFeedback(DeviceContext& dc, const CMatrix* matrix)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    if (n == 0 || e < 1 || e >= n || m_pickedParameter < 0)
+    const int32_t e = NodeEdit().currentNode;
+    if (n == 0 || e < 1 || e >= n || NodeEdit().pickedParameter < 0)
         return;
     const OutlinePoint* p = Points();
     const int32_t s = SegmentStartBefore(p, e);
@@ -644,8 +645,8 @@ void CGlyphSeg::DrawSegmentDragFeedback(DeviceContext& dc, const CMatrix* matrix
 void CGlyphSeg::DrawPickedCurveArms(DeviceContext& dc, const CMatrix* matrix)
 {
     const int32_t n = NodeLimit();
-    const int32_t e = m_currentNode;
-    if (m_pickedKind != PICKED_CURVE || m_pickedParameter < 0 || e < 3 || e >= n)
+    const int32_t e = NodeEdit().currentNode;
+    if (NodeEdit().pickedKind != PICKED_CURVE || NodeEdit().pickedParameter < 0 || e < 3 || e >= n)
         return;
     const OutlinePoint* p = Points();
     if (!IsControl(p[e - 1].flag) || !IsControl(p[e - 2].flag))
@@ -678,7 +679,7 @@ void CGlyphSeg::DrawContourMoveFeedback(DeviceContext& dc, const CMatrix* matrix
         for (int32_t i = s; i <= end; ++i)
             carried = carried || (IsGeometry(p[i].flag) && (p[i].flag & OF_SELECTED));
         if (m_selectedNodes == 0)
-            carried = m_currentNode >= s && m_currentNode <= end;
+            carried = NodeEdit().currentNode >= s && NodeEdit().currentNode <= end;
         if (!carried)
             continue;
         dc.SelectPen(CreatePenFromColor(m_color, PS_SOLID, 1));

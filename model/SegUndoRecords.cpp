@@ -82,10 +82,11 @@ int32_t RecordsInBuffer(const CGlyphSeg& glyph)
 void WriteNodeStateBack(CGlyphSeg& glyph, const GlyphNodeState& state)
 {
     glyph.m_selectedNodes = state.selectedNodes;
-    glyph.m_currentNode = state.currentNode;
-    glyph.m_pickedPoint = state.pickedPoint;
-    glyph.m_pickedParameter = state.pickedParameter;
-    glyph.m_pickedKind = state.pickedKind;
+    GlyphNodeEdit& edit = glyph.MutableNodeEdit();
+    edit.currentNode = state.currentNode;
+    edit.pickedPoint = state.pickedPoint;
+    edit.pickedParameter = state.pickedParameter;
+    edit.pickedKind = state.pickedKind;
     glyph.m_pickedSubpath = state.pickedSubpath;
 }
 
@@ -97,10 +98,11 @@ GlyphNodeState GlyphNodeState::Of(const CGlyphSeg& glyph)
     state.capacity = glyph.m_capacity;
     state.count = glyph.m_count;
     state.selectedNodes = glyph.m_selectedNodes;
-    state.currentNode = glyph.m_currentNode;
-    state.pickedPoint = glyph.m_pickedPoint;
-    state.pickedParameter = glyph.m_pickedParameter;
-    state.pickedKind = glyph.m_pickedKind;
+    const GlyphNodeEdit& edit = glyph.NodeEdit();
+    state.currentNode = edit.currentNode;
+    state.pickedPoint = edit.pickedPoint;
+    state.pickedParameter = edit.pickedParameter;
+    state.pickedKind = edit.pickedKind;
     state.pickedSubpath = glyph.m_pickedSubpath;
     return state;
 }

@@ -339,7 +339,7 @@ bool CPathLayout::HitTestHandle(CViewServices* view, float x, float y, int32_t& 
     }
     if (m_pPath->HitTestSegment(view, p.x, p.y) != PICKED_NONE) {
         const_cast<CPathLayout*>(this)->m_SegmentDrag = 1;
-        handle = m_pPath->m_currentNode;
+        handle = m_pPath->NodeEdit().currentNode;
         return true;
     }
     return false;

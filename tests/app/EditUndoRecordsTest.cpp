@@ -131,25 +131,25 @@ TEST_F(EditUndoRecordsTest, DroppedOutlineRecordsFreeTheirCopies)
 
 TEST_F(EditUndoRecordsTest, NodeSelectionWritesTheEditingStateBack)
 {
-    m_glyph->m_currentNode = 2;
-    m_glyph->m_pickedPoint = { 1, 2 };
+    m_glyph->MutableNodeEdit().currentNode = 2;
+    m_glyph->MutableNodeEdit().pickedPoint = { 1, 2 };
     CUndoStack& stack = m_view.GetUndoStack();
     stack.BeginUndoStep(false);
     stack.AppendUndoItem(new CUndoNodeSelection(m_glyph));
     m_glyph->m_selectedNodes = 2;
-    m_glyph->m_currentNode = 5;
-    m_glyph->m_pickedPoint = { 9, 9 };
-    m_glyph->m_pickedParameter = 0.5f;
-    m_glyph->m_pickedKind = PICKED_CURVE;
+    m_glyph->MutableNodeEdit().currentNode = 5;
+    m_glyph->MutableNodeEdit().pickedPoint = { 9, 9 };
+    m_glyph->MutableNodeEdit().pickedParameter = 0.5f;
+    m_glyph->MutableNodeEdit().pickedKind = PICKED_CURVE;
     m_glyph->m_pickedSubpath = 1;
     stack.EndUndoStep();
     ASSERT_TRUE(stack.UndoLastStep(&m_view));
     EXPECT_EQ(m_glyph->m_selectedNodes, 0);
-    EXPECT_EQ(m_glyph->m_currentNode, 2);
-    EXPECT_EQ(m_glyph->m_pickedPoint.x, 1.0f);
-    EXPECT_EQ(m_glyph->m_pickedPoint.y, 2.0f);
-    EXPECT_EQ(m_glyph->m_pickedParameter, -1.0f);
-    EXPECT_EQ(m_glyph->m_pickedKind, PICKED_NONE);
+    EXPECT_EQ(m_glyph->NodeEdit().currentNode, 2);
+    EXPECT_EQ(m_glyph->NodeEdit().pickedPoint.x, 1.0f);
+    EXPECT_EQ(m_glyph->NodeEdit().pickedPoint.y, 2.0f);
+    EXPECT_EQ(m_glyph->NodeEdit().pickedParameter, -1.0f);
+    EXPECT_EQ(m_glyph->NodeEdit().pickedKind, PICKED_NONE);
     EXPECT_EQ(m_glyph->m_pickedSubpath, 0);
     EXPECT_EQ(SegBytes(m_doc.GetSegArray()), m_before);
 }

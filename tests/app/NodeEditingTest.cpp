@@ -155,7 +155,7 @@ TEST_F(NodeEditing, DraggingAHandleWithShiftIsUndoneWithItsOppositeHandle)
     EnterNodeEditing(glyph, Pixel(140, 130));
     Click(Pixel(140, 120));
     ASSERT_EQ(glyph->m_selectedNodes, 1);
-    ASSERT_EQ(glyph->m_currentNode, 3);
+    ASSERT_EQ(glyph->NodeEdit().currentNode, 3);
     ExpectOneStepUndone(glyph, [&] {
         Drag(Pixel(150, 120), Pixel(150, 130), Qt::ShiftModifier);
         EXPECT_GT(glyph->Points()[4].y, 120);
@@ -171,7 +171,7 @@ TEST_F(NodeEditing, CommandsAndCharactersAreOneStepEach)
     EnterNodeEditing(glyph, Pixel(140, 130));
     ExpectOneStepUndone(glyph, [&] {
         Click(Pixel(140, 120));
-        ASSERT_GT(glyph->m_pickedParameter, 0);
+        ASSERT_GT(glyph->NodeEdit().pickedParameter, 0);
         ASSERT_TRUE(Execute(ID_NODE_INSERT));
         EXPECT_EQ(glyph->Count(), 7);
     });
@@ -264,7 +264,7 @@ TEST_F(NodeEditing, ADrawnRectangleTurnedIntoOutlinesHasItsCornerDragged)
     Move(a, Qt::NoButton);
     Click(a);
     EXPECT_EQ(glyph->m_selectedNodes, 1);
-    const int32_t corner = glyph->m_currentNode;
+    const int32_t corner = glyph->NodeEdit().currentNode;
     const float x = glyph->Points()[corner].x, y = glyph->Points()[corner].y;
     const int d = 20;
     ExpectOneStepUndone(glyph, [&] {

@@ -263,7 +263,7 @@ TEST_F(GlyphNodeCommands, InsertingIntoACubicSplitsItWithoutChangingItsShape)
     ASSERT_TRUE(glyph.EnterMode(SEG_MODE_NODE, &view));
     const FloatPoint target = Bernstein(curve, 0.3);
     ASSERT_EQ(glyph.HitTestSegment(&view, target.x, target.y), PICKED_CURVE);
-    const float t = glyph.m_pickedParameter;
+    const float t = glyph.NodeEdit().pickedParameter;
     EXPECT_NEAR(t, 0.3, 0.01);
     glyph.InsertNode(&view);
     const std::vector<Pt> p = PointsOf(glyph);
@@ -287,7 +287,7 @@ TEST_F(GlyphNodeCommands, InsertingIntoACubicSplitsItWithoutChangingItsShape)
         EXPECT_NEAR(c.x, d.x, 1e-3);
         EXPECT_NEAR(c.y, d.y, 1e-3);
     }
-    EXPECT_LT(glyph.m_pickedParameter, 0);
+    EXPECT_LT(glyph.NodeEdit().pickedParameter, 0);
 }
 
 TEST_F(GlyphNodeCommands, ALineTurnedIntoACurveAndBackIsTheSameLine)

@@ -76,17 +76,17 @@ TEST_F(GlyphNodes, HitTestsFindNodesControlPointsAndSegments)
     EXPECT_EQ(glyph.FindNodeAt(&view, 10, 10, kind), -1);
     EXPECT_EQ(kind, CGlyphSeg::NODE_MISS);
     EXPECT_EQ(glyph.HitTestSegment(&view, 10, 0.2f), PICKED_LINE);
-    EXPECT_EQ(glyph.m_currentNode, 1);
-    EXPECT_NEAR(glyph.m_pickedParameter, 0.5, 1e-5);
+    EXPECT_EQ(glyph.NodeEdit().currentNode, 1);
+    EXPECT_NEAR(glyph.NodeEdit().pickedParameter, 0.5, 1e-5);
     EXPECT_EQ(glyph.HitTestSegment(&view, 23.5f, 10), PICKED_CURVE);
-    EXPECT_EQ(glyph.m_currentNode, 4);
+    EXPECT_EQ(glyph.NodeEdit().currentNode, 4);
 }
 
 // A hit at a segment's very start picks nothing, so it leaves no mark behind.
 TEST_F(GlyphNodes, AHitAtASegmentsStartIsNoPick)
 {
     EXPECT_EQ(glyph.HitTestSegment(&view, 30, 30), 0);
-    EXPECT_LT(glyph.m_pickedParameter, 0);
+    EXPECT_LT(glyph.NodeEdit().pickedParameter, 0);
     const QImage before = view.BackBuffer().Image();
     auto dc = view.GetDC();
     glyph.DrawPickedPoint(*dc, view.GetViewMatrix());
@@ -198,9 +198,9 @@ TEST_F(GlyphNodes, DraggingACurveMovesItsPointAtThePickedParameter)
     for (float t : { 0.3f, 0.5f, 0.8f }) {
         CGlyphSeg g;
         Add(g, { { 0, 0, 17 }, { 0, 30, 0 }, { 40, 30, 0 }, { 40, 0, 33 } });
-        g.m_currentNode = 3;
-        g.m_pickedParameter = t;
-        g.m_pickedKind = PICKED_CURVE;
+        g.MutableNodeEdit().currentNode = 3;
+        g.MutableNodeEdit().pickedParameter = t;
+        g.MutableNodeEdit().pickedKind = PICKED_CURVE;
         CBezier before({ 0, 0 }, { 0, 30 }, { 40, 30 }, { 40, 0 });
         const FloatPoint b = before.PointAt(t);
         g.DragSegment(2, -3);
