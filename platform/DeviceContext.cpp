@@ -26,7 +26,11 @@ struct DeviceContext::State {
 };
 
 struct DeviceContext::PathData {
+    // Cleared, not replaced, between paths: one path's storage serves every block of a repaint.
+    // A cleared path already holds a move to (0, 0), so whether anything was added since
+    // BeginPath is kept here.
     QPainterPath path;
+    bool empty = true;
     // The Qt pen of the last stroke and the pen and raster operation it was made for: blocks
     // stroked in a row with one pen share it instead of making their own.
     QPen strokePen;
@@ -407,15 +411,16 @@ void DeviceContext::Fill(const void* qpath)
 void DeviceContext::MoveTo(int x, int y)
 {
     m_current = {x, y};
-    if (m_pathOpen)
+    if (m_pathOpen) {
         m_path->path.moveTo(x, y);
+        m_path->empty = false;
+    }
 }
 
 void DeviceContext::LineTo(int x, int y)
 {
     if (m_pathOpen) {
-        if (m_path->path.elementCount() == 0)
-            m_path->path.moveTo(m_current.x, m_current.y);
+        StartPathAtCurrent();
         m_path->path.lineTo(x, y);
         m_current = {x, y};
         return;
@@ -435,6 +440,7 @@ void DeviceContext::Polyline(const DevicePoint* points, int count)
         return;
     if (m_pathOpen) {
         m_path->path.moveTo(points[0].x, points[0].y);
+        m_path->empty = false;
         for (int i = 1; i < count; ++i)
             m_path->path.lineTo(points[i].x, points[i].y);
         return;
@@ -451,8 +457,7 @@ void DeviceContext::PolylineTo(const DevicePoint* points, int count)
     if (count < 1 || !points)
         return;
     if (m_pathOpen) {
-        if (m_path->path.elementCount() == 0)
-            m_path->path.moveTo(m_current.x, m_current.y);
+        StartPathAtCurrent();
         for (int i = 0; i < count; ++i)
             m_path->path.lineTo(points[i].x, points[i].y);
     } else {
@@ -498,6 +503,7 @@ void DeviceContext::PolyBezier(const DevicePoint* points, int count)
         return;
     if (m_pathOpen) {
         m_path->path.moveTo(points[0].x, points[0].y);
+        m_path->empty = false;
         for (int i = 1; i + 2 < count; i += 3)
             m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
                                  points[i + 2].y);
@@ -515,8 +521,7 @@ void DeviceContext::PolyBezierTo(const DevicePoint* points, int count)
     if (!points || count < 3)
         return;
     if (m_pathOpen) {
-        if (m_path->path.elementCount() == 0)
-            m_path->path.moveTo(m_current.x, m_current.y);
+        StartPathAtCurrent();
         for (int i = 0; i + 2 < count; i += 3)
             m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
                                  points[i + 2].y);
@@ -680,9 +685,18 @@ void DeviceContext::StretchBlt(int x, int y, int width, int height, const Bitmap
     Touch(x, y, right, bottom);
 }
 
+void DeviceContext::StartPathAtCurrent()
+{
+    if (m_path->empty) {
+        m_path->path.moveTo(m_current.x, m_current.y);
+        m_path->empty = false;
+    }
+}
+
 void DeviceContext::BeginPath()
 {
-    m_path->path = QPainterPath();
+    m_path->path.clear();
+    m_path->empty = true;
     m_pathOpen = true;
     m_pathReady = false;
 }
@@ -705,7 +719,8 @@ void DeviceContext::AbortPath()
 {
     m_pathOpen = false;
     m_pathReady = false;
-    m_path->path = QPainterPath();
+    m_path->path.clear();
+    m_path->empty = true;
 }
 
 void DeviceContext::StrokePath()

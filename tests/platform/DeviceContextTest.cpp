@@ -247,3 +247,83 @@ TEST(DeviceContext, ContextsSharingABitmapDrawAsContextsOfTheirOwnDo)
     EXPECT_GT(own.CountPixelsNot(kWhite), 300);
     EXPECT_TRUE(shared.SamePixels(own));
 }
+
+TEST(DeviceContext, PathsInARowDrawAsPathsOfFreshContextsDo)
+{
+    // A context keeps one path's storage from path to path: each path must start empty, a
+    // figure begun by a line or curve must start at the current position, and nothing of the
+    // path before may be drawn again (the inverting pen would take it away).
+    const DevicePoint curve[] = { { 40, -20 }, { 80, 120 }, { 115, 10 } };
+    const DevicePoint zigzag[] = { { 30, 5 }, { 50, 60 }, { 80, 8 }, { 110, 70 } };
+    const std::vector<std::function<void(DeviceContext&)>> steps = {
+        [&](DeviceContext& dc) {
+            dc.BeginPath();
+            dc.MoveTo(5, 5);
+            dc.LineTo(60, 40);
+            dc.PolyBezierTo(curve, 3);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+        [&](DeviceContext& dc) {
+            dc.MoveTo(30, 70);
+            dc.BeginPath();
+            dc.LineTo(100, 20);
+            dc.LineTo(110, 80);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+        [&](DeviceContext& dc) {
+            dc.BeginPath();
+            dc.MoveTo(0, 0);
+            dc.LineTo(119, 89);
+            dc.AbortPath();
+            dc.MoveTo(10, 80);
+            dc.BeginPath();
+            dc.CloseFigure();
+            dc.PolyBezierTo(curve, 3);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+        [&](DeviceContext& dc) {
+            dc.MoveTo(2, 40);
+            dc.BeginPath();
+            dc.PolylineTo(zigzag, 4);
+            dc.CloseFigure();
+            dc.EndPath();
+            dc.StrokeAndFillPath();
+        },
+        [&](DeviceContext& dc) {
+            // Begun again: the line along the bottom row is given up.
+            dc.BeginPath();
+            dc.MoveTo(0, 89);
+            dc.LineTo(119, 89);
+            dc.MoveTo(60, 85);
+            dc.BeginPath();
+            dc.LineTo(60, 2);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+    };
+    const auto prepare = [](DeviceContext& dc) {
+        dc.SetROP2(R2_NOTXORPEN);
+        dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+        dc.SelectBrush(Brush { BS_HATCHED, 0, HS_CROSS });
+    };
+    Bitmap shared(120, 90, kWhite);
+    {
+        DeviceContext dc(shared);
+        prepare(dc);
+        for (const auto& step : steps)
+            step(dc);
+    }
+    Bitmap own(120, 90, kWhite);
+    for (const auto& step : steps) {
+        DeviceContext dc(own);
+        prepare(dc);
+        step(dc);
+    }
+    EXPECT_GT(own.CountPixelsNot(kWhite), 300);
+    EXPECT_TRUE(shared.SamePixels(own));
+    for (int x = 0; x < 120; x += 7)
+        EXPECT_EQ(own.Pixel(x, 89), kWhite) << x;
+}
