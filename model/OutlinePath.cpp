@@ -25,6 +25,14 @@ DevicePoint ToDevice(const OutlinePoint& record, const CMatrix& matrix, bool ide
     return out;
 }
 
+// TruncateToInt with the common case first: one range test that NaN fails too.
+inline int32_t TruncateToPixel(float v)
+{
+    if (v > -2147483648.0f && v < 2147483520.0f)
+        return static_cast<int32_t>(v);
+    return TruncateToInt(v);
+}
+
 // Stored points to pixels for stroking: mapped by up to two matrices one after the other (null:
 // none), each step rounded to float as if the points had been stored mapped, then truncated.
 // Records applied to a copy keep the bytes of non-geometry records (onlyGeometry).
@@ -37,13 +45,35 @@ struct DeviceMapping {
     {
         OutlinePoint copy = record;
         if (onlyGeometry && !IsGeometry(record.flag))
-            return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+            return { TruncateToPixel(copy.x), TruncateToPixel(copy.y) };
         // What TransformOutlinePoint does, with the inline mapping.
         if (first)
             copy = { first->MapX(copy.x, copy.y), first->MapY(copy.x, copy.y), copy.flag };
         if (second)
             copy = { second->MapX(copy.x, copy.y), second->MapY(copy.x, copy.y), copy.flag };
-        return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+        return { TruncateToPixel(copy.x), TruncateToPixel(copy.y) };
+    }
+};
+
+// The two mappings a repaint strokes with, without asking per point which matrices apply: none
+// (points already pixels), and one matrix (the view's, a block's own being the identity).
+struct NoMapping {
+    DevicePoint operator()(const OutlinePoint& record) const
+    {
+        return { TruncateToPixel(record.x), TruncateToPixel(record.y) };
+    }
+};
+
+struct OneMapping {
+    CMatrix matrix;
+    bool onlyGeometry = false;
+
+    DevicePoint operator()(const OutlinePoint& record) const
+    {
+        if (onlyGeometry && !IsGeometry(record.flag))
+            return { TruncateToPixel(record.x), TruncateToPixel(record.y) };
+        return { TruncateToPixel(matrix.MapX(record.x, record.y)),
+            TruncateToPixel(matrix.MapY(record.x, record.y)) };
     }
 };
 
@@ -79,8 +109,9 @@ int32_t LastEndRecord(const OutlinePoint* points, int32_t from, int32_t lowest)
     return -1;
 }
 
-void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, const DeviceMapping& toDevice,
-    const DeviceRect* clip)
+template <class Mapping>
+void StrokeOutlineWith(
+    DeviceContext& dc, const OutlinePoint* points, int32_t n, const Mapping& toDevice, const DeviceRect* clip)
 {
     dc.BeginPath();
     bool visible = false;
@@ -157,6 +188,18 @@ void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, con
     dc.StrokePath();
     if (penChanged)
         dc.SelectPen(original);
+}
+
+void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, const DeviceMapping& toDevice,
+    const DeviceRect* clip)
+{
+    if (!toDevice.first && !toDevice.second)
+        StrokeOutlineWith(dc, points, n, NoMapping {}, clip);
+    else if (!toDevice.first || !toDevice.second)
+        StrokeOutlineWith(dc, points, n,
+            OneMapping { toDevice.first ? *toDevice.first : *toDevice.second, toDevice.onlyGeometry }, clip);
+    else
+        StrokeOutlineWith(dc, points, n, toDevice, clip);
 }
 
 } // namespace
