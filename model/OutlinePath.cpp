@@ -113,6 +113,11 @@ template <class Mapping>
 void StrokeOutlineWith(
     DeviceContext& dc, const OutlinePoint* points, int32_t n, const Mapping& toDevice, const DeviceRect* clip)
 {
+    // The block's records are read one after the other from memory that is seldom cached
+    // when a repaint comes to it: ask for the first lines at once.
+    const size_t bytes = std::min<size_t>(static_cast<size_t>(std::max(n, 0)) * sizeof(OutlinePoint), 2048);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(points) + offset);
     dc.BeginPath();
     bool visible = false;
     bool penChanged = false;
