@@ -109,6 +109,34 @@ int32_t LastEndRecord(const OutlinePoint* points, int32_t from, int32_t lowest)
     return -1;
 }
 
+// Lines in a row go to the context together, which adds a long run of lines to its path in
+// less time than line by line.
+class LineRun {
+public:
+    explicit LineRun(DeviceContext& dc)
+        : m_dc(dc)
+    {
+    }
+    void Add(const DevicePoint& p)
+    {
+        if (m_count == kSize)
+            Flush();
+        m_points[m_count++] = p;
+    }
+    void Flush()
+    {
+        if (m_count > 0)
+            m_dc.PolylineTo(m_points, m_count);
+        m_count = 0;
+    }
+
+private:
+    static constexpr int kSize = 128;
+    DeviceContext& m_dc;
+    DevicePoint m_points[kSize];
+    int m_count = 0;
+};
+
 template <class Mapping>
 void StrokeOutlineWith(
     DeviceContext& dc, const OutlinePoint* points, int32_t n, const Mapping& toDevice, const DeviceRect* clip)
@@ -119,6 +147,7 @@ void StrokeOutlineWith(
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(points) + offset);
     dc.BeginPath();
+    LineRun run(dc);
     bool visible = false;
     bool penChanged = false;
     Pen original;
@@ -141,6 +170,7 @@ void StrokeOutlineWith(
                 if (visible)
                     dc.MoveTo(p.x, p.y);
             } else {
+                run.Flush();
                 dc.MoveTo(p.x, p.y);
             }
             last = p;
@@ -160,7 +190,7 @@ void StrokeOutlineWith(
                 }
                 visible = meets;
             } else {
-                dc.LineTo(p.x, p.y);
+                run.Add(p);
             }
             last = p;
             break;
@@ -175,10 +205,14 @@ void StrokeOutlineWith(
                 if (clip && !visible)
                     dc.MoveTo(last.x, last.y);
                 if (extent >= 3) {
+                    run.Flush();
                     dc.PolyBezierTo(q + 1, 3);
                     visible = true;
                 } else if (extent > 0) {
-                    dc.LineTo(q[3].x, q[3].y);
+                    if (clip)
+                        dc.LineTo(q[3].x, q[3].y);
+                    else
+                        run.Add(q[3]);
                 }
             } else {
                 visible = false;
@@ -189,6 +223,7 @@ void StrokeOutlineWith(
         case OutlineStep::BrokenCurve: last = toDevice(r); break;
         }
     }
+    run.Flush();
     dc.EndPath();
     dc.StrokePath();
     if (penChanged)

@@ -327,3 +327,74 @@ TEST(DeviceContext, PathsInARowDrawAsPathsOfFreshContextsDo)
     for (int x = 0; x < 120; x += 7)
         EXPECT_EQ(own.Pixel(x, 89), kWhite) << x;
 }
+
+TEST(DeviceContext, LinesGivenTogetherMakeThePathLinesOneByOneMake)
+{
+    // A path takes long runs of lines at once: after a move, a curve or a line, after a closed
+    // figure, at the start of an empty path, with repeated points at either end or throughout,
+    // it must be filled and stroked as if each line had been added by itself.
+    std::vector<DevicePoint> zigzag;
+    for (int k = 0; k < 20; ++k)
+        zigzag.push_back({ 5 + 5 * k, (k % 2) ? 80 : 10 + 3 * k });
+    const DevicePoint curve[] = { { 40, -20 }, { 80, 120 }, { 115, 10 } };
+    struct Case {
+        std::function<void(DeviceContext&)> lead;
+        std::vector<DevicePoint> points;
+    };
+    const std::vector<Case> cases = {
+        { [](DeviceContext& dc) { dc.MoveTo(60, 45); }, zigzag },
+        { [&](DeviceContext& dc) {
+             dc.MoveTo(2, 2);
+             dc.PolyBezierTo(curve, 3);
+         },
+            zigzag },
+        { [](DeviceContext& dc) {
+             dc.MoveTo(2, 88);
+             dc.LineTo(30, 30);
+         },
+            { { 30, 30 }, { 30, 30 }, { 90, 20 }, { 100, 70 }, { 100, 70 }, { 20, 60 }, { 50, 5 },
+                { 110, 85 }, { 110, 85 } } },
+        { [](DeviceContext& dc) { dc.MoveTo(10, 10); },
+            { { 100, 20 }, { 100, 20 }, { 100, 20 }, { 100, 20 }, { 100, 20 }, { 100, 20 }, { 50, 80 },
+                { 50, 80 } } },
+        { [](DeviceContext& dc) {
+             dc.MoveTo(10, 70);
+             dc.LineTo(60, 10);
+             dc.LineTo(110, 70);
+             dc.CloseFigure();
+         },
+            zigzag },
+        { [](DeviceContext& dc) { dc.MoveTo(60, 45); }, { { 5, 5 }, { 115, 5 }, { 60, 85 } } },
+        { [](DeviceContext&) {}, zigzag },
+        { [](DeviceContext& dc) { dc.MoveTo(60, 45); }, std::vector<DevicePoint>(10, { 60, 45 }) },
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        const Case& k = cases[c];
+        const auto draw = [&](Bitmap& target, bool together) {
+            DeviceContext dc(target);
+            dc.SetROP2(R2_NOTXORPEN);
+            dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+            dc.SelectBrush(Brush { BS_SOLID, 0x3366CC });
+            dc.MoveTo(7, 40);
+            dc.BeginPath();
+            k.lead(dc);
+            if (together) {
+                dc.PolylineTo(k.points.data(), static_cast<int>(k.points.size()));
+            } else {
+                for (const DevicePoint& p : k.points)
+                    dc.LineTo(p.x, p.y);
+            }
+            // A line from wherever the position was left.
+            dc.LineTo(117, 44);
+            dc.EndPath();
+            dc.StrokeAndFillPath();
+            return dc.GetCurrentPosition();
+        };
+        Bitmap together(120, 90, kWhite);
+        Bitmap oneByOne(120, 90, kWhite);
+        EXPECT_EQ(draw(together, true), draw(oneByOne, false));
+        EXPECT_GT(oneByOne.CountPixelsNot(kWhite), 50);
+        EXPECT_TRUE(together.SamePixels(oneByOne));
+    }
+}
