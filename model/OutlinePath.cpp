@@ -25,6 +25,14 @@ DevicePoint ToDevice(const OutlinePoint& record, const CMatrix& matrix, bool ide
     return out;
 }
 
+// TruncateToInt with the common case first: one range test that NaN fails too.
+inline int32_t TruncateToPixel(float v)
+{
+    if (v > -2147483648.0f && v < 2147483520.0f)
+        return static_cast<int32_t>(v);
+    return TruncateToInt(v);
+}
+
 // Stored points to pixels for stroking: mapped by up to two matrices one after the other (null:
 // none), each step rounded to float as if the points had been stored mapped, then truncated.
 // Records applied to a copy keep the bytes of non-geometry records (onlyGeometry).
@@ -37,13 +45,35 @@ struct DeviceMapping {
     {
         OutlinePoint copy = record;
         if (onlyGeometry && !IsGeometry(record.flag))
-            return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+            return { TruncateToPixel(copy.x), TruncateToPixel(copy.y) };
         // What TransformOutlinePoint does, with the inline mapping.
         if (first)
             copy = { first->MapX(copy.x, copy.y), first->MapY(copy.x, copy.y), copy.flag };
         if (second)
             copy = { second->MapX(copy.x, copy.y), second->MapY(copy.x, copy.y), copy.flag };
-        return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
+        return { TruncateToPixel(copy.x), TruncateToPixel(copy.y) };
+    }
+};
+
+// The two mappings a repaint strokes with, without asking per point which matrices apply: none
+// (points already pixels), and one matrix (the view's, a block's own being the identity).
+struct NoMapping {
+    DevicePoint operator()(const OutlinePoint& record) const
+    {
+        return { TruncateToPixel(record.x), TruncateToPixel(record.y) };
+    }
+};
+
+struct OneMapping {
+    CMatrix matrix;
+    bool onlyGeometry = false;
+
+    DevicePoint operator()(const OutlinePoint& record) const
+    {
+        if (onlyGeometry && !IsGeometry(record.flag))
+            return { TruncateToPixel(record.x), TruncateToPixel(record.y) };
+        return { TruncateToPixel(matrix.MapX(record.x, record.y)),
+            TruncateToPixel(matrix.MapY(record.x, record.y)) };
     }
 };
 
@@ -79,10 +109,45 @@ int32_t LastEndRecord(const OutlinePoint* points, int32_t from, int32_t lowest)
     return -1;
 }
 
-void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, const DeviceMapping& toDevice,
-    const DeviceRect* clip)
+// Lines in a row go to the context together, which adds a long run of lines to its path in
+// less time than line by line.
+class LineRun {
+public:
+    explicit LineRun(DeviceContext& dc)
+        : m_dc(dc)
+    {
+    }
+    void Add(const DevicePoint& p)
+    {
+        if (m_count == kSize)
+            Flush();
+        m_points[m_count++] = p;
+    }
+    void Flush()
+    {
+        if (m_count > 0)
+            m_dc.PolylineTo(m_points, m_count);
+        m_count = 0;
+    }
+
+private:
+    static constexpr int kSize = 128;
+    DeviceContext& m_dc;
+    DevicePoint m_points[kSize];
+    int m_count = 0;
+};
+
+template <class Mapping>
+void StrokeOutlineWith(
+    DeviceContext& dc, const OutlinePoint* points, int32_t n, const Mapping& toDevice, const DeviceRect* clip)
 {
+    // The block's records are read one after the other from memory that is seldom cached
+    // when a repaint comes to it: ask for the first lines at once.
+    const size_t bytes = std::min<size_t>(static_cast<size_t>(std::max(n, 0)) * sizeof(OutlinePoint), 2048);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(points) + offset);
     dc.BeginPath();
+    LineRun run(dc);
     bool visible = false;
     bool penChanged = false;
     Pen original;
@@ -105,6 +170,7 @@ void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, con
                 if (visible)
                     dc.MoveTo(p.x, p.y);
             } else {
+                run.Flush();
                 dc.MoveTo(p.x, p.y);
             }
             last = p;
@@ -124,7 +190,7 @@ void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, con
                 }
                 visible = meets;
             } else {
-                dc.LineTo(p.x, p.y);
+                run.Add(p);
             }
             last = p;
             break;
@@ -139,10 +205,14 @@ void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, con
                 if (clip && !visible)
                     dc.MoveTo(last.x, last.y);
                 if (extent >= 3) {
+                    run.Flush();
                     dc.PolyBezierTo(q + 1, 3);
                     visible = true;
                 } else if (extent > 0) {
-                    dc.LineTo(q[3].x, q[3].y);
+                    if (clip)
+                        dc.LineTo(q[3].x, q[3].y);
+                    else
+                        run.Add(q[3]);
                 }
             } else {
                 visible = false;
@@ -153,10 +223,23 @@ void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, con
         case OutlineStep::BrokenCurve: last = toDevice(r); break;
         }
     }
+    run.Flush();
     dc.EndPath();
     dc.StrokePath();
     if (penChanged)
         dc.SelectPen(original);
+}
+
+void StrokeOutline(DeviceContext& dc, const OutlinePoint* points, int32_t n, const DeviceMapping& toDevice,
+    const DeviceRect* clip)
+{
+    if (!toDevice.first && !toDevice.second)
+        StrokeOutlineWith(dc, points, n, NoMapping {}, clip);
+    else if (!toDevice.first || !toDevice.second)
+        StrokeOutlineWith(dc, points, n,
+            OneMapping { toDevice.first ? *toDevice.first : *toDevice.second, toDevice.onlyGeometry }, clip);
+    else
+        StrokeOutlineWith(dc, points, n, toDevice, clip);
 }
 
 } // namespace

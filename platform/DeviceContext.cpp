@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,13 +27,67 @@ struct DeviceContext::State {
 };
 
 struct DeviceContext::PathData {
+    // Cleared, not replaced, between paths: one path's storage serves every block of a repaint.
+    // A cleared path already holds a move to (0, 0), so whether anything was added since
+    // BeginPath is kept here.
     QPainterPath path;
+    bool empty = true;
+    // Whether the figure may have been closed since its move: a line then first repeats the
+    // move (set on every CloseFigure, cleared on a move).
+    bool mayNeedMove = false;
     // The Qt pen of the last stroke and the pen and raster operation it was made for: blocks
     // stroked in a row with one pen share it instead of making their own.
     QPen strokePen;
     Pen strokePenOf;
     int strokeRopOf = -1;
+
+    // Lines to each point in turn, as QPainterPath::lineTo one at a time would add them.
+    void LinesTo(const DevicePoint* points, int count);
+
+private:
+    // Kept from run to run for their storage.
+    QPolygonF m_run;
+    QPainterPath m_joined;
 };
+
+void DeviceContext::PathData::LinesTo(const DevicePoint* points, int count)
+{
+    // lineTo checks every point and marks the path changed each time. A run of lines is
+    // added as one polygon instead: from the move that starts the figure, or joined on at the
+    // figure's last point. Short runs, and a figure that may need its move repeated, go line by
+    // line.
+    constexpr int kRunLines = 8;
+    if (count < kRunLines || mayNeedMove) {
+        for (int i = 0; i < count; ++i)
+            path.lineTo(points[i].x, points[i].y);
+        return;
+    }
+    // From the last point, each point unlike the one before (lineTo leaves a repeated point
+    // out). All but the last go in as a polygon; the last goes by lineTo, which notes what it
+    // notes about the path's last line as before.
+    m_run.clear();
+    m_run.append(path.currentPosition());
+    for (int i = 0; i < count; ++i) {
+        const QPointF p(points[i].x, points[i].y);
+        if (!(p == m_run.constLast()))
+            m_run.append(p);
+    }
+    if (m_run.size() == 1)
+        return;
+    const QPointF last = m_run.takeLast();
+    if (m_run.size() > 1) {
+        if (path.elementAt(path.elementCount() - 1).isMoveTo()) {
+            // The polygon's own move lands on the figure's move.
+            path.addPolygon(m_run);
+        } else {
+            // Its move becomes a line to the last point, which the join leaves out as a repeat.
+            m_joined.clear();
+            m_joined.addPolygon(m_run);
+            path.connectPath(m_joined);
+        }
+    }
+    path.lineTo(last);
+}
 
 namespace {
 
@@ -407,15 +462,17 @@ void DeviceContext::Fill(const void* qpath)
 void DeviceContext::MoveTo(int x, int y)
 {
     m_current = {x, y};
-    if (m_pathOpen)
+    if (m_pathOpen) {
         m_path->path.moveTo(x, y);
+        m_path->empty = false;
+        m_path->mayNeedMove = false;
+    }
 }
 
 void DeviceContext::LineTo(int x, int y)
 {
     if (m_pathOpen) {
-        if (m_path->path.elementCount() == 0)
-            m_path->path.moveTo(m_current.x, m_current.y);
+        StartPathAtCurrent();
         m_path->path.lineTo(x, y);
         m_current = {x, y};
         return;
@@ -435,6 +492,8 @@ void DeviceContext::Polyline(const DevicePoint* points, int count)
         return;
     if (m_pathOpen) {
         m_path->path.moveTo(points[0].x, points[0].y);
+        m_path->empty = false;
+        m_path->mayNeedMove = false;
         for (int i = 1; i < count; ++i)
             m_path->path.lineTo(points[i].x, points[i].y);
         return;
@@ -451,10 +510,8 @@ void DeviceContext::PolylineTo(const DevicePoint* points, int count)
     if (count < 1 || !points)
         return;
     if (m_pathOpen) {
-        if (m_path->path.elementCount() == 0)
-            m_path->path.moveTo(m_current.x, m_current.y);
-        for (int i = 0; i < count; ++i)
-            m_path->path.lineTo(points[i].x, points[i].y);
+        StartPathAtCurrent();
+        m_path->LinesTo(points, count);
     } else {
         QPainterPath path;
         path.moveTo(m_current.x, m_current.y);
@@ -498,6 +555,8 @@ void DeviceContext::PolyBezier(const DevicePoint* points, int count)
         return;
     if (m_pathOpen) {
         m_path->path.moveTo(points[0].x, points[0].y);
+        m_path->empty = false;
+        m_path->mayNeedMove = false;
         for (int i = 1; i + 2 < count; i += 3)
             m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
                                  points[i + 2].y);
@@ -515,8 +574,7 @@ void DeviceContext::PolyBezierTo(const DevicePoint* points, int count)
     if (!points || count < 3)
         return;
     if (m_pathOpen) {
-        if (m_path->path.elementCount() == 0)
-            m_path->path.moveTo(m_current.x, m_current.y);
+        StartPathAtCurrent();
         for (int i = 0; i + 2 < count; i += 3)
             m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
                                  points[i + 2].y);
@@ -680,17 +738,30 @@ void DeviceContext::StretchBlt(int x, int y, int width, int height, const Bitmap
     Touch(x, y, right, bottom);
 }
 
+void DeviceContext::StartPathAtCurrent()
+{
+    if (m_path->empty) {
+        m_path->path.moveTo(m_current.x, m_current.y);
+        m_path->empty = false;
+        m_path->mayNeedMove = false;
+    }
+}
+
 void DeviceContext::BeginPath()
 {
-    m_path->path = QPainterPath();
+    m_path->path.clear();
+    m_path->empty = true;
+    m_path->mayNeedMove = false;
     m_pathOpen = true;
     m_pathReady = false;
 }
 
 void DeviceContext::CloseFigure()
 {
-    if (m_pathOpen)
+    if (m_pathOpen) {
         m_path->path.closeSubpath();
+        m_path->mayNeedMove = true;
+    }
 }
 
 void DeviceContext::EndPath()
@@ -705,7 +776,9 @@ void DeviceContext::AbortPath()
 {
     m_pathOpen = false;
     m_pathReady = false;
-    m_path->path = QPainterPath();
+    m_path->path.clear();
+    m_path->empty = true;
+    m_path->mayNeedMove = false;
 }
 
 void DeviceContext::StrokePath()

@@ -165,6 +165,8 @@ private:
     // The bitmap's painter, kept open between calls, with this context's origin, clip and
     // raster operation (QPainter; no Qt in this header).
     QPainter& SharedPainter();
+    // Begins the open path's figure at the current position when nothing was added yet.
+    void StartPathAtCurrent();
     void Stroke(const void* qpath);
     void Fill(const void* qpath);
     // Coordinates in 64 bits: an extent near the ends of the int range plus the origin and

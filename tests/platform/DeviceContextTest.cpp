@@ -247,3 +247,154 @@ TEST(DeviceContext, ContextsSharingABitmapDrawAsContextsOfTheirOwnDo)
     EXPECT_GT(own.CountPixelsNot(kWhite), 300);
     EXPECT_TRUE(shared.SamePixels(own));
 }
+
+TEST(DeviceContext, PathsInARowDrawAsPathsOfFreshContextsDo)
+{
+    // A context keeps one path's storage from path to path: each path must start empty, a
+    // figure begun by a line or curve must start at the current position, and nothing of the
+    // path before may be drawn again (the inverting pen would take it away).
+    const DevicePoint curve[] = { { 40, -20 }, { 80, 120 }, { 115, 10 } };
+    const DevicePoint zigzag[] = { { 30, 5 }, { 50, 60 }, { 80, 8 }, { 110, 70 } };
+    const std::vector<std::function<void(DeviceContext&)>> steps = {
+        [&](DeviceContext& dc) {
+            dc.BeginPath();
+            dc.MoveTo(5, 5);
+            dc.LineTo(60, 40);
+            dc.PolyBezierTo(curve, 3);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+        [&](DeviceContext& dc) {
+            dc.MoveTo(30, 70);
+            dc.BeginPath();
+            dc.LineTo(100, 20);
+            dc.LineTo(110, 80);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+        [&](DeviceContext& dc) {
+            dc.BeginPath();
+            dc.MoveTo(0, 0);
+            dc.LineTo(119, 89);
+            dc.AbortPath();
+            dc.MoveTo(10, 80);
+            dc.BeginPath();
+            dc.CloseFigure();
+            dc.PolyBezierTo(curve, 3);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+        [&](DeviceContext& dc) {
+            dc.MoveTo(2, 40);
+            dc.BeginPath();
+            dc.PolylineTo(zigzag, 4);
+            dc.CloseFigure();
+            dc.EndPath();
+            dc.StrokeAndFillPath();
+        },
+        [&](DeviceContext& dc) {
+            // Begun again: the line along the bottom row is given up.
+            dc.BeginPath();
+            dc.MoveTo(0, 89);
+            dc.LineTo(119, 89);
+            dc.MoveTo(60, 85);
+            dc.BeginPath();
+            dc.LineTo(60, 2);
+            dc.EndPath();
+            dc.StrokePath();
+        },
+    };
+    const auto prepare = [](DeviceContext& dc) {
+        dc.SetROP2(R2_NOTXORPEN);
+        dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+        dc.SelectBrush(Brush { BS_HATCHED, 0, HS_CROSS });
+    };
+    Bitmap shared(120, 90, kWhite);
+    {
+        DeviceContext dc(shared);
+        prepare(dc);
+        for (const auto& step : steps)
+            step(dc);
+    }
+    Bitmap own(120, 90, kWhite);
+    for (const auto& step : steps) {
+        DeviceContext dc(own);
+        prepare(dc);
+        step(dc);
+    }
+    EXPECT_GT(own.CountPixelsNot(kWhite), 300);
+    EXPECT_TRUE(shared.SamePixels(own));
+    for (int x = 0; x < 120; x += 7)
+        EXPECT_EQ(own.Pixel(x, 89), kWhite) << x;
+}
+
+TEST(DeviceContext, LinesGivenTogetherMakeThePathLinesOneByOneMake)
+{
+    // A path takes long runs of lines at once: after a move, a curve or a line, after a closed
+    // figure, at the start of an empty path, with repeated points at either end or throughout,
+    // it must be filled and stroked as if each line had been added by itself.
+    std::vector<DevicePoint> zigzag;
+    for (int k = 0; k < 20; ++k)
+        zigzag.push_back({ 5 + 5 * k, (k % 2) ? 80 : 10 + 3 * k });
+    const DevicePoint curve[] = { { 40, -20 }, { 80, 120 }, { 115, 10 } };
+    struct Case {
+        std::function<void(DeviceContext&)> lead;
+        std::vector<DevicePoint> points;
+    };
+    const std::vector<Case> cases = {
+        { [](DeviceContext& dc) { dc.MoveTo(60, 45); }, zigzag },
+        { [&](DeviceContext& dc) {
+             dc.MoveTo(2, 2);
+             dc.PolyBezierTo(curve, 3);
+         },
+            zigzag },
+        { [](DeviceContext& dc) {
+             dc.MoveTo(2, 88);
+             dc.LineTo(30, 30);
+         },
+            { { 30, 30 }, { 30, 30 }, { 90, 20 }, { 100, 70 }, { 100, 70 }, { 20, 60 }, { 50, 5 },
+                { 110, 85 }, { 110, 85 } } },
+        { [](DeviceContext& dc) { dc.MoveTo(10, 10); },
+            { { 100, 20 }, { 100, 20 }, { 100, 20 }, { 100, 20 }, { 100, 20 }, { 100, 20 }, { 50, 80 },
+                { 50, 80 } } },
+        { [](DeviceContext& dc) {
+             dc.MoveTo(10, 70);
+             dc.LineTo(60, 10);
+             dc.LineTo(110, 70);
+             dc.CloseFigure();
+         },
+            zigzag },
+        { [](DeviceContext& dc) { dc.MoveTo(60, 45); }, { { 5, 5 }, { 115, 5 }, { 60, 85 } } },
+        { [](DeviceContext&) {}, zigzag },
+        { [](DeviceContext& dc) { dc.MoveTo(60, 45); }, std::vector<DevicePoint>(10, { 60, 45 }) },
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        const Case& k = cases[c];
+        const auto draw = [&](Bitmap& target, bool together) {
+            DeviceContext dc(target);
+            dc.SetROP2(R2_NOTXORPEN);
+            dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+            dc.SelectBrush(Brush { BS_SOLID, 0x3366CC });
+            dc.MoveTo(7, 40);
+            dc.BeginPath();
+            k.lead(dc);
+            if (together) {
+                dc.PolylineTo(k.points.data(), static_cast<int>(k.points.size()));
+            } else {
+                for (const DevicePoint& p : k.points)
+                    dc.LineTo(p.x, p.y);
+            }
+            // A line from wherever the position was left.
+            dc.LineTo(117, 44);
+            dc.EndPath();
+            dc.StrokeAndFillPath();
+            return dc.GetCurrentPosition();
+        };
+        Bitmap together(120, 90, kWhite);
+        Bitmap oneByOne(120, 90, kWhite);
+        EXPECT_EQ(draw(together, true), draw(oneByOne, false));
+        EXPECT_GT(oneByOne.CountPixelsNot(kWhite), 50);
+        EXPECT_TRUE(together.SamePixels(oneByOne));
+    }
+}
