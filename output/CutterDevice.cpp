@@ -482,22 +482,23 @@ void CommandTemplate::Compile(const std::string& format)
     m_ready = true;
 }
 
-size_t CommandTemplate::FormatTo(char* out, const int* values, int count) const
+size_t CommandTemplate::FormatTwoDecimals(char* out, int first, int second) const
 {
     char* const begin = out;
-    if (m_twoDecimals) {
-        const int first = count > 0 && values ? values[0] : 0;
-        const int second = count > 1 && values ? values[1] : 0;
-        std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
-        out += m_texts[0].size;
-        out = WriteDecimal(out, first);
-        std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
-        out += m_texts[1].size;
-        out = WriteDecimal(out, second);
-        std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
-        out += m_texts[2].size;
-        return static_cast<size_t>(out - begin);
-    }
+    std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
+    out += m_texts[0].size;
+    out = WriteDecimal(out, first);
+    std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
+    out += m_texts[1].size;
+    out = WriteDecimal(out, second);
+    std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
+    out += m_texts[2].size;
+    return static_cast<size_t>(out - begin);
+}
+
+size_t CommandTemplate::FormatPieces(char* out, const int* values, int count) const
+{
+    char* const begin = out;
     int next = 0;
     for (const Piece& piece : m_pieces) {
         if (piece.kind == Piece::Kind::Text) {
@@ -542,6 +543,11 @@ void CCutterDevice::SendPoint(PointCommand command, float x, float y)
             m_portWriter.Commit(length);
         return;
     }
+    SendPointText(compiled, values);
+}
+
+void CCutterDevice::SendPointText(const CommandTemplate& compiled, const int values[2])
+{
     std::string text(compiled.MaxLength(), '\0');
     text.resize(compiled.FormatTo(text.data(), values, 2));
     if (!text.empty())
@@ -609,11 +615,16 @@ void CCutterDevice::OffsetLineTo(float x, float y)
 {
     if (x == m_currentPoint.x && y == m_currentPoint.y)
         return;
-    if (!IsCompensating()) {
-        SendPoint(PointCommand::LineToEx, x, y);
-        m_currentPoint = { x, y };
+    if (IsCompensating()) {
+        KnifeLineTo(x, y);
         return;
     }
+    SendPoint(PointCommand::LineToEx, x, y);
+    m_currentPoint = { x, y };
+}
+
+void CCutterDevice::KnifeLineTo(float x, float y)
+{
     const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
     const FloatPoint o = OffsetPoint(a);
     if (TurnTo(a) > kSwivelTurn)
@@ -641,29 +652,38 @@ void CCutterDevice::CurveTo(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPo
 
 void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int reset)
 {
-    if (reset)
-        m_flattenBudget = CurvePieceBudget(p[0], p[1], p[2], p[3]);
-    m_flattenDepth = reset ? 0 : m_flattenDepth + 1;
+    int32_t budget = reset ? CurvePieceBudget(p[0], p[1], p[2], p[3]) : m_flattenBudget;
+    const int32_t depth = reset ? 0 : m_flattenDepth + 1;
+    if (remaining)
+        FlattenPiece<true>(p, remaining, depth, budget);
+    else
+        FlattenPiece<false>(p, nullptr, depth, budget);
+    m_flattenBudget = budget;
+    m_flattenDepth = depth - 1;
+}
+
+template <bool kOverCut>
+void CCutterDevice::FlattenPiece(const FloatPoint p[4], float* remaining, int32_t depth, int32_t& budget)
+{
     float d1 = 0, d2 = 0;
     PointLineDistances(p[0].x, p[0].y, p[3].x, p[3].y, p[1], p[2], d1, d2);
-    const bool flat = m_flattenDepth > 2 && (d1 < m_curveTolerance || m_flattenDepth > 10)
-        && (d2 < m_curveTolerance || m_flattenDepth > 30);
+    const float tolerance = m_curveTolerance;
+    const bool flat = depth > 2 && (d1 < tolerance || depth > 10) && (d2 < tolerance || depth > 30);
     // Once the curve has used up its lines, the pieces still pending are cut straight.
-    if (flat || m_flattenBudget <= 0) {
-        --m_flattenBudget;
-        if (remaining)
+    if (flat || budget <= 0) {
+        --budget;
+        if (kOverCut)
             OverCutLineTo(p[3].x, p[3].y, *remaining);
         else
             LineTo(p[3].x, p[3].y);
-    } else {
-        const float t = std::fabs(d1 - d2) < m_curveTolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
-        FloatPoint first[4], second[4];
-        SplitCubic(p, t, first, second);
-        FlattenCurve(first, remaining, 0);
-        if (!remaining || *remaining > 0)
-            FlattenCurve(second, remaining, 0);
+        return;
     }
-    --m_flattenDepth;
+    const float t = std::fabs(d1 - d2) < tolerance / 2 ? 0.5f : (d1 <= d2 ? 0.6666f : 0.3333f);
+    FloatPoint first[4], second[4];
+    SplitCubic(p, t, first, second);
+    FlattenPiece<kOverCut>(first, remaining, depth + 1, budget);
+    if (!kOverCut || *remaining > 0)
+        FlattenPiece<kOverCut>(second, remaining, depth + 1, budget);
 }
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)

@@ -54,7 +54,13 @@ public:
     size_t MaxLength() const { return m_maxLength; }
     // Writes the command's text for the values (a missing value counts as 0) to out, which has
     // room for MaxLength() characters; returns its length.
-    size_t FormatTo(char* out, const int* values, int count) const;
+    size_t FormatTo(char* out, const int* values, int count) const
+    {
+        if (m_twoDecimals)
+            return FormatTwoDecimals(
+                out, count > 0 && values ? values[0] : 0, count > 1 && values ? values[1] : 0);
+        return FormatPieces(out, values, count);
+    }
     // Appends the command's text for the values.
     void AppendTo(std::string& out, const int* values, int count) const;
 
@@ -89,6 +95,9 @@ private:
         return true;
     }
     void Compile(const std::string& format);
+    // FormatTo for the shape of nearly every point command, and for any other.
+    size_t FormatTwoDecimals(char* out, int first, int second) const;
+    size_t FormatPieces(char* out, const int* values, int count) const;
 
     // Text of a few characters, copied in one move of its whole array.
     struct ShortText {
@@ -245,9 +254,16 @@ private:
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
     void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
+    // One piece of it at the depth, with the curve's lines still allowed.
+    template <bool kOverCut>
+    void FlattenPiece(const FloatPoint p[4], float* remaining, int32_t depth, int32_t& budget);
     // Writes the two-integer command for the point (y first).
     enum class PointCommand { MoveTo, LineTo, LineToEx };
     void SendPoint(PointCommand command, float x, float y);
+    // The rarer halves, apart so that the frequent ones stay small: a point's text for another
+    // writer than the port, and a line after the first with the knife compensated.
+    [[gnu::noinline]] void SendPointText(const CommandTemplate& compiled, const int values[2]);
+    [[gnu::noinline]] void KnifeLineTo(float x, float y);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 
