@@ -273,10 +273,8 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
         parts.textEditor->ReadFromFile(file, parts.textKey);
     else if (hasText && !parts.textEditor && parts.text)
         CTextEditorDlg::AppendSection(*parts.text, sectionText);
-    if (segs && parts.segs) {
-        parts.segs->Append(*segs);
-        segs->RemoveAll();
-    }
+    if (segs && parts.segs)
+        parts.segs->TakeAll(*segs);
     if (guides && parts.guides)
         parts.guides->Append(*guides);
 

@@ -133,6 +133,19 @@ int CSegArray::Append(const CSegArray& other)
     return oldSize;
 }
 
+int CSegArray::TakeAll(CSegArray& other)
+{
+    const int oldSize = GetSize();
+    if (&other == this)
+        return oldSize;
+    if (m_segs.empty())
+        m_segs.swap(other.m_segs);
+    else
+        m_segs.insert(m_segs.end(), other.m_segs.begin(), other.m_segs.end());
+    other.m_segs.clear();
+    return oldSize;
+}
+
 void CSegArray::DeleteAll()
 {
     // The list is emptied first: a block's destructor must not find itself still listed.

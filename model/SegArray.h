@@ -69,6 +69,9 @@ public:
     // Appends the other list's blocks at the end and returns the old size. Both lists name the
     // blocks afterwards: the caller empties one of them without deleting (RemoveAll).
     int Append(const CSegArray& other);
+    // The same, and the other list is left empty; an empty list takes the other's storage as it
+    // is, so that a large drawing's list is never held twice.
+    int TakeAll(CSegArray& other);
     // Deletes every block and empties the list.
     void DeleteAll();
 
