@@ -130,6 +130,9 @@ CMatrix* MakeMirrorMatrix(float x1, float y1, float x2, float y2, int horizontal
 // Float to device integer, truncating toward zero and saturating at the integer range.
 inline int32_t TruncateToInt(float v)
 {
+    // The usual case first: one range test, which NaN fails too.
+    if (v > -2147483648.0f && v < 2147483520.0f)
+        return static_cast<int32_t>(v);
     if (std::isnan(v))
         return 0;
     if (v >= 2147483520.0f)

@@ -25,14 +25,6 @@ DevicePoint ToDevice(const OutlinePoint& record, const CMatrix& matrix, bool ide
     return out;
 }
 
-// TruncateToInt with the common case first: one range test that NaN fails too.
-inline int32_t TruncateToPixel(float v)
-{
-    if (v > -2147483648.0f && v < 2147483520.0f)
-        return static_cast<int32_t>(v);
-    return TruncateToInt(v);
-}
-
 // Stored points to pixels for stroking: mapped by up to two matrices one after the other (null:
 // none), each step rounded to float as if the points had been stored mapped, then truncated.
 // Records applied to a copy keep the bytes of non-geometry records (onlyGeometry).
@@ -45,13 +37,13 @@ struct DeviceMapping {
     {
         OutlinePoint copy = record;
         if (onlyGeometry && !IsGeometry(record.flag))
-            return { TruncateToPixel(copy.x), TruncateToPixel(copy.y) };
+            return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
         // What TransformOutlinePoint does, with the inline mapping.
         if (first)
             copy = { first->MapX(copy.x, copy.y), first->MapY(copy.x, copy.y), copy.flag };
         if (second)
             copy = { second->MapX(copy.x, copy.y), second->MapY(copy.x, copy.y), copy.flag };
-        return { TruncateToPixel(copy.x), TruncateToPixel(copy.y) };
+        return { TruncateToInt(copy.x), TruncateToInt(copy.y) };
     }
 };
 
@@ -60,7 +52,7 @@ struct DeviceMapping {
 struct NoMapping {
     DevicePoint operator()(const OutlinePoint& record) const
     {
-        return { TruncateToPixel(record.x), TruncateToPixel(record.y) };
+        return { TruncateToInt(record.x), TruncateToInt(record.y) };
     }
 };
 
@@ -71,9 +63,9 @@ struct OneMapping {
     DevicePoint operator()(const OutlinePoint& record) const
     {
         if (onlyGeometry && !IsGeometry(record.flag))
-            return { TruncateToPixel(record.x), TruncateToPixel(record.y) };
-        return { TruncateToPixel(matrix.MapX(record.x, record.y)),
-            TruncateToPixel(matrix.MapY(record.x, record.y)) };
+            return { TruncateToInt(record.x), TruncateToInt(record.y) };
+        return { TruncateToInt(matrix.MapX(record.x, record.y)),
+            TruncateToInt(matrix.MapY(record.x, record.y)) };
     }
 };
 
