@@ -43,6 +43,19 @@ struct DeviceContext::PathData {
 
     // Lines to each point in turn, as QPainterPath::lineTo one at a time would add them.
     void LinesTo(const DevicePoint* points, int count);
+    // A move was added: the figure has begun and is open.
+    void Moved()
+    {
+        empty = false;
+        mayNeedMove = false;
+    }
+    // Emptied for the next path.
+    void Reset()
+    {
+        path.clear();
+        empty = true;
+        mayNeedMove = false;
+    }
 
 private:
     // Kept from run to run for their storage.
@@ -464,8 +477,7 @@ void DeviceContext::MoveTo(int x, int y)
     m_current = {x, y};
     if (m_pathOpen) {
         m_path->path.moveTo(x, y);
-        m_path->empty = false;
-        m_path->mayNeedMove = false;
+        m_path->Moved();
     }
 }
 
@@ -492,8 +504,7 @@ void DeviceContext::Polyline(const DevicePoint* points, int count)
         return;
     if (m_pathOpen) {
         m_path->path.moveTo(points[0].x, points[0].y);
-        m_path->empty = false;
-        m_path->mayNeedMove = false;
+        m_path->Moved();
         for (int i = 1; i < count; ++i)
             m_path->path.lineTo(points[i].x, points[i].y);
         return;
@@ -555,8 +566,7 @@ void DeviceContext::PolyBezier(const DevicePoint* points, int count)
         return;
     if (m_pathOpen) {
         m_path->path.moveTo(points[0].x, points[0].y);
-        m_path->empty = false;
-        m_path->mayNeedMove = false;
+        m_path->Moved();
         for (int i = 1; i + 2 < count; i += 3)
             m_path->path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
                                  points[i + 2].y);
@@ -742,16 +752,13 @@ void DeviceContext::StartPathAtCurrent()
 {
     if (m_path->empty) {
         m_path->path.moveTo(m_current.x, m_current.y);
-        m_path->empty = false;
-        m_path->mayNeedMove = false;
+        m_path->Moved();
     }
 }
 
 void DeviceContext::BeginPath()
 {
-    m_path->path.clear();
-    m_path->empty = true;
-    m_path->mayNeedMove = false;
+    m_path->Reset();
     m_pathOpen = true;
     m_pathReady = false;
 }
@@ -776,9 +783,7 @@ void DeviceContext::AbortPath()
 {
     m_pathOpen = false;
     m_pathReady = false;
-    m_path->path.clear();
-    m_path->empty = true;
-    m_path->mayNeedMove = false;
+    m_path->Reset();
 }
 
 void DeviceContext::StrokePath()
