@@ -537,15 +537,18 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
     seg->m_count = static_cast<int32_t>(n);
     OutlinePoint* pts = seg->MutablePoints();
     bool geometry = false;
-    for (uint32_t i = 0; i < n; ++i) {
-        pts[i].x = r.F32();
-        pts[i].y = r.F32();
-        pts[i].flag = r.U8();
+    // The length was checked against the count and the data above, so the points are decoded
+    // straight from the bytes: an open makes millions of them.
+    const uint8_t* q = record + r.Position();
+    for (uint32_t i = 0; i < n; ++i, q += kOutlinePointRecordSize) {
+        pts[i].x = LoadF32(q);
+        pts[i].y = LoadF32(q + 4);
+        pts[i].flag = q[8];
         geometry = geometry || IsOnCurve(pts[i].flag);
     }
     // A list ends with its end record, every curve has its two control points after a point of
     // its own subpath, and every coordinate is a finite number.
-    if (!r.Ok() || pts[n - 1].flag != OF_END || !CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
+    if (pts[n - 1].flag != OF_END || !CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
         || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
         return nullptr;
     // Finite numbers can still overflow once the matrix places them; such a block would draw,
