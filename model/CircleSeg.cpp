@@ -200,15 +200,7 @@ bool CCircleSeg::HitTest(CViewServices* view, float x, float y)
 void CCircleSeg::Offset(float dx, float dy)
 {
     CSeg::Offset(dx, dy);
-    if (m_matrix.IsIdentity()) {
-        m_rect.left += dx;
-        m_rect.right += dx;
-        m_rect.top += dy;
-        m_rect.bottom += dy;
-    } else {
-        m_matrix.m31 += dx;
-        m_matrix.m32 += dy;
-    }
+    shapeseg::OffsetRectOrMatrix(m_rect, m_matrix, dx, dy);
 }
 
 void CCircleSeg::ScaleToRect(float left, float top, float right, float bottom, int flag)
@@ -220,15 +212,8 @@ void CCircleSeg::ScaleToRect(float left, float top, float right, float bottom, i
 void CCircleSeg::ApplyMatrix(const CMatrix& matrix)
 {
     m_matrix *= matrix;
-    FloatPoint q[4];
-    m_matrix.TransformRectToQuad(m_rect, q);
-    m_box = CFloatRect(q[0].x, q[0].y, q[0].x, q[0].y);
-    for (const FloatPoint& p : q) {
-        m_box.left = std::min(m_box.left, p.x);
-        m_box.top = std::min(m_box.top, p.y);
-        m_box.right = std::max(m_box.right, p.x);
-        m_box.bottom = std::max(m_box.bottom, p.y);
-    }
+    m_box = m_rect;
+    m_matrix.TransformRectBounds(m_box, nullptr);
 }
 
 std::unique_ptr<CSeg> CCircleSeg::ConvertToGlyph(int32_t colorFilter)

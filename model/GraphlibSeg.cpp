@@ -108,15 +108,7 @@ void CGraphlibSeg::ScaleToRect(float left, float top, float right, float bottom,
 void CGraphlibSeg::ApplyMatrix(const CMatrix& matrix)
 {
     m_matrix *= matrix;
-    FloatPoint q[4];
-    matrix.TransformRectToQuad(m_box, q);
-    m_box = CFloatRect(q[0].x, q[0].y, q[0].x, q[0].y);
-    for (const FloatPoint& p : q) {
-        m_box.left = std::min(m_box.left, p.x);
-        m_box.top = std::min(m_box.top, p.y);
-        m_box.right = std::max(m_box.right, p.x);
-        m_box.bottom = std::max(m_box.bottom, p.y);
-    }
+    matrix.TransformRectBounds(m_box, nullptr);
 }
 
 void CGraphlibSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings*)
