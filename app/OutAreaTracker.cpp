@@ -7,6 +7,7 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/SegTracker.h"
+#include "app/TrackerBox.h"
 #include "model/AuxObjArray.h"
 #include "model/AuxObject.h"
 #include "platform/Commands.h"
@@ -455,58 +456,13 @@ CFloatRect COutAreaTracker::DragPreviewBox() const
     const float dy = m_current.y - m_press.y;
     const float w = m_box.right - m_box.left;
     const float h = m_box.bottom - m_box.top;
-    switch (m_handleIndex) {
-    case 0:
-        // Areas are not snapped to guides or the page.
-        box.left += dx;
-        box.right += dx;
-        box.top += dy;
-        box.bottom += dy;
-        break;
-    case 1:
-    case 3:
-    case 6:
-    case 8: {
-        const bool leftSide = m_handleIndex == 1 || m_handleIndex == 6;
-        const bool topSide = m_handleIndex == 1 || m_handleIndex == 3;
-        if (w != 0)
-            (leftSide ? box.left : box.right) += dx;
-        if (h != 0)
-            (topSide ? box.top : box.bottom) += dy;
-        if (w != 0 && h != 0) {
-            const float ratio
-                = std::min(std::fabs((box.right - box.left) / w), std::fabs((box.bottom - box.top) / h));
-            const float sx = box.left > box.right ? -1.0f : 1.0f;
-            const float sy = box.top > box.bottom ? -1.0f : 1.0f;
-            if (leftSide)
-                box.left = m_box.right - w * ratio * sx;
-            else
-                box.right = m_box.left + w * ratio * sx;
-            if (topSide)
-                box.top = m_box.bottom - h * ratio * sy;
-            else
-                box.bottom = m_box.top + h * ratio * sy;
-        }
-        break;
-    }
-    case 2:
-        if (h != 0)
-            box.top += dy;
-        break;
-    case 7:
-        if (h != 0)
-            box.bottom += dy;
-        break;
-    case 4:
-        if (w != 0)
-            box.left += dx;
-        break;
-    case 5:
-        if (w != 0)
-            box.right += dx;
-        break;
-    default: break;
-    }
+    if (m_handleIndex != 0)
+        return ResizeBoxByHandle(m_box, w, h, m_handleIndex, dx, dy);
+    // Areas are not snapped to guides or the page.
+    box.left += dx;
+    box.right += dx;
+    box.top += dy;
+    box.bottom += dy;
     return box;
 }
 
