@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/Bezier.h"
 #include "model/Helpers.h"
 #include "output/CutInfo.h"
@@ -40,6 +44,93 @@ int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint
         return kMostCurvePieces;
     return std::max(kFewestCurvePieces, static_cast<int32_t>(std::ceil(extent)));
 }
+
+#if defined(__SSE2__)
+// Pieces of a curve side by side, one in each of four lanes: x[i] and y[i] hold control point
+// i of every lane.
+struct CubicLanes {
+    __m128 x[4], y[4];
+};
+
+// PointLineDistances of each lane's control points from its chord: the same operations in the
+// same order, each correctly rounded as the single ones are, so the same bits. The lanes the
+// slope form does not serve (an upright or level chord, a distance that is not finite) are
+// done again by PointLineDistances itself.
+inline void LaneDistances(const CubicLanes& c, __m128& d1, __m128& d2)
+{
+    const __m128 k = _mm_div_ps(_mm_sub_ps(c.y[0], c.y[3]), _mm_sub_ps(c.x[0], c.x[3]));
+    const __m128 offset = _mm_sub_ps(c.y[0], _mm_mul_ps(c.x[0], k));
+    const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(k, k), _mm_set1_ps(1.0f)));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    d1 = _mm_div_ps(
+        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[1]), c.y[1]), offset), magnitude), root);
+    d2 = _mm_div_ps(
+        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[2]), c.y[2]), offset), magnitude), root);
+    // Not below infinity: infinite or not a number.
+    const __m128 infinity = _mm_set1_ps(INFINITY);
+    const __m128 other = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(c.x[0], c.x[3]), _mm_cmpeq_ps(c.y[0], c.y[3])),
+        _mm_or_ps(_mm_cmpnlt_ps(d1, infinity), _mm_cmpnlt_ps(d2, infinity)));
+    int lanes = _mm_movemask_ps(other);
+    if (lanes == 0)
+        return;
+    alignas(16) float x[4][4], y[4][4], a[4], b[4];
+    for (int i = 0; i < 4; ++i) {
+        _mm_store_ps(x[i], c.x[i]);
+        _mm_store_ps(y[i], c.y[i]);
+    }
+    _mm_store_ps(a, d1);
+    _mm_store_ps(b, d2);
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int i = __builtin_ctz(static_cast<unsigned>(lanes));
+        PointLineDistances(
+            x[0][i], y[0][i], x[3][i], y[3][i], { x[1][i], y[1][i] }, { x[2][i], y[2][i] }, a[i], b[i]);
+    }
+    d1 = _mm_load_ps(a);
+    d2 = _mm_load_ps(b);
+}
+
+// The split parameter of FlattenPiece for each lane's distances: 0.5 for nearly even ones,
+// else nearer the end whose control point lies closer to the chord.
+inline __m128 LaneSplitParameters(__m128 d1, __m128 d2, float tolerance)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 even = _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(d1, d2), magnitude), _mm_set1_ps(tolerance / 2));
+    const __m128 early = _mm_cmple_ps(d1, d2);
+    const __m128 uneven
+        = _mm_or_ps(_mm_and_ps(early, _mm_set1_ps(0.6666f)), _mm_andnot_ps(early, _mm_set1_ps(0.3333f)));
+    return _mm_or_ps(_mm_and_ps(even, _mm_set1_ps(0.5f)), _mm_andnot_ps(even, uneven));
+}
+
+inline __m128 LaneLerp(__m128 a, __m128 b, __m128 t)
+{
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+}
+
+// SplitCubic of each lane at its own t, the same operations in the same order.
+inline void LaneSplit(const __m128 p[4], __m128 t, __m128 first[4], __m128 second[4])
+{
+    const __m128 a = LaneLerp(p[0], p[1], t);
+    const __m128 e = LaneLerp(p[1], p[2], t);
+    const __m128 f = LaneLerp(p[2], p[3], t);
+    const __m128 b = LaneLerp(a, e, t);
+    const __m128 c = LaneLerp(e, f, t);
+    const __m128 m = LaneLerp(b, c, t);
+    first[0] = p[0];
+    first[1] = a;
+    first[2] = b;
+    first[3] = m;
+    second[0] = m;
+    second[1] = c;
+    second[2] = f;
+    second[3] = p[3];
+}
+
+inline void LaneSplit(const CubicLanes& c, __m128 t, CubicLanes& first, CubicLanes& second)
+{
+    LaneSplit(c.x, t, first.x, second.x);
+    LaneSplit(c.y, t, first.y, second.y);
+}
+#endif
 
 bool IsFlag(char c)
 {
@@ -654,6 +745,16 @@ void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int re
 {
     int32_t budget = reset ? CurvePieceBudget(p[0], p[1], p[2], p[3]) : m_flattenBudget;
     const int32_t depth = reset ? 0 : m_flattenDepth + 1;
+#if defined(__SSE2__)
+    // A new curve has lines to spare for its first eight pieces, and without an overcut no
+    // piece stops the cut early: the pieces can be found level by level.
+    if (reset && !remaining) {
+        FlattenNewCurve(p, budget);
+        m_flattenBudget = budget;
+        m_flattenDepth = depth - 1;
+        return;
+    }
+#endif
     if (remaining)
         FlattenPiece<true>(p, remaining, depth, budget);
     else
@@ -685,6 +786,87 @@ void CCutterDevice::FlattenPiece(const FloatPoint p[4], float* remaining, int32_
     if (!kOverCut || *remaining > 0)
         FlattenPiece<kOverCut>(second, remaining, depth + 1, budget);
 }
+
+#if defined(__SSE2__)
+void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
+{
+    // FlattenPiece always splits a piece above the fourth level, and the split of a piece
+    // depends on that piece alone. So the three levels of splits and the eight pieces below them
+    // are found side by side in the lanes, a few long waits for divisions and roots instead of
+    // fifteen in a row; then the eight go out in the order of the recursion, each that is not
+    // flat yet through the recursion from its level.
+    const float tolerance = m_curveTolerance;
+    CubicLanes level;
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_set1_ps(p[i].x);
+        level.y[i] = _mm_set1_ps(p[i].y);
+    }
+    __m128 d1, d2;
+    CubicLanes first, second;
+    // The curve in every lane: its halves, A and B, in every lane.
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    // A, B, A, B: their halves A1, B1 and A2, B2.
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_unpacklo_ps(first.x[i], second.x[i]);
+        level.y[i] = _mm_unpacklo_ps(first.y[i], second.y[i]);
+    }
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    // A1, B1, A2, B2: the eight pieces, their first halves in one set and second in the other.
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_movelh_ps(first.x[i], second.x[i]);
+        level.y[i] = _mm_movelh_ps(first.y[i], second.y[i]);
+    }
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    __m128 e1, e2;
+    LaneDistances(first, d1, d2);
+    LaneDistances(second, e1, e2);
+    const __m128 limit = _mm_set1_ps(tolerance);
+    const int flatFirst = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d1, limit), _mm_cmplt_ps(d2, limit)));
+    const int flatSecond = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(e1, limit), _mm_cmplt_ps(e2, limit)));
+    alignas(16) float pieces[2][2][4][4];
+    for (int i = 0; i < 4; ++i) {
+        _mm_store_ps(pieces[0][0][i], first.x[i]);
+        _mm_store_ps(pieces[0][1][i], first.y[i]);
+        _mm_store_ps(pieces[1][0][i], second.x[i]);
+        _mm_store_ps(pieces[1][1][i], second.y[i]);
+    }
+    // In the recursion's order: A (A1 in lane 0, A2 in lane 2), then B (B1 in 1, B2 in 3). A
+    // piece reached after the curve has used up its lines is cut straight as a whole: to the end
+    // of its last eighth, which is its own end.
+    constexpr int kQuarterLanes[2][2] = { { 0, 2 }, { 1, 3 } };
+    const auto endOf = [&](int lane) { LineTo(pieces[1][0][3][lane], pieces[1][1][3][lane]); };
+    for (const auto& quarters : kQuarterLanes) {
+        if (budget <= 0) {
+            --budget;
+            endOf(quarters[1]);
+            continue;
+        }
+        for (const int lane : quarters) {
+            if (budget <= 0) {
+                --budget;
+                endOf(lane);
+                continue;
+            }
+            for (int half = 0; half < 2; ++half) {
+                const float(*x)[4] = pieces[half][0];
+                const float(*y)[4] = pieces[half][1];
+                const bool flat = ((half == 0 ? flatFirst : flatSecond) >> lane) & 1;
+                if (flat || budget <= 0) {
+                    --budget;
+                    LineTo(x[3][lane], y[3][lane]);
+                    continue;
+                }
+                const FloatPoint q[4] = { { x[0][lane], y[0][lane] }, { x[1][lane], y[1][lane] },
+                    { x[2][lane], y[2][lane] }, { x[3][lane], y[3][lane] } };
+                FlattenPiece<false>(q, nullptr, 3, budget);
+            }
+        }
+    }
+}
+#endif
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)
 {

@@ -254,6 +254,8 @@ private:
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
     void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
+    // FlattenCurve for a new curve without an overcut.
+    void FlattenNewCurve(const FloatPoint p[4], int32_t& budget);
     // One piece of it at the depth, with the curve's lines still allowed.
     template <bool kOverCut>
     void FlattenPiece(const FloatPoint p[4], float* remaining, int32_t depth, int32_t& budget);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,6 +181,73 @@ TEST_F(CutterDeviceTest, DamagedCurvesStayWithinTheirLines)
     device.CurveTo({ 0, 0 }, { 0, 100 }, { 100, 100 }, { 100, 0 }, 1);
     EXPECT_LE(limited.Count('L') + limited.Count('X'), 200 + 31);
     EXPECT_EQ(limited.writes.back(), "X0,100;");
+}
+
+// A new curve has its upper levels of splits found side by side; a curve continued from the top
+// (no reset) goes through the splits one at a time. Given the lines a new curve gets, both must
+// send the same commands: flat curves, curves split deeper, upright and level chords, curves
+// that use up their lines, damaged ones.
+TEST_F(CutterDeviceTest, NewCurvesSplitAsOneAtATime)
+{
+    // The lines a new curve gets: one per step of its extent, at least 64, at most 4096.
+    const auto newCurveLines = [](const FloatPoint p[4]) {
+        const auto [left, right] = std::minmax({ p[0].x, p[1].x, p[2].x, p[3].x });
+        const auto [top, bottom] = std::minmax({ p[0].y, p[1].y, p[2].y, p[3].y });
+        const float extent = (right - left) + (bottom - top);
+        return extent < 4096 ? std::max(64, static_cast<int>(std::ceil(extent))) : 4096;
+    };
+    struct Curve {
+        FloatPoint p[4];
+        float tolerance;
+    };
+    const float nan = std::nanf("");
+    std::vector<Curve> curves {
+        { { { 0, 0 }, { 100, 0 }, { 200, 0 }, { 300, 0 } }, 2 },
+        { { { 0, 0 }, { 0, 1000 }, { 1000, 1000 }, { 1000, 0 } }, 2 },
+        { { { 0, 0 }, { 0, 1000 }, { 1000, 1000 }, { 1000, 0 } }, 0.05f },
+        { { { 0, 0 }, { 900, 40 }, { -300, 700 }, { 50, 60 } }, 1 },
+        { { { 0, 0 }, { 50, 30 }, { -50, 60 }, { 0, 90 } }, 0.5f },
+        { { { 0, 7 }, { 30, 50 }, { 60, -50 }, { 90, 7 } }, 0.5f },
+        { { { 5, 5 }, { 300, 0 }, { 0, 300 }, { 5, 5 } }, 1 },
+        { { { 0, 0 }, { 0, 100 }, { 100, 100 }, { 100, 0 } }, 0 },
+        { { { 0, 0 }, { nan, 10 }, { 20, 20 }, { 30, 0 } }, 2 },
+        { { { 0, 0 }, { 10, 10 }, { 20, nan }, { 30, 0 } }, 2 },
+        { { { 0, 0 }, { 10, 3e9f }, { 20, 20 }, { 30, 0 } }, 2 },
+    };
+    // And many of every size and bend.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int i = 0; i < 3000; ++i) {
+        Curve c;
+        const float scale = std::pow(10.0f, unit(random) * 5 - 1);
+        for (FloatPoint& q : c.p)
+            q = { unit(random) * scale, unit(random) * scale };
+        if (i % 7 == 0)
+            c.p[3].x = c.p[0].x;
+        if (i % 11 == 0)
+            c.p[3].y = c.p[0].y;
+        c.tolerance = i % 13 == 0 ? 0 : std::pow(10.0f, unit(random) * 3 - 1.5f);
+        curves.push_back(c);
+    }
+    RecordingPort once;
+    for (const Curve& c : curves) {
+        device.m_curveTolerance = c.tolerance;
+        port.writes.clear();
+        once.writes.clear();
+        device.SetPortWriter(&port);
+        device.m_inPath = 0;
+        device.MoveTo(0, 0);
+        device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 1);
+        device.SetPortWriter(&once);
+        device.m_inPath = 0;
+        device.MoveTo(0, 0);
+        device.m_flattenDepth = -1;
+        device.m_flattenBudget = newCurveLines(c.p);
+        device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 0);
+        ASSERT_EQ(port.All(), once.All())
+            << c.p[0].x << ',' << c.p[0].y << ' ' << c.p[1].x << ',' << c.p[1].y << ' ' << c.p[2].x << ','
+            << c.p[2].y << ' ' << c.p[3].x << ',' << c.p[3].y << " at " << c.tolerance;
+    }
 }
 
 TEST_F(CutterDeviceTest, OverCutAlongTheFirstSide)
