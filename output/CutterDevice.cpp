@@ -52,27 +52,9 @@ struct CubicLanes {
     __m128 x[4], y[4];
 };
 
-// PointLineDistances of each lane's control points from its chord: the same operations in the
-// same order, each correctly rounded as the single ones are, so the same bits. The lanes the
-// slope form does not serve (an upright or level chord, a distance that is not finite) are
-// done again by PointLineDistances itself.
-inline void LaneDistances(const CubicLanes& c, __m128& d1, __m128& d2)
+// PointLineDistances for the given lanes, one at a time.
+[[gnu::noinline]] void LaneDistancesOneByOne(const CubicLanes& c, int lanes, __m128& d1, __m128& d2)
 {
-    const __m128 k = _mm_div_ps(_mm_sub_ps(c.y[0], c.y[3]), _mm_sub_ps(c.x[0], c.x[3]));
-    const __m128 offset = _mm_sub_ps(c.y[0], _mm_mul_ps(c.x[0], k));
-    const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(k, k), _mm_set1_ps(1.0f)));
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    d1 = _mm_div_ps(
-        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[1]), c.y[1]), offset), magnitude), root);
-    d2 = _mm_div_ps(
-        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[2]), c.y[2]), offset), magnitude), root);
-    // Not below infinity: infinite or not a number.
-    const __m128 infinity = _mm_set1_ps(INFINITY);
-    const __m128 other = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(c.x[0], c.x[3]), _mm_cmpeq_ps(c.y[0], c.y[3])),
-        _mm_or_ps(_mm_cmpnlt_ps(d1, infinity), _mm_cmpnlt_ps(d2, infinity)));
-    int lanes = _mm_movemask_ps(other);
-    if (lanes == 0)
-        return;
     alignas(16) float x[4][4], y[4][4], a[4], b[4];
     for (int i = 0; i < 4; ++i) {
         _mm_store_ps(x[i], c.x[i]);
@@ -89,12 +71,41 @@ inline void LaneDistances(const CubicLanes& c, __m128& d1, __m128& d2)
     d2 = _mm_load_ps(b);
 }
 
+// PointLineDistances of each lane's control points from its chord: the same operations in the
+// same order, each correctly rounded as the single ones are, so the same bits. The lanes the
+// slope form does not serve (an upright or level chord, a distance that is not finite) are
+// done again by PointLineDistances itself.
+[[gnu::always_inline]] inline void LaneDistances(const CubicLanes& c, __m128& d1, __m128& d2)
+{
+    const __m128 k = _mm_div_ps(_mm_sub_ps(c.y[0], c.y[3]), _mm_sub_ps(c.x[0], c.x[3]));
+    const __m128 offset = _mm_sub_ps(c.y[0], _mm_mul_ps(c.x[0], k));
+    const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(k, k), _mm_set1_ps(1.0f)));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    d1 = _mm_div_ps(
+        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[1]), c.y[1]), offset), magnitude), root);
+    d2 = _mm_div_ps(
+        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[2]), c.y[2]), offset), magnitude), root);
+    // Not below infinity: infinite or not a number.
+    const __m128 infinity = _mm_set1_ps(INFINITY);
+    const __m128 other = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(c.x[0], c.x[3]), _mm_cmpeq_ps(c.y[0], c.y[3])),
+        _mm_or_ps(_mm_cmpnlt_ps(d1, infinity), _mm_cmpnlt_ps(d2, infinity)));
+    const int lanes = _mm_movemask_ps(other);
+    if (lanes != 0)
+        LaneDistancesOneByOne(c, lanes, d1, d2);
+}
+
+// The lanes whose distances are nearly even: FlattenPiece splits those pieces at 0.5.
+inline __m128 LaneEven(__m128 d1, __m128 d2, float tolerance)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    return _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(d1, d2), magnitude), _mm_set1_ps(tolerance / 2));
+}
+
 // The split parameter of FlattenPiece for each lane's distances: 0.5 for nearly even ones,
 // else nearer the end whose control point lies closer to the chord.
 inline __m128 LaneSplitParameters(__m128 d1, __m128 d2, float tolerance)
 {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 even = _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(d1, d2), magnitude), _mm_set1_ps(tolerance / 2));
+    const __m128 even = LaneEven(d1, d2, tolerance);
     const __m128 early = _mm_cmple_ps(d1, d2);
     const __m128 uneven
         = _mm_or_ps(_mm_and_ps(early, _mm_set1_ps(0.6666f)), _mm_andnot_ps(early, _mm_set1_ps(0.3333f)));
@@ -129,6 +140,75 @@ inline void LaneSplit(const CubicLanes& c, __m128 t, CubicLanes& first, CubicLan
 {
     LaneSplit(c.x, t, first.x, second.x);
     LaneSplit(c.y, t, first.y, second.y);
+}
+// The curve in every lane.
+inline CubicLanes CurveInLanes(const FloatPoint p[4])
+{
+    CubicLanes c;
+    for (int i = 0; i < 4; ++i) {
+        c.x[i] = _mm_set1_ps(p[i].x);
+        c.y[i] = _mm_set1_ps(p[i].y);
+    }
+    return c;
+}
+
+// The eighths of the curve as FlattenPiece splits it over its first three levels, level by
+// level: the first halves of A1, B1, A2, B2 (the halves A, B of the curve, their halves A1, A2
+// and B1, B2) in first, the second halves in second, with their distances.
+void SplitEighths(const FloatPoint p[4], float tolerance, CubicLanes& first, CubicLanes& second, __m128& d1,
+    __m128& d2, __m128& e1, __m128& e2)
+{
+    CubicLanes level = CurveInLanes(p);
+    // A and B in every lane.
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    // A, B, A, B: their halves A1, B1 and A2, B2.
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_unpacklo_ps(first.x[i], second.x[i]);
+        level.y[i] = _mm_unpacklo_ps(first.y[i], second.y[i]);
+    }
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_movelh_ps(first.x[i], second.x[i]);
+        level.y[i] = _mm_movelh_ps(first.y[i], second.y[i]);
+    }
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    LaneDistances(first, d1, d2);
+    LaneDistances(second, e1, e2);
+}
+
+// SplitEighths for the curves every piece of which is split at 0.5 (an arc of a circle, a curve
+// made from a quadratic one): all three levels are split at 0.5 first, then the distances of
+// all fifteen pieces are found at once. False, and the split is to be done level by level,
+// when a piece above the eighths has distances that split it elsewhere.
+bool HalvedEighths(const FloatPoint p[4], float tolerance, CubicLanes& first, CubicLanes& second, __m128& d1,
+    __m128& d2, __m128& e1, __m128& e2)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const CubicLanes curve = CurveInLanes(p);
+    CubicLanes halves, quarters, upper;
+    LaneSplit(curve, half, first, second);
+    for (int i = 0; i < 4; ++i) {
+        halves.x[i] = _mm_unpacklo_ps(first.x[i], second.x[i]);
+        halves.y[i] = _mm_unpacklo_ps(first.y[i], second.y[i]);
+        // The curve, the curve, A, B.
+        upper.x[i] = _mm_shuffle_ps(curve.x[i], halves.x[i], _MM_SHUFFLE(1, 0, 0, 0));
+        upper.y[i] = _mm_shuffle_ps(curve.y[i], halves.y[i], _MM_SHUFFLE(1, 0, 0, 0));
+    }
+    LaneSplit(halves, half, first, second);
+    for (int i = 0; i < 4; ++i) {
+        quarters.x[i] = _mm_movelh_ps(first.x[i], second.x[i]);
+        quarters.y[i] = _mm_movelh_ps(first.y[i], second.y[i]);
+    }
+    LaneSplit(quarters, half, first, second);
+    __m128 u1, u2, q1, q2;
+    LaneDistances(upper, u1, u2);
+    LaneDistances(quarters, q1, q2);
+    LaneDistances(first, d1, d2);
+    LaneDistances(second, e1, e2);
+    return _mm_movemask_ps(_mm_and_ps(LaneEven(u1, u2, tolerance), LaneEven(q1, q2, tolerance))) == 0xf;
 }
 #endif
 
@@ -793,36 +873,13 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
     // FlattenPiece always splits a piece above the fourth level, and the split of a piece
     // depends on that piece alone. So the three levels of splits and the eight pieces below them
     // are found side by side in the lanes, a few long waits for divisions and roots instead of
-    // fifteen in a row; then the eight go out in the order of the recursion, each that is not
-    // flat yet through the recursion from its level.
+    // fifteen in a row (one, when every split is at 0.5); then the eight go out in the order of
+    // the recursion, each that is not flat yet through the recursion from its level.
     const float tolerance = m_curveTolerance;
-    CubicLanes level;
-    for (int i = 0; i < 4; ++i) {
-        level.x[i] = _mm_set1_ps(p[i].x);
-        level.y[i] = _mm_set1_ps(p[i].y);
-    }
-    __m128 d1, d2;
     CubicLanes first, second;
-    // The curve in every lane: its halves, A and B, in every lane.
-    LaneDistances(level, d1, d2);
-    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
-    // A, B, A, B: their halves A1, B1 and A2, B2.
-    for (int i = 0; i < 4; ++i) {
-        level.x[i] = _mm_unpacklo_ps(first.x[i], second.x[i]);
-        level.y[i] = _mm_unpacklo_ps(first.y[i], second.y[i]);
-    }
-    LaneDistances(level, d1, d2);
-    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
-    // A1, B1, A2, B2: the eight pieces, their first halves in one set and second in the other.
-    for (int i = 0; i < 4; ++i) {
-        level.x[i] = _mm_movelh_ps(first.x[i], second.x[i]);
-        level.y[i] = _mm_movelh_ps(first.y[i], second.y[i]);
-    }
-    LaneDistances(level, d1, d2);
-    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
-    __m128 e1, e2;
-    LaneDistances(first, d1, d2);
-    LaneDistances(second, e1, e2);
+    __m128 d1, d2, e1, e2;
+    if (!HalvedEighths(p, tolerance, first, second, d1, d2, e1, e2))
+        SplitEighths(p, tolerance, first, second, d1, d2, e1, e2);
     const __m128 limit = _mm_set1_ps(tolerance);
     const int flatFirst = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d1, limit), _mm_cmplt_ps(d2, limit)));
     const int flatSecond = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(e1, limit), _mm_cmplt_ps(e2, limit)));

@@ -213,7 +213,20 @@ TEST_F(CutterDeviceTest, NewCurvesSplitAsOneAtATime)
         { { { 0, 0 }, { nan, 10 }, { 20, 20 }, { 30, 0 } }, 2 },
         { { { 0, 0 }, { 10, 10 }, { 20, nan }, { 30, 0 } }, 2 },
         { { { 0, 0 }, { 10, 3e9f }, { 20, 20 }, { 30, 0 } }, 2 },
+        // Even distances down to the halves, uneven ones in some quarters.
+        { { { 0, 0 }, { -136, 23 }, { -177, -48 }, { 73, 124 } }, 2 },
+        { { { 0, 0 }, { 126, -24 }, { 109, 86 }, { 32, -196 } }, 2 },
     };
+    // Arcs of circles, of every size and sweep.
+    for (const float radius : { 3.0f, 40.0f, 200.0f, 5000.0f })
+        for (const float sweep : { 0.3f, 0.785398f, 1.5707964f, 2.5f }) {
+            const float handle = 4.0f / 3 * std::tan(sweep / 4) * radius;
+            curves.push_back({ { { radius, 0 }, { radius, handle },
+                                   { radius * std::cos(sweep) + handle * std::sin(sweep),
+                                       radius * std::sin(sweep) - handle * std::cos(sweep) },
+                                   { radius * std::cos(sweep), radius * std::sin(sweep) } },
+                2 });
+        }
     // And many of every size and bend.
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0, 1);
@@ -222,6 +235,12 @@ TEST_F(CutterDeviceTest, NewCurvesSplitAsOneAtATime)
         const float scale = std::pow(10.0f, unit(random) * 5 - 1);
         for (FloatPoint& q : c.p)
             q = { unit(random) * scale, unit(random) * scale };
+        if (i % 3 == 0) {
+            // Made from a quadratic curve: split at 0.5 wherever the distances are even.
+            const FloatPoint q = c.p[1];
+            c.p[1] = { c.p[0].x + 2.0f / 3 * (q.x - c.p[0].x), c.p[0].y + 2.0f / 3 * (q.y - c.p[0].y) };
+            c.p[2] = { c.p[3].x + 2.0f / 3 * (q.x - c.p[3].x), c.p[3].y + 2.0f / 3 * (q.y - c.p[3].y) };
+        }
         if (i % 7 == 0)
             c.p[3].x = c.p[0].x;
         if (i % 11 == 0)
