@@ -34,6 +34,26 @@ constexpr int32_t kMostCurvePieces = 4096;
 
 int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3)
 {
+#if defined(__SSE2__)
+    // Without a coordinate that is not a number the extremes are plain minima and maxima,
+    // found without a branch to mispredict (which of two equal zeros is taken cannot change
+    // the number of lines).
+    const __m128 a = _mm_setr_ps(p0.x, p0.y, p1.x, p1.y);
+    const __m128 b = _mm_setr_ps(p2.x, p2.y, p3.x, p3.y);
+    if (_mm_movemask_ps(_mm_cmpunord_ps(a, b)) == 0) {
+        const __m128 low = _mm_min_ps(a, b);
+        const __m128 high = _mm_max_ps(a, b);
+        // x in lane 0, y in lane 1.
+        const __m128 least = _mm_min_ps(low, _mm_movehl_ps(low, low));
+        const __m128 most = _mm_max_ps(high, _mm_movehl_ps(high, high));
+        const __m128 span = _mm_sub_ps(most, least);
+        const float extent
+            = _mm_cvtss_f32(span) + _mm_cvtss_f32(_mm_shuffle_ps(span, span, _MM_SHUFFLE(1, 1, 1, 1)));
+        if (!(extent < static_cast<float>(kMostCurvePieces)))
+            return kMostCurvePieces;
+        return std::max(kFewestCurvePieces, static_cast<int32_t>(std::ceil(extent)));
+    }
+#endif
     const float xs[4] = { p0.x, p1.x, p2.x, p3.x };
     const float ys[4] = { p0.y, p1.y, p2.y, p3.y };
     const auto [left, right] = std::minmax_element(xs, xs + 4);
