@@ -817,7 +817,11 @@ void CCutterDevice::OffsetLineTo(float x, float y)
 void CCutterDevice::KnifeLineTo(float x, float y)
 {
     const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
-    const FloatPoint o = OffsetPoint(a);
+    KnifeLineTo(x, y, a, OffsetPoint(a));
+}
+
+void CCutterDevice::KnifeLineTo(float x, float y, float a, FloatPoint o)
+{
     if (TurnTo(a) > kSwivelTurn)
         SendPoint(PointCommand::LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
     m_heading = a;
@@ -910,6 +914,18 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
         _mm_store_ps(pieces[1][0][i], second.x[i]);
         _mm_store_ps(pieces[1][1][i], second.y[i]);
     }
+    if ((flatFirst & flatSecond) == 0xf && IsCompensating()) {
+        // Eight lines, well within the curve's allowance.
+        budget -= 8;
+        FloatPoint ends[8];
+        for (int i = 0; i < 4; ++i)
+            for (int half = 0; half < 2; ++half) {
+                const int lane = (i & 1) * 2 + (i >> 1);
+                ends[2 * i + half] = { pieces[half][0][3][lane], pieces[half][1][3][lane] };
+            }
+        KnifeLines(ends, 8);
+        return;
+    }
     // In the recursion's order: A (A1 in lane 0, A2 in lane 2), then B (B1 in 1, B2 in 3). A
     // piece reached after the curve has used up its lines is cut straight as a whole: to the end
     // of its last eighth, which is its own end.
@@ -944,6 +960,38 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
     }
 }
 #endif
+
+void CCutterDevice::KnifeLines(const FloatPoint* ends, int count)
+{
+    int first = 0;
+    if (!m_inPath && count > 0) {
+        LineTo(ends[0].x, ends[0].y);
+        first = 1;
+    }
+    // As OffsetLineTo goes along them: a line to the point already reached is left out, every
+    // other turns the knife. The headings and offsets wait for the maths library and not on each
+    // other, so they are all asked for before any line is sent.
+    constexpr int kMost = 8;
+    float headings[kMost];
+    FloatPoint offsets[kMost];
+    bool moves[kMost];
+    count = std::min(count, kMost);
+    FloatPoint at = m_currentPoint;
+    for (int i = first; i < count; ++i) {
+        moves[i] = !(ends[i].x == at.x && ends[i].y == at.y);
+        if (moves[i]) {
+            headings[i] = std::atan2(ends[i].y - at.y, ends[i].x - at.x);
+            at = ends[i];
+        }
+    }
+    for (int i = first; i < count; ++i)
+        if (moves[i])
+            offsets[i] = OffsetPoint(headings[i]);
+    for (int i = first; i < count; ++i)
+        if (moves[i])
+            KnifeLineTo(ends[i].x, ends[i].y, headings[i], offsets[i]);
+    m_inPath = 1;
+}
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)
 {

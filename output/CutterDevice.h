@@ -266,6 +266,10 @@ private:
     // writer than the port, and a line after the first with the knife compensated.
     [[gnu::noinline]] void SendPointText(const CommandTemplate& compiled, const int values[2]);
     [[gnu::noinline]] void KnifeLineTo(float x, float y);
+    // KnifeLineTo with the heading from the current point and its offset vector.
+    void KnifeLineTo(float x, float y, float heading, FloatPoint offset);
+    // LineTo through the ends (at most eight) when the driver turns the knife.
+    void KnifeLines(const FloatPoint* ends, int count);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 

@@ -213,6 +213,9 @@ TEST_F(CutterDeviceTest, NewCurvesSplitAsOneAtATime)
         { { { 0, 0 }, { nan, 10 }, { 20, 20 }, { 30, 0 } }, 2 },
         { { { 0, 0 }, { 10, 10 }, { 20, nan }, { 30, 0 } }, 2 },
         { { { 0, 0 }, { 10, 3e9f }, { 20, 20 }, { 30, 0 } }, 2 },
+        // A dot: every line goes to the point already reached.
+        { { { 5, 5 }, { 5, 5 }, { 5, 5 }, { 5, 5 } }, 2 },
+        { { { 5, 5 }, { 5, 5 }, { 5, 5 }, { 5, 5 } }, 2 },
         // Even distances down to the halves, uneven ones in some quarters.
         { { { 0, 0 }, { -136, 23 }, { -177, -48 }, { 73, 124 } }, 2 },
         { { { 0, 0 }, { 126, -24 }, { 109, 86 }, { 32, -196 } }, 2 },
@@ -248,24 +251,38 @@ TEST_F(CutterDeviceTest, NewCurvesSplitAsOneAtATime)
         c.tolerance = i % 13 == 0 ? 0 : std::pow(10.0f, unit(random) * 3 - 1.5f);
         curves.push_back(c);
     }
+    // Cut as a path's first piece and after a line, with the knife turned by the plotter and by
+    // the driver.
     RecordingPort once;
-    for (const Curve& c : curves) {
-        device.m_curveTolerance = c.tolerance;
-        port.writes.clear();
-        once.writes.clear();
-        device.SetPortWriter(&port);
+    const auto cut = [&](const Curve& c, bool afterLine, RecordingPort& to) {
+        device.SetPortWriter(&to);
         device.m_inPath = 0;
+        device.m_heading = 0;
+        device.m_offsetVector = { 0, 0 };
         device.MoveTo(0, 0);
-        device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 1);
-        device.SetPortWriter(&once);
-        device.m_inPath = 0;
-        device.MoveTo(0, 0);
-        device.m_flattenDepth = -1;
-        device.m_flattenBudget = newCurveLines(c.p);
-        device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 0);
-        ASSERT_EQ(port.All(), once.All())
-            << c.p[0].x << ',' << c.p[0].y << ' ' << c.p[1].x << ',' << c.p[1].y << ' ' << c.p[2].x << ','
-            << c.p[2].y << ' ' << c.p[3].x << ',' << c.p[3].y << " at " << c.tolerance;
+        if (afterLine)
+            device.LineTo(c.p[0].x, c.p[0].y);
+    };
+    for (const bool knife : { false, true }) {
+        if (knife)
+            Compensate();
+        for (size_t i = 0; i < curves.size(); ++i) {
+            const Curve& c = curves[i];
+            const bool afterLine = i % 2 == 1;
+            device.m_curveTolerance = c.tolerance;
+            port.writes.clear();
+            once.writes.clear();
+            cut(c, afterLine, port);
+            device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 1);
+            cut(c, afterLine, once);
+            device.m_flattenDepth = -1;
+            device.m_flattenBudget = newCurveLines(c.p);
+            device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 0);
+            ASSERT_EQ(port.All(), once.All())
+                << c.p[0].x << ',' << c.p[0].y << ' ' << c.p[1].x << ',' << c.p[1].y << ' ' << c.p[2].x << ','
+                << c.p[2].y << ' ' << c.p[3].x << ',' << c.p[3].y << " at " << c.tolerance
+                << (knife ? " with the knife" : "");
+        }
     }
 }
 
