@@ -972,9 +972,9 @@ void CCutterDevice::KnifeLines(const FloatPoint* ends, int count)
     // other turns the knife. The headings and offsets wait for the maths library and not on each
     // other, so they are all asked for before any line is sent.
     constexpr int kMost = 8;
-    float headings[kMost];
-    FloatPoint offsets[kMost];
-    bool moves[kMost];
+    float headings[kMost] = {};
+    FloatPoint offsets[kMost] = {};
+    bool moves[kMost] = {};
     count = std::min(count, kMost);
     FloatPoint at = m_currentPoint;
     for (int i = first; i < count; ++i) {
