@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/Bezier.h"
 #include "model/Helpers.h"
 #include "output/CutInfo.h"
@@ -30,6 +34,26 @@ constexpr int32_t kMostCurvePieces = 4096;
 
 int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3)
 {
+#if defined(__SSE2__)
+    // Without a coordinate that is not a number the extremes are plain minima and maxima,
+    // found without a branch to mispredict (which of two equal zeros is taken cannot change
+    // the number of lines).
+    const __m128 a = _mm_setr_ps(p0.x, p0.y, p1.x, p1.y);
+    const __m128 b = _mm_setr_ps(p2.x, p2.y, p3.x, p3.y);
+    if (_mm_movemask_ps(_mm_cmpunord_ps(a, b)) == 0) {
+        const __m128 low = _mm_min_ps(a, b);
+        const __m128 high = _mm_max_ps(a, b);
+        // x in lane 0, y in lane 1.
+        const __m128 least = _mm_min_ps(low, _mm_movehl_ps(low, low));
+        const __m128 most = _mm_max_ps(high, _mm_movehl_ps(high, high));
+        const __m128 span = _mm_sub_ps(most, least);
+        const float extent
+            = _mm_cvtss_f32(span) + _mm_cvtss_f32(_mm_shuffle_ps(span, span, _MM_SHUFFLE(1, 1, 1, 1)));
+        if (!(extent < static_cast<float>(kMostCurvePieces)))
+            return kMostCurvePieces;
+        return std::max(kFewestCurvePieces, static_cast<int32_t>(std::ceil(extent)));
+    }
+#endif
     const float xs[4] = { p0.x, p1.x, p2.x, p3.x };
     const float ys[4] = { p0.y, p1.y, p2.y, p3.y };
     const auto [left, right] = std::minmax_element(xs, xs + 4);
@@ -40,6 +64,173 @@ int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint
         return kMostCurvePieces;
     return std::max(kFewestCurvePieces, static_cast<int32_t>(std::ceil(extent)));
 }
+
+#if defined(__SSE2__)
+// Pieces of a curve side by side, one in each of four lanes: x[i] and y[i] hold control point
+// i of every lane.
+struct CubicLanes {
+    __m128 x[4], y[4];
+};
+
+// PointLineDistances for the given lanes, one at a time.
+[[gnu::noinline]] void LaneDistancesOneByOne(const CubicLanes& c, int lanes, __m128& d1, __m128& d2)
+{
+    alignas(16) float x[4][4], y[4][4], a[4], b[4];
+    for (int i = 0; i < 4; ++i) {
+        _mm_store_ps(x[i], c.x[i]);
+        _mm_store_ps(y[i], c.y[i]);
+    }
+    _mm_store_ps(a, d1);
+    _mm_store_ps(b, d2);
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int i = __builtin_ctz(static_cast<unsigned>(lanes));
+        PointLineDistances(
+            x[0][i], y[0][i], x[3][i], y[3][i], { x[1][i], y[1][i] }, { x[2][i], y[2][i] }, a[i], b[i]);
+    }
+    d1 = _mm_load_ps(a);
+    d2 = _mm_load_ps(b);
+}
+
+// PointLineDistances of each lane's control points from its chord: the same operations in the
+// same order, each correctly rounded as the single ones are, so the same bits. The lanes the
+// slope form does not serve (an upright or level chord, a distance that is not finite) are
+// done again by PointLineDistances itself.
+[[gnu::always_inline]] inline void LaneDistances(const CubicLanes& c, __m128& d1, __m128& d2)
+{
+    const __m128 k = _mm_div_ps(_mm_sub_ps(c.y[0], c.y[3]), _mm_sub_ps(c.x[0], c.x[3]));
+    const __m128 offset = _mm_sub_ps(c.y[0], _mm_mul_ps(c.x[0], k));
+    const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(k, k), _mm_set1_ps(1.0f)));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    d1 = _mm_div_ps(
+        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[1]), c.y[1]), offset), magnitude), root);
+    d2 = _mm_div_ps(
+        _mm_and_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(k, c.x[2]), c.y[2]), offset), magnitude), root);
+    // Not below infinity: infinite or not a number.
+    const __m128 infinity = _mm_set1_ps(INFINITY);
+    const __m128 other = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(c.x[0], c.x[3]), _mm_cmpeq_ps(c.y[0], c.y[3])),
+        _mm_or_ps(_mm_cmpnlt_ps(d1, infinity), _mm_cmpnlt_ps(d2, infinity)));
+    const int lanes = _mm_movemask_ps(other);
+    if (lanes != 0)
+        LaneDistancesOneByOne(c, lanes, d1, d2);
+}
+
+// The lanes whose distances are nearly even: FlattenPiece splits those pieces at 0.5.
+inline __m128 LaneEven(__m128 d1, __m128 d2, float tolerance)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    return _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(d1, d2), magnitude), _mm_set1_ps(tolerance / 2));
+}
+
+// The split parameter of FlattenPiece for each lane's distances: 0.5 for nearly even ones,
+// else nearer the end whose control point lies closer to the chord.
+inline __m128 LaneSplitParameters(__m128 d1, __m128 d2, float tolerance)
+{
+    const __m128 even = LaneEven(d1, d2, tolerance);
+    const __m128 early = _mm_cmple_ps(d1, d2);
+    const __m128 uneven
+        = _mm_or_ps(_mm_and_ps(early, _mm_set1_ps(0.6666f)), _mm_andnot_ps(early, _mm_set1_ps(0.3333f)));
+    return _mm_or_ps(_mm_and_ps(even, _mm_set1_ps(0.5f)), _mm_andnot_ps(even, uneven));
+}
+
+inline __m128 LaneLerp(__m128 a, __m128 b, __m128 t)
+{
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+}
+
+// SplitCubic of each lane at its own t, the same operations in the same order.
+inline void LaneSplit(const __m128 p[4], __m128 t, __m128 first[4], __m128 second[4])
+{
+    const __m128 a = LaneLerp(p[0], p[1], t);
+    const __m128 e = LaneLerp(p[1], p[2], t);
+    const __m128 f = LaneLerp(p[2], p[3], t);
+    const __m128 b = LaneLerp(a, e, t);
+    const __m128 c = LaneLerp(e, f, t);
+    const __m128 m = LaneLerp(b, c, t);
+    first[0] = p[0];
+    first[1] = a;
+    first[2] = b;
+    first[3] = m;
+    second[0] = m;
+    second[1] = c;
+    second[2] = f;
+    second[3] = p[3];
+}
+
+inline void LaneSplit(const CubicLanes& c, __m128 t, CubicLanes& first, CubicLanes& second)
+{
+    LaneSplit(c.x, t, first.x, second.x);
+    LaneSplit(c.y, t, first.y, second.y);
+}
+// The curve in every lane.
+inline CubicLanes CurveInLanes(const FloatPoint p[4])
+{
+    CubicLanes c;
+    for (int i = 0; i < 4; ++i) {
+        c.x[i] = _mm_set1_ps(p[i].x);
+        c.y[i] = _mm_set1_ps(p[i].y);
+    }
+    return c;
+}
+
+// The eighths of the curve as FlattenPiece splits it over its first three levels, level by
+// level: the first halves of A1, B1, A2, B2 (the halves A, B of the curve, their halves A1, A2
+// and B1, B2) in first, the second halves in second, with their distances.
+void SplitEighths(const FloatPoint p[4], float tolerance, CubicLanes& first, CubicLanes& second, __m128& d1,
+    __m128& d2, __m128& e1, __m128& e2)
+{
+    CubicLanes level = CurveInLanes(p);
+    // A and B in every lane.
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    // A, B, A, B: their halves A1, B1 and A2, B2.
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_unpacklo_ps(first.x[i], second.x[i]);
+        level.y[i] = _mm_unpacklo_ps(first.y[i], second.y[i]);
+    }
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    for (int i = 0; i < 4; ++i) {
+        level.x[i] = _mm_movelh_ps(first.x[i], second.x[i]);
+        level.y[i] = _mm_movelh_ps(first.y[i], second.y[i]);
+    }
+    LaneDistances(level, d1, d2);
+    LaneSplit(level, LaneSplitParameters(d1, d2, tolerance), first, second);
+    LaneDistances(first, d1, d2);
+    LaneDistances(second, e1, e2);
+}
+
+// SplitEighths for the curves every piece of which is split at 0.5 (an arc of a circle, a curve
+// made from a quadratic one): all three levels are split at 0.5 first, then the distances of
+// all fifteen pieces are found at once. False, and the split is to be done level by level,
+// when a piece above the eighths has distances that split it elsewhere.
+bool HalvedEighths(const FloatPoint p[4], float tolerance, CubicLanes& first, CubicLanes& second, __m128& d1,
+    __m128& d2, __m128& e1, __m128& e2)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const CubicLanes curve = CurveInLanes(p);
+    CubicLanes halves, quarters, upper;
+    LaneSplit(curve, half, first, second);
+    for (int i = 0; i < 4; ++i) {
+        halves.x[i] = _mm_unpacklo_ps(first.x[i], second.x[i]);
+        halves.y[i] = _mm_unpacklo_ps(first.y[i], second.y[i]);
+        // The curve, the curve, A, B.
+        upper.x[i] = _mm_shuffle_ps(curve.x[i], halves.x[i], _MM_SHUFFLE(1, 0, 0, 0));
+        upper.y[i] = _mm_shuffle_ps(curve.y[i], halves.y[i], _MM_SHUFFLE(1, 0, 0, 0));
+    }
+    LaneSplit(halves, half, first, second);
+    for (int i = 0; i < 4; ++i) {
+        quarters.x[i] = _mm_movelh_ps(first.x[i], second.x[i]);
+        quarters.y[i] = _mm_movelh_ps(first.y[i], second.y[i]);
+    }
+    LaneSplit(quarters, half, first, second);
+    __m128 u1, u2, q1, q2;
+    LaneDistances(upper, u1, u2);
+    LaneDistances(quarters, q1, q2);
+    LaneDistances(first, d1, d2);
+    LaneDistances(second, e1, e2);
+    return _mm_movemask_ps(_mm_and_ps(LaneEven(u1, u2, tolerance), LaneEven(q1, q2, tolerance))) == 0xf;
+}
+#endif
 
 bool IsFlag(char c)
 {
@@ -626,7 +817,11 @@ void CCutterDevice::OffsetLineTo(float x, float y)
 void CCutterDevice::KnifeLineTo(float x, float y)
 {
     const float a = std::atan2(y - m_currentPoint.y, x - m_currentPoint.x);
-    const FloatPoint o = OffsetPoint(a);
+    KnifeLineTo(x, y, a, OffsetPoint(a));
+}
+
+void CCutterDevice::KnifeLineTo(float x, float y, float a, FloatPoint o)
+{
     if (TurnTo(a) > kSwivelTurn)
         SendPoint(PointCommand::LineToEx, m_currentPoint.x + o.x, m_currentPoint.y + o.y);
     m_heading = a;
@@ -654,6 +849,16 @@ void CCutterDevice::FlattenCurve(const FloatPoint p[4], float* remaining, int re
 {
     int32_t budget = reset ? CurvePieceBudget(p[0], p[1], p[2], p[3]) : m_flattenBudget;
     const int32_t depth = reset ? 0 : m_flattenDepth + 1;
+#if defined(__SSE2__)
+    // A new curve has lines to spare for its first eight pieces, and without an overcut no
+    // piece stops the cut early: the pieces can be found level by level.
+    if (reset && !remaining) {
+        FlattenNewCurve(p, budget);
+        m_flattenBudget = budget;
+        m_flattenDepth = depth - 1;
+        return;
+    }
+#endif
     if (remaining)
         FlattenPiece<true>(p, remaining, depth, budget);
     else
@@ -684,6 +889,108 @@ void CCutterDevice::FlattenPiece(const FloatPoint p[4], float* remaining, int32_
     FlattenPiece<kOverCut>(first, remaining, depth + 1, budget);
     if (!kOverCut || *remaining > 0)
         FlattenPiece<kOverCut>(second, remaining, depth + 1, budget);
+}
+
+#if defined(__SSE2__)
+void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
+{
+    // FlattenPiece always splits a piece above the fourth level, and the split of a piece
+    // depends on that piece alone. So the three levels of splits and the eight pieces below them
+    // are found side by side in the lanes, a few long waits for divisions and roots instead of
+    // fifteen in a row (one, when every split is at 0.5); then the eight go out in the order of
+    // the recursion, each that is not flat yet through the recursion from its level.
+    const float tolerance = m_curveTolerance;
+    CubicLanes first, second;
+    __m128 d1, d2, e1, e2;
+    if (!HalvedEighths(p, tolerance, first, second, d1, d2, e1, e2))
+        SplitEighths(p, tolerance, first, second, d1, d2, e1, e2);
+    const __m128 limit = _mm_set1_ps(tolerance);
+    const int flatFirst = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(d1, limit), _mm_cmplt_ps(d2, limit)));
+    const int flatSecond = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(e1, limit), _mm_cmplt_ps(e2, limit)));
+    alignas(16) float pieces[2][2][4][4];
+    for (int i = 0; i < 4; ++i) {
+        _mm_store_ps(pieces[0][0][i], first.x[i]);
+        _mm_store_ps(pieces[0][1][i], first.y[i]);
+        _mm_store_ps(pieces[1][0][i], second.x[i]);
+        _mm_store_ps(pieces[1][1][i], second.y[i]);
+    }
+    if ((flatFirst & flatSecond) == 0xf && IsCompensating()) {
+        // Eight lines, well within the curve's allowance.
+        budget -= 8;
+        FloatPoint ends[8];
+        for (int i = 0; i < 4; ++i)
+            for (int half = 0; half < 2; ++half) {
+                const int lane = (i & 1) * 2 + (i >> 1);
+                ends[2 * i + half] = { pieces[half][0][3][lane], pieces[half][1][3][lane] };
+            }
+        KnifeLines(ends, 8);
+        return;
+    }
+    // In the recursion's order: A (A1 in lane 0, A2 in lane 2), then B (B1 in 1, B2 in 3). A
+    // piece reached after the curve has used up its lines is cut straight as a whole: to the end
+    // of its last eighth, which is its own end.
+    constexpr int kQuarterLanes[2][2] = { { 0, 2 }, { 1, 3 } };
+    const auto endOf = [&](int lane) { LineTo(pieces[1][0][3][lane], pieces[1][1][3][lane]); };
+    for (const auto& quarters : kQuarterLanes) {
+        if (budget <= 0) {
+            --budget;
+            endOf(quarters[1]);
+            continue;
+        }
+        for (const int lane : quarters) {
+            if (budget <= 0) {
+                --budget;
+                endOf(lane);
+                continue;
+            }
+            for (int half = 0; half < 2; ++half) {
+                const float(*x)[4] = pieces[half][0];
+                const float(*y)[4] = pieces[half][1];
+                const bool flat = ((half == 0 ? flatFirst : flatSecond) >> lane) & 1;
+                if (flat || budget <= 0) {
+                    --budget;
+                    LineTo(x[3][lane], y[3][lane]);
+                    continue;
+                }
+                const FloatPoint q[4] = { { x[0][lane], y[0][lane] }, { x[1][lane], y[1][lane] },
+                    { x[2][lane], y[2][lane] }, { x[3][lane], y[3][lane] } };
+                FlattenPiece<false>(q, nullptr, 3, budget);
+            }
+        }
+    }
+}
+#endif
+
+void CCutterDevice::KnifeLines(const FloatPoint* ends, int count)
+{
+    int first = 0;
+    if (!m_inPath && count > 0) {
+        LineTo(ends[0].x, ends[0].y);
+        first = 1;
+    }
+    // As OffsetLineTo goes along them: a line to the point already reached is left out, every
+    // other turns the knife. The headings and offsets wait for the maths library and not on each
+    // other, so they are all asked for before any line is sent.
+    constexpr int kMost = 8;
+    float headings[kMost] = {};
+    FloatPoint offsets[kMost] = {};
+    bool moves[kMost] = {};
+    count = std::min(count, kMost);
+    FloatPoint at = m_currentPoint;
+    for (int i = first; i < count; ++i) {
+        moves[i] = !(ends[i].x == at.x && ends[i].y == at.y);
+        if (moves[i]) {
+            headings[i] = std::atan2(ends[i].y - at.y, ends[i].x - at.x);
+            at = ends[i];
+        }
+    }
+    for (int i = first; i < count; ++i)
+        if (moves[i])
+            offsets[i] = OffsetPoint(headings[i]);
+    for (int i = first; i < count; ++i)
+        if (moves[i])
+            KnifeLineTo(ends[i].x, ends[i].y, headings[i], offsets[i]);
+    m_inPath = 1;
 }
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)

@@ -254,6 +254,8 @@ private:
     // LineTo, or with the overcut's lines while remaining is given and not used up. A reset
     // starts a new curve and its allowance of lines.
     void FlattenCurve(const FloatPoint p[4], float* remaining, int reset);
+    // FlattenCurve for a new curve without an overcut.
+    void FlattenNewCurve(const FloatPoint p[4], int32_t& budget);
     // One piece of it at the depth, with the curve's lines still allowed.
     template <bool kOverCut>
     void FlattenPiece(const FloatPoint p[4], float* remaining, int32_t depth, int32_t& budget);
@@ -264,6 +266,10 @@ private:
     // writer than the port, and a line after the first with the knife compensated.
     [[gnu::noinline]] void SendPointText(const CommandTemplate& compiled, const int values[2]);
     [[gnu::noinline]] void KnifeLineTo(float x, float y);
+    // KnifeLineTo with the heading from the current point and its offset vector.
+    void KnifeLineTo(float x, float y, float heading, FloatPoint offset);
+    // LineTo through the ends (at most eight) when the driver turns the knife.
+    void KnifeLines(const FloatPoint* ends, int count);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,6 +181,109 @@ TEST_F(CutterDeviceTest, DamagedCurvesStayWithinTheirLines)
     device.CurveTo({ 0, 0 }, { 0, 100 }, { 100, 100 }, { 100, 0 }, 1);
     EXPECT_LE(limited.Count('L') + limited.Count('X'), 200 + 31);
     EXPECT_EQ(limited.writes.back(), "X0,100;");
+}
+
+// A new curve has its upper levels of splits found side by side; a curve continued from the top
+// (no reset) goes through the splits one at a time. Given the lines a new curve gets, both must
+// send the same commands: flat curves, curves split deeper, upright and level chords, curves
+// that use up their lines, damaged ones.
+TEST_F(CutterDeviceTest, NewCurvesSplitAsOneAtATime)
+{
+    // The lines a new curve gets: one per step of its extent, at least 64, at most 4096.
+    const auto newCurveLines = [](const FloatPoint p[4]) {
+        const auto [left, right] = std::minmax({ p[0].x, p[1].x, p[2].x, p[3].x });
+        const auto [top, bottom] = std::minmax({ p[0].y, p[1].y, p[2].y, p[3].y });
+        const float extent = (right - left) + (bottom - top);
+        return extent < 4096 ? std::max(64, static_cast<int>(std::ceil(extent))) : 4096;
+    };
+    struct Curve {
+        FloatPoint p[4];
+        float tolerance;
+    };
+    const float nan = std::nanf("");
+    std::vector<Curve> curves {
+        { { { 0, 0 }, { 100, 0 }, { 200, 0 }, { 300, 0 } }, 2 },
+        { { { 0, 0 }, { 0, 1000 }, { 1000, 1000 }, { 1000, 0 } }, 2 },
+        { { { 0, 0 }, { 0, 1000 }, { 1000, 1000 }, { 1000, 0 } }, 0.05f },
+        { { { 0, 0 }, { 900, 40 }, { -300, 700 }, { 50, 60 } }, 1 },
+        { { { 0, 0 }, { 50, 30 }, { -50, 60 }, { 0, 90 } }, 0.5f },
+        { { { 0, 7 }, { 30, 50 }, { 60, -50 }, { 90, 7 } }, 0.5f },
+        { { { 5, 5 }, { 300, 0 }, { 0, 300 }, { 5, 5 } }, 1 },
+        { { { 0, 0 }, { 0, 100 }, { 100, 100 }, { 100, 0 } }, 0 },
+        { { { 0, 0 }, { nan, 10 }, { 20, 20 }, { 30, 0 } }, 2 },
+        { { { 0, 0 }, { 10, 10 }, { 20, nan }, { 30, 0 } }, 2 },
+        { { { 0, 0 }, { 10, 3e9f }, { 20, 20 }, { 30, 0 } }, 2 },
+        // A dot: every line goes to the point already reached.
+        { { { 5, 5 }, { 5, 5 }, { 5, 5 }, { 5, 5 } }, 2 },
+        { { { 5, 5 }, { 5, 5 }, { 5, 5 }, { 5, 5 } }, 2 },
+        // Even distances down to the halves, uneven ones in some quarters.
+        { { { 0, 0 }, { -136, 23 }, { -177, -48 }, { 73, 124 } }, 2 },
+        { { { 0, 0 }, { 126, -24 }, { 109, 86 }, { 32, -196 } }, 2 },
+    };
+    // Arcs of circles, of every size and sweep.
+    for (const float radius : { 3.0f, 40.0f, 200.0f, 5000.0f })
+        for (const float sweep : { 0.3f, 0.785398f, 1.5707964f, 2.5f }) {
+            const float handle = 4.0f / 3 * std::tan(sweep / 4) * radius;
+            curves.push_back({ { { radius, 0 }, { radius, handle },
+                                   { radius * std::cos(sweep) + handle * std::sin(sweep),
+                                       radius * std::sin(sweep) - handle * std::cos(sweep) },
+                                   { radius * std::cos(sweep), radius * std::sin(sweep) } },
+                2 });
+        }
+    // And many of every size and bend.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int i = 0; i < 3000; ++i) {
+        Curve c;
+        const float scale = std::pow(10.0f, unit(random) * 5 - 1);
+        for (FloatPoint& q : c.p)
+            q = { unit(random) * scale, unit(random) * scale };
+        if (i % 3 == 0) {
+            // Made from a quadratic curve: split at 0.5 wherever the distances are even.
+            const FloatPoint q = c.p[1];
+            c.p[1] = { c.p[0].x + 2.0f / 3 * (q.x - c.p[0].x), c.p[0].y + 2.0f / 3 * (q.y - c.p[0].y) };
+            c.p[2] = { c.p[3].x + 2.0f / 3 * (q.x - c.p[3].x), c.p[3].y + 2.0f / 3 * (q.y - c.p[3].y) };
+        }
+        if (i % 7 == 0)
+            c.p[3].x = c.p[0].x;
+        if (i % 11 == 0)
+            c.p[3].y = c.p[0].y;
+        c.tolerance = i % 13 == 0 ? 0 : std::pow(10.0f, unit(random) * 3 - 1.5f);
+        curves.push_back(c);
+    }
+    // Cut as a path's first piece and after a line, with the knife turned by the plotter and by
+    // the driver.
+    RecordingPort once;
+    const auto cut = [&](const Curve& c, bool afterLine, RecordingPort& to) {
+        device.SetPortWriter(&to);
+        device.m_inPath = 0;
+        device.m_heading = 0;
+        device.m_offsetVector = { 0, 0 };
+        device.MoveTo(0, 0);
+        if (afterLine)
+            device.LineTo(c.p[0].x, c.p[0].y);
+    };
+    for (const bool knife : { false, true }) {
+        if (knife)
+            Compensate();
+        for (size_t i = 0; i < curves.size(); ++i) {
+            const Curve& c = curves[i];
+            const bool afterLine = i % 2 == 1;
+            device.m_curveTolerance = c.tolerance;
+            port.writes.clear();
+            once.writes.clear();
+            cut(c, afterLine, port);
+            device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 1);
+            cut(c, afterLine, once);
+            device.m_flattenDepth = -1;
+            device.m_flattenBudget = newCurveLines(c.p);
+            device.CurveTo(c.p[0], c.p[1], c.p[2], c.p[3], 0);
+            ASSERT_EQ(port.All(), once.All())
+                << c.p[0].x << ',' << c.p[0].y << ' ' << c.p[1].x << ',' << c.p[1].y << ' ' << c.p[2].x << ','
+                << c.p[2].y << ' ' << c.p[3].x << ',' << c.p[3].y << " at " << c.tolerance
+                << (knife ? " with the knife" : "");
+        }
+    }
 }
 
 TEST_F(CutterDeviceTest, OverCutAlongTheFirstSide)
