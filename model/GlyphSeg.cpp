@@ -533,7 +533,10 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
     for (int k = 0; k < 9; ++k)
         *matrixFields[k] = fields[4 + k];
     seg->m_color = color;
-    seg->SetCapacity(static_cast<int32_t>(n));
+    // Exactly the records read, without the spares: a large document holds many such blocks,
+    // and the first append grows the buffer back to the usual policy.
+    seg->m_capacity = static_cast<int32_t>(n);
+    seg->m_points = MovableMemory::Allocate(static_cast<size_t>(n) * kPointSize, true);
     seg->m_count = static_cast<int32_t>(n);
     OutlinePoint* pts = seg->MutablePoints();
     bool geometry = false;

@@ -4,8 +4,10 @@
 // welding, clipping and node editing.
 //
 // Buffer policy: the buffer holds room for capacity + 2 records (the two spares are zero when
-// added, so the record just past the count can always be read), and the count never exceeds
-// the capacity. The first append makes room for 100 records, a full buffer grows by 50, an end
+// added), and the count never exceeds the capacity. A block read from a record holds exactly
+// its records, without spares, until its buffer is first resized: a large document is mostly
+// such blocks. So a reader may look past the count only as far as the buffer holds
+// (RecordsHeld). The first append makes room for 100 records, a full buffer grows by 50, an end
 // record trims the capacity to the count. The block matrix is a pending transform of the
 // points; the box always includes it.
 
@@ -104,8 +106,8 @@ public:
     // command); see BreakGlyphApart in model/GroupSeg.h.
     void BreakApart(CGroupSeg& group);
 
-    // Access to the point list: null without points; records up to the count (and the spare
-    // ones after it).
+    // Access to the point list: null without points; records up to the count (and any spare
+    // ones after it, as far as the buffer holds).
     const OutlinePoint* Points() const;
     OutlinePoint* MutablePoints();
     int32_t Count() const { return m_count; }
@@ -226,7 +228,8 @@ public:
     int32_t m_pickedSubpath = 0;
 
 private:
-    // Records the block can hold: the capacity plus the spares, bounded by the buffer.
+    // Records the buffer holds: the capacity and the spares, or the capacity alone for a block
+    // as read from a record.
     int32_t RecordsHeld() const;
     // Sets the capacity and resizes the buffer to capacity + 2 records.
     void SetCapacity(int32_t capacity);

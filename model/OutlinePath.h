@@ -36,7 +36,8 @@ struct OutlineBuffer {
 };
 
 // The point buffer both point lists (outline paths and Glyph blocks) keep: room for capacity + 2
-// zero-filled records; the first record makes room for 100, a full buffer grows by 50.
+// zero-filled records; the first record makes room for 100, a full buffer grows by 50. (A Glyph
+// block read from a record holds exactly its records until it is resized.)
 size_t PointBufferBytes(int32_t capacity);
 // Sets the capacity and allocates the buffer, or resizes it, to match.
 void ResizePointBuffer(MemoryHandle& points, int32_t& capacity, int32_t newCapacity);

@@ -72,7 +72,8 @@ int CUndoSetTool::Undo(CDesignViewServices* view)
 
 namespace {
 
-// Records the point buffer holds, capacity and the two spares included.
+// Records the point buffer holds: the capacity and two spares, or exactly the capacity for a
+// block as read from a record.
 int32_t RecordsInBuffer(const CGlyphSeg& glyph)
 {
     const MovableMemory* buffer = glyph.Handle();
@@ -136,8 +137,11 @@ int CUndoNodeSelection::Undo(CDesignViewServices*)
     if (!m_glyph)
         return 0;
     WriteNodeStateBack(*m_glyph, m_state);
-    if (m_state.count >= 0 && m_state.count <= m_state.capacity
-        && m_state.capacity <= RecordsInBuffer(*m_glyph) - 2) {
+    // The capacity must leave the buffer its spares, unless the buffer is one without spares
+    // whose capacity the record took.
+    const int32_t held = RecordsInBuffer(*m_glyph);
+    const bool exact = held > 0 && m_glyph->m_capacity == held && m_state.capacity == held;
+    if (m_state.count >= 0 && m_state.count <= m_state.capacity && (m_state.capacity <= held - 2 || exact)) {
         m_glyph->m_capacity = m_state.capacity;
         m_glyph->m_count = m_state.count;
     }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Bezier.h"
@@ -9,6 +12,7 @@
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
 #include "model/OutlinePlotter.h"
+#include "model/SegUndoRecords.h"
 #include "platform/Bitmap.h"
 #include "platform/ByteIO.h"
 #include "platform/DeviceContext.h"
@@ -651,4 +655,133 @@ TEST(GlyphSeg, TakesOverAnOutlinePathsPoints)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Count(), 3);
     EXPECT_EQ(back->Box(), glyph.m_box);
+}
+
+namespace {
+
+// What can be seen of a block: count, capacity, box, the records up to the count (bit for bit)
+// and its written record.
+std::string Describe(CGlyphSeg& glyph)
+{
+    std::string s = std::to_string(glyph.Count()) + "/" + std::to_string(glyph.Capacity()) + " box ";
+    char buf[64];
+    for (float v : { glyph.m_box.left, glyph.m_box.top, glyph.m_box.right, glyph.m_box.bottom }) {
+        std::snprintf(buf, sizeof buf, "%a ", v);
+        s += buf;
+    }
+    s += glyph.HasBox() ? "| " : "(none) | ";
+    for (const OutlinePoint& p : PointsOf(glyph)) {
+        std::snprintf(buf, sizeof buf, "%a,%a:%02X ", p.x, p.y, p.flag);
+        s += buf;
+    }
+    s += "| ";
+    for (uint8_t b : WrittenRecord(glyph)) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        s += buf;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(GlyphSeg, ABlockReadWithoutSparesWorksLikeOneWithThem)
+{
+    // A block read from a record holds exactly its records. Whatever is done to it, it must
+    // come out as the same block holding the two spare records every other block has (and the
+    // sanitizer build sees any read past its records).
+    const std::vector<uint8_t> record = MakeRecord(SampleLayout());
+    auto pickCurve = [](CGlyphSeg& g, int32_t node, uint16_t kind) {
+        g.MutableNodeEdit().currentNode = node;
+        g.MutableNodeEdit().pickedParameter = 0.5f;
+        g.MutableNodeEdit().pickedKind = kind;
+    };
+    using Change = std::function<std::string(CGlyphSeg&)>;
+    const std::pair<const char*, Change> cases[] = {
+        { "as read", [](CGlyphSeg& g) { return Describe(g); } },
+        { "points appended",
+            [](CGlyphSeg& g) {
+                g.AddPoint(50, 50, OF_MOVE);
+                g.AddPoint(60, 50, OF_OPEN_POINT);
+                return Describe(g);
+            } },
+        { "point inserted at the count",
+            [](CGlyphSeg& g) {
+                g.InsertPointAt(g.Count(), 1, 2, OF_ONCURVE);
+                return Describe(g);
+            } },
+        { "points inserted",
+            [](CGlyphSeg& g) {
+                g.InsertPointsBefore(3, 2);
+                return Describe(g);
+            } },
+        { "closed",
+            [](CGlyphSeg& g) {
+                g.CloseSubpath();
+                return Describe(g);
+            } },
+        { "end marked, end record past the count",
+            [](CGlyphSeg& g) {
+                g.MarkLastOpenEnd();
+                return Describe(g);
+            } },
+        { "reopened",
+            [](CGlyphSeg& g) {
+                g.ReopenSubpath();
+                return Describe(g);
+            } },
+        { "ends dropped",
+            [](CGlyphSeg& g) {
+                g.DropTrailingEnds();
+                return Describe(g);
+            } },
+        { "appended to itself",
+            [](CGlyphSeg& g) {
+                g.AppendOutline(g);
+                return Describe(g);
+            } },
+        { "appended to an empty block",
+            [](CGlyphSeg& g) {
+                CGlyphSeg empty;
+                empty.AppendOutline(g);
+                empty.AddPoint(1, 1, OF_MOVE);
+                return Describe(empty);
+            } },
+        { "reversed", [](CGlyphSeg& g) { return Describe(*g.Reversed()); } },
+        { "subpath", [](CGlyphSeg& g) { return Describe(*g.ExtractSubpath(7)); } },
+        { "hit and measured",
+            [](CGlyphSeg& g) {
+                int closed = 0;
+                const float length = g.GetPathLength(closed);
+                return std::to_string(g.HitTest(nullptr, 35, 12)) + std::to_string(g.HitTest(nullptr, 19, 19))
+                    + std::to_string(closed) + " " + std::to_string(length) + " " + Describe(g);
+            } },
+        { "curve made a line",
+            [&](CGlyphSeg& g) {
+                pickCurve(g, 4, PICKED_CURVE);
+                g.ConvertToLine(nullptr);
+                return Describe(g);
+            } },
+        { "line made a curve",
+            [&](CGlyphSeg& g) {
+                pickCurve(g, 1, PICKED_LINE);
+                g.ConvertToCurve(nullptr);
+                return Describe(g);
+            } },
+        { "selection undone after the count dropped",
+            [](CGlyphSeg& g) {
+                CUndoNodeSelection undo(&g);
+                g.MarkLastOpenEnd();
+                undo.Undo(nullptr);
+                return Describe(g);
+            } },
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CGlyphSeg> exact = ReadGlyph(record);
+        std::unique_ptr<CGlyphSeg> spared = ReadGlyph(record);
+        ASSERT_TRUE(exact && spared);
+        ASSERT_EQ(exact->Handle()->Size(), static_cast<size_t>(exact->Count()) * sizeof(OutlinePoint));
+        spared->m_points->Reallocate(PointBufferBytes(spared->Capacity()));
+        EXPECT_EQ(change(*exact), change(*spared));
+    }
 }
