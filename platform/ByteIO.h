@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,14 @@ inline void StoreU16(uint8_t* p, uint16_t v)
 }
 inline void StoreU32(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    // One store where the machine is little-endian: the byte loop was not merged, and a save
+    // writes millions of these.
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 inline float LoadF32(const uint8_t* p)
 {
