@@ -72,14 +72,6 @@ int CUndoSetTool::Undo(CDesignViewServices* view)
 
 namespace {
 
-// Records the point buffer holds: the capacity and two spares, or exactly the capacity for a
-// block as read from a record.
-int32_t RecordsInBuffer(const CGlyphSeg& glyph)
-{
-    const MovableMemory* buffer = glyph.Handle();
-    return buffer ? static_cast<int32_t>(buffer->Size() / sizeof(OutlinePoint)) : 0;
-}
-
 void WriteNodeStateBack(CGlyphSeg& glyph, const GlyphNodeState& state)
 {
     glyph.m_selectedNodes = state.selectedNodes;
@@ -112,7 +104,7 @@ CUndoNodePoint::CUndoNodePoint(CGlyphSeg* glyph, int32_t index)
     : m_glyph(glyph)
     , m_index(index)
 {
-    if (glyph && index >= 0 && index < RecordsInBuffer(*glyph)) {
+    if (glyph && index >= 0 && index < RecordsIn(glyph->Handle())) {
         m_point = glyph->Points()[index];
         m_kept = true;
     }
@@ -120,7 +112,7 @@ CUndoNodePoint::CUndoNodePoint(CGlyphSeg* glyph, int32_t index)
 
 int CUndoNodePoint::Undo(CDesignViewServices*)
 {
-    if (!m_glyph || !m_kept || m_index >= RecordsInBuffer(*m_glyph))
+    if (!m_glyph || !m_kept || m_index >= RecordsIn(m_glyph->Handle()))
         return 0;
     m_glyph->MutablePoints()[m_index] = m_point;
     return 1;
@@ -139,7 +131,7 @@ int CUndoNodeSelection::Undo(CDesignViewServices*)
     WriteNodeStateBack(*m_glyph, m_state);
     // The capacity must leave the buffer its spares, unless the buffer is one without spares
     // whose capacity the record took.
-    const int32_t held = RecordsInBuffer(*m_glyph);
+    const int32_t held = RecordsIn(m_glyph->Handle());
     const bool exact = held > 0 && m_glyph->m_capacity == held && m_state.capacity == held;
     if (m_state.count >= 0 && m_state.count <= m_state.capacity && (m_state.capacity <= held - 2 || exact)) {
         m_glyph->m_capacity = m_state.capacity;
