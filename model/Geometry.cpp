@@ -203,14 +203,6 @@ void CMatrix::TransformToIntPoint(FloatPoint& p, DevicePoint* out) const
         p = { static_cast<float>(TruncateToInt(x)), static_cast<float>(TruncateToInt(y)) };
 }
 
-void CMatrix::TransformOutlinePoint(OutlinePoint& r) const
-{
-    const float x = MapX(r.x, r.y);
-    const float y = MapY(r.x, r.y);
-    r.x = x;
-    r.y = y;
-}
-
 void CMatrix::TransformOutlinePointToInt(OutlinePoint& r, DevicePoint* out) const
 {
     const float x = MapX(r.x, r.y);

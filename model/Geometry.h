@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "model/OutlinePoint.h"
 #include "platform/DeviceContext.h"
 
 struct FloatPoint {
     float x;
     float y;
 };
-
-struct OutlinePoint;
 
 class CFloatRect {
 public:
@@ -98,7 +97,14 @@ public:
     void TransformPointTo(const FloatPoint& point, FloatPoint* out) const;
     void TransformPointTo(FloatPoint& point, std::nullptr_t) const { TransformPoint(point); }
     void TransformToIntPoint(FloatPoint& point, DevicePoint* out) const;
-    void TransformOutlinePoint(OutlinePoint& record) const;
+    // Inline: whole outlines go through it point by point.
+    void TransformOutlinePoint(OutlinePoint& record) const
+    {
+        const float x = MapX(record.x, record.y);
+        const float y = MapY(record.x, record.y);
+        record.x = x;
+        record.y = y;
+    }
     void TransformOutlinePointToInt(OutlinePoint& record, DevicePoint* out) const;
     void TransformRect(CFloatRect& rect) const;
     void TransformRectCorners(CFloatRect& rect, DeviceRect* out) const;

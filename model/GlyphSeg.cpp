@@ -270,9 +270,11 @@ void CGlyphSeg::CommitMatrix()
     MemoryLock lock(m_points.get());
     OutlinePoint* pts = PointsOf(lock.Data());
     const int32_t n = std::min(m_count, RecordsHeld());
+    // A copy the points cannot alias, so that it stays in registers.
+    const CMatrix m = m_matrix;
     for (int32_t i = 0; i < n; ++i)
         if (IsGeometry(pts[i].flag))
-            m_matrix.TransformOutlinePoint(pts[i]);
+            m.TransformOutlinePoint(pts[i]);
     m_matrix.SetIdentity();
 }
 

@@ -543,10 +543,12 @@ void COutlinePath::ApplyMatrix()
     const int32_t limit = WalkLimit(m_count, RecordsIn(m_points.get()));
     bool any = false;
     CFloatRect box;
+    // A copy the points cannot alias, so that it stays in registers.
+    const CMatrix m = m_matrix;
     for (int32_t i = 0; i < limit && pts[i].flag != OF_END; ++i) {
         if (!IsGeometry(pts[i].flag))
             continue;
-        m_matrix.TransformOutlinePoint(pts[i]);
+        m.TransformOutlinePoint(pts[i]);
         if (!any) {
             box = CFloatRect(pts[i].x, pts[i].y, pts[i].x, pts[i].y);
             any = true;
