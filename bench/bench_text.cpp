@@ -1,8 +1,8 @@
-// A Text block of 10,000 mixed Latin and GB2312 characters made, laid out by the straight layout
-// and turned into one outline path (glyphs fetched through the system-font list, placed in their
+// A Text block of mixed Latin and GB2312 characters (10^4, 10^5 and 10^6 of them) made, laid out
+// by the straight layout and turned into one outline path (glyphs fetched through the system-font list, placed in their
 // cells), next to FreeType alone loading the same glyphs at the same em and decomposing them
 // (the floor the text stands on). The repetitions run in random order, and the end of the run
-// prints ours / FreeType from the median CPU times.
+// prints ours / FreeType per size from the median CPU times.
 //
 //   build/bench/bench_bench_text                (5 repetitions of each by default)
 //   build/bench/bench_bench_text --benchmark_repetitions=9
@@ -26,14 +26,13 @@ namespace {
 
 using namespace textbench;
 
-constexpr int kCharacters = 10000;
 constexpr const char* kOurs = "TextLaidOutAndOutlined";
 constexpr const char* kReference = "FreeTypeLoadedAndDecomposed";
 
 // A line end after every 60 characters.
-std::vector<Character> MixedText()
+std::vector<Character> MixedText(int64_t characters)
 {
-    return textbench::MixedText(kCharacters, 60);
+    return textbench::MixedText(characters, 60);
 }
 
 // The program's language table with the two languages, and the system's fonts listed; the
@@ -60,7 +59,7 @@ bool PrepareFonts(CTextAttr& attr)
 
 void BM_Ours(benchmark::State& state)
 {
-    const std::vector<Character> text = MixedText();
+    const std::vector<Character> text = MixedText(state.range(0));
     CTextAttr attr;
     if (!PrepareFonts(attr)) {
         state.SkipWithError(kMissingFonts);
@@ -78,12 +77,12 @@ void BM_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(points);
     }
     state.counters["points"] = static_cast<double>(points);
-    state.SetItemsProcessed(state.iterations() * kCharacters);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_FreeType(benchmark::State& state)
 {
-    const std::vector<Character> text = MixedText();
+    const std::vector<Character> text = MixedText(state.range(0));
     FreeTypeReference reference;
     if (!reference.Ok()) {
         state.SkipWithError(kMissingFonts);
@@ -93,15 +92,18 @@ void BM_FreeType(benchmark::State& state)
     for (auto _ : state)
         steps = reference.Decompose(text);
     state.counters["points"] = static_cast<double>(steps);
-    state.SetItemsProcessed(state.iterations() * kCharacters);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunComparison(argc, argv, kOurs, kReference, std::to_string(kCharacters), [] {
-        benchmark::RegisterBenchmark(kOurs, BM_Ours)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(kReference, BM_FreeType)->Unit(benchmark::kMillisecond);
+    return RunComparison(argc, argv, kOurs, kReference, "", [] {
+        // Interleaved by size, so that a change of load hits both sides of a ratio alike.
+        for (int64_t size : { 10000, 100000, 1000000 }) {
+            benchmark::RegisterBenchmark(kOurs, BM_Ours)->Arg(size)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(kReference, BM_FreeType)->Arg(size)->Unit(benchmark::kMillisecond);
+        }
     });
 }
