@@ -651,6 +651,12 @@ bool COutlinePath::Merge(COutlinePath* other)
     return true;
 }
 
+void COutlinePath::ReserveRecords(int32_t records)
+{
+    if (m_points && records > 0)
+        m_points->Reserve(PointBufferBytes(records));
+}
+
 std::unique_ptr<COutlinePath> COutlinePath::RebuildSubpaths()
 {
     if (!m_points)

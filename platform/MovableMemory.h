@@ -18,6 +18,8 @@ public:
     size_t Size() const { return m_bytes.size(); }
     // Grows or shrinks the block, keeping the contents that still fit.
     bool Reallocate(size_t size);
+    // Room to grow to size bytes later without moving the contents again.
+    void Reserve(size_t size) { m_bytes.reserve(size); }
 
     uint8_t* Lock()
     {

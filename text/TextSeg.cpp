@@ -527,7 +527,13 @@ void CTextSeg::ApplyMatrix(const CMatrix& matrix)
 std::unique_ptr<COutlinePath> CTextSeg::GetOutline(const CMatrix* matrix, CFloatRect*)
 {
     std::unique_ptr<COutlinePath> result;
-    for (int i = 0; i < m_boxes.GetSize(); ++i) {
+    // Once the first characters show how many records a character takes, room for the whole
+    // text is made at once: growing a long text's outline step by step would copy it, and fault
+    // fresh pages in, again at every step.
+    constexpr int kSampleCharacters = 64;
+    int placedCharacters = 0;
+    const int items = m_boxes.GetSize();
+    for (int i = 0; i < items; ++i) {
         CCharBox* item = AsChar(m_boxes.GetAt(i));
         if (!item)
             continue;
@@ -538,6 +544,10 @@ std::unique_ptr<COutlinePath> CTextSeg::GetOutline(const CMatrix* matrix, CFloat
             result = std::move(path);
         else
             result->Merge(path.get());
+        if (++placedCharacters == kSampleCharacters && items > 4 * kSampleCharacters) {
+            const double estimate = 1.25 * result->Count() / kSampleCharacters * items;
+            result->ReserveRecords(static_cast<int32_t>(std::min(estimate, 1e9)));
+        }
     }
     if (result)
         result->ApplyMatrix();

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BoxTestSupport.h"
 #include "model/GlyphSeg.h"
@@ -157,6 +158,39 @@ TEST_F(TextSegOutlineTest, GlyphsStandWhereFreeTypePutsTheCharactersInTheirCells
     const Box all = InkBox(outline->Points(), outline->Count());
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(all[k], whole[k], 1e-3) << k;
+}
+
+// A long text's outline (room for it is made once a sample of its characters is placed) holds
+// every character's glyph in order, record for record.
+TEST_F(TextSegOutlineTest, ALongTextsOutlineHoldsEveryGlyphInOrder)
+{
+    REQUIRE_FONT();
+    std::string text;
+    while (text.size() < 700)
+        text += "Quorvinx signs & vinyl 0123456789 ";
+    std::unique_ptr<CTextSeg> seg = MakeText(text.c_str());
+    const auto records = [](const OutlinePoint* points, int32_t count, std::vector<OutlinePoint>& out) {
+        for (int32_t k = 0; k < count && points[k].flag != OF_END; ++k)
+            out.push_back(points[k]);
+    };
+    std::vector<OutlinePoint> expected, actual;
+    std::unique_ptr<CSeg> converted = seg->ConvertToGlyph(-1);
+    auto* group = dynamic_cast<CGroupSeg*>(converted.get());
+    ASSERT_NE(group, nullptr);
+    for (int i = 0; i < group->GetChildCount(); ++i) {
+        auto* glyph = dynamic_cast<CGlyphSeg*>(group->GetChild(i));
+        ASSERT_NE(glyph, nullptr);
+        records(glyph->Points(), glyph->Count(), expected);
+    }
+    std::unique_ptr<COutlinePath> outline = seg->GetOutline(nullptr, nullptr);
+    ASSERT_NE(outline, nullptr);
+    records(outline->Points(), outline->Count(), actual);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t k = 0; k < actual.size(); ++k) {
+        ASSERT_EQ(actual[k].flag, expected[k].flag) << k;
+        ASSERT_EQ(actual[k].x, expected[k].x) << k;
+        ASSERT_EQ(actual[k].y, expected[k].y) << k;
+    }
 }
 
 TEST_F(TextSegOutlineTest, ColourFilterPicksTheCharactersToConvert)
