@@ -118,7 +118,8 @@ public:
     // Appends other's subpaths (both must end with an end record; false and nothing changed
     // otherwise). Both paths get their pending matrices applied.
     bool Merge(COutlinePath* other);
-    // Room for this many records in all, so that merges up to it do not move the points again.
+    // Room for this many records in all, so that merges up to it do not move the points again
+    // (a hint: without the memory nothing changes).
     void ReserveRecords(int32_t records);
     // The outline with every subpath reversed; null when there are no points.
     std::unique_ptr<COutlinePath> RebuildSubpaths();

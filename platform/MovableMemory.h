@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,17 @@ public:
     size_t Size() const { return m_bytes.size(); }
     // Grows or shrinks the block, keeping the contents that still fit.
     bool Reallocate(size_t size);
-    // Room to grow to size bytes later without moving the contents again.
-    void Reserve(size_t size) { m_bytes.reserve(size); }
+    // Room to grow to size bytes later without moving the contents again. Only a hint: when
+    // the memory is not to be had, nothing changes and false is returned.
+    bool Reserve(size_t size) noexcept
+    {
+        try {
+            m_bytes.reserve(size);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 
     uint8_t* Lock()
     {

@@ -546,7 +546,7 @@ std::unique_ptr<COutlinePath> CTextSeg::GetOutline(const CMatrix* matrix, CFloat
             result->Merge(path.get());
         if (++placedCharacters == kSampleCharacters && items > 4 * kSampleCharacters) {
             const double estimate = 1.25 * result->Count() / kSampleCharacters * items;
-            result->ReserveRecords(static_cast<int32_t>(std::min(estimate, 1e9)));
+            result->ReserveRecords(static_cast<int32_t>(std::min(estimate, 1e8)));
         }
     }
     if (result)
