@@ -484,33 +484,41 @@ std::unique_ptr<CSystemFont> CSystemFont::Create(int charset, const std::string&
 
 CSystemFont::~CSystemFont() = default;
 
-unsigned CSystemFont::GlyphIndexOfCode(uint16_t code) const
+namespace {
+
+// The glyph index of a code of the character set in the face (0 when the face lacks it).
+unsigned GlyphIndexInFace(FT_Face face, int charset, uint16_t code)
 {
-    FT_Face face = Faces().Get(m_file, m_faceIndex);
-    if (!face)
-        return 0;
+    // A face already on its Unicode map keeps it: selecting that map again finds the same one.
+    const bool unicode = face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE;
     // A symbol face maps its codes in the private area from 0xF000 up.
-    if (m_charset == SYMBOL_CHARSET || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    if (charset == SYMBOL_CHARSET || (!unicode && FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)) {
         if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0)
             return 0;
         unsigned index = FT_Get_Char_Index(face, 0xF000 | (code & 0xFF));
         return index ? index : FT_Get_Char_Index(face, code);
     }
-    char32_t ch = CharCodeToUnicode(CodePageFromCharset(m_charset), code);
+    char32_t ch = CharCodeToUnicode(CodePageFromCharset(charset), code);
     return ch ? FT_Get_Char_Index(face, ch) : 0;
+}
+
+} // namespace
+
+unsigned CSystemFont::GlyphIndexOfCode(uint16_t code) const
+{
+    FT_Face face = Faces().Get(m_file, m_faceIndex);
+    return face ? GlyphIndexInFace(face, m_charset, code) : 0;
 }
 
 namespace {
 
 FT_GlyphSlot LoadScaledGlyph(const CSystemFont& font, uint16_t code)
 {
-    FT_Face face = Faces().Get(font.File(), font.FaceIndex());
+    // One look-up of the face for both the glyph's index and its size.
+    FT_Face face = Faces().GetSized(font.File(), font.FaceIndex(), font.EmHeight());
     if (!face)
         return nullptr;
-    unsigned index = font.GlyphIndexOfCode(code);
-    face = Faces().GetSized(font.File(), font.FaceIndex(), font.EmHeight());
-    if (!face)
-        return nullptr;
+    const unsigned index = GlyphIndexInFace(face, font.Charset(), code);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         return nullptr;
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
