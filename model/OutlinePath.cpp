@@ -465,44 +465,45 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecords(
     CMatrix pending;
     pending *= matrix;
     // Only plain geometry under a matrix that moves it can skip the box kept point by point
-    // (applying the matrix makes the box anew); anything else takes the long way.
-    bool plain = n > 0 && !pending.IsIdentity();
-    for (int32_t i = 0; i < n && plain; ++i)
-        plain = IsGeometry(records[i].flag);
-    if (!plain) {
-        for (int32_t i = 0; i < n; ++i)
-            path->AddPoint(records[i]);
-        path->AddEnd();
-        path->Transform(&matrix);
-        path->ApplyMatrix();
-        return path;
-    }
-    // The end record leaves the buffer at its count, as AddEnd does.
-    ResizePointBuffer(path->m_points, path->m_capacity, n + 1);
-    OutlinePoint* pts = PointsOf(path->m_points->MutableData());
-    CFloatRect box;
-    for (int32_t i = 0; i < n; ++i) {
-        // CMatrix::TransformOutlinePoint step by step (no contraction: the build forbids it),
-        // here in line: the call per point cost as much as the rest of the copy.
-        const OutlinePoint& r = records[i];
-        float x = r.x * pending.m11;
-        x = x + r.y * pending.m21;
-        float y = r.x * pending.m12;
-        y = y + r.y * pending.m22;
-        pts[i] = OutlinePoint { x + pending.m31, y + pending.m32, r.flag };
-        if (i == 0) {
-            box = CFloatRect(pts[i].x, pts[i].y, pts[i].x, pts[i].y);
-        } else {
+    // (applying the matrix makes the box anew); anything else takes the long way. Records are
+    // nearly always plain: they are copied at once, and a record that is not sends the copy the
+    // long way instead of a look over all of them first.
+    if (n > 0 && !pending.IsIdentity() && IsGeometry(records[0].flag)) {
+        // The end record leaves the buffer at its count, as AddEnd does.
+        ResizePointBuffer(path->m_points, path->m_capacity, n + 1);
+        OutlinePoint* pts = PointsOf(path->m_points->MutableData());
+        // CMatrix::TransformOutlinePoint step by step (no contraction: the build forbids it).
+        const auto map = [&pending](const OutlinePoint& r) {
+            float x = r.x * pending.m11;
+            x = x + r.y * pending.m21;
+            float y = r.x * pending.m12;
+            y = y + r.y * pending.m22;
+            return OutlinePoint { x + pending.m31, y + pending.m32, r.flag };
+        };
+        pts[0] = map(records[0]);
+        CFloatRect box(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
+        int32_t i = 1;
+        for (; i < n && IsGeometry(records[i].flag); ++i) {
+            pts[i] = map(records[i]);
             box.left = std::min(box.left, pts[i].x);
             box.right = std::max(box.right, pts[i].x);
             box.top = std::min(box.top, pts[i].y);
             box.bottom = std::max(box.bottom, pts[i].y);
         }
+        if (i == n) {
+            pts[n] = OutlinePoint { 0, 0, OF_END };
+            path->m_count = n + 1;
+            path->m_box = box;
+            path->m_hasBox = true;
+            return path;
+        }
+        path = std::make_unique<COutlinePath>();
     }
-    pts[n] = OutlinePoint { 0, 0, OF_END };
-    path->m_count = n + 1;
-    path->m_box = box;
-    path->m_hasBox = true;
+    for (int32_t i = 0; i < n; ++i)
+        path->AddPoint(records[i]);
+    path->AddEnd();
+    path->Transform(&matrix);
+    path->ApplyMatrix();
     return path;
 }
 

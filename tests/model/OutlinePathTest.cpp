@@ -506,3 +506,44 @@ TEST(COutlinePath, StrokeWithAClipRectangle)
     EXPECT_NE(t.Pixel(45, 40), 0xFFFFFFu);
     EXPECT_EQ(t.Pixel(5, 0), 0xFFFFFFu);
 }
+
+// A path made from records under a matrix is the path built point by point and mapped: the
+// records copied at once when they are all geometry, the long way when one is not (a pen colour
+// anywhere, first or last included) or when the matrix does not move them.
+TEST(OutlinePathFromRecords, GivesThePathBuiltPointByPoint)
+{
+    const std::vector<OutlinePoint> glyph { { 10, 20, OF_MOVE }, { 30, -5, OF_CONTROL }, { 45, 60, OF_CONTROL },
+        { 70, 25, OF_ONCURVE }, { -8, 3.5f, OF_ONCURVE }, { 10, 20, OF_CLOSE_POINT } };
+    const OutlinePoint pen { 1, 2, OF_PEN_COLOR };
+    struct Case {
+        std::vector<OutlinePoint> records;
+        CMatrix matrix;
+    };
+    std::vector<Case> cases { { glyph, CMatrix(1, 0, 0, -1, 0, 800) }, { glyph, CMatrix(0.3f, 1.7f, -2, 0.9f, 5, 7) },
+        { glyph, CMatrix() }, { { glyph[0] }, CMatrix(2, 0, 0, 2, 1, 1) } };
+    for (size_t at : { size_t(0), size_t(3), glyph.size() }) {
+        std::vector<OutlinePoint> withPen = glyph;
+        withPen.insert(withPen.begin() + static_cast<std::ptrdiff_t>(at), pen);
+        cases.push_back({ withPen, CMatrix(1, 0, 0, -1, 0, 800) });
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const int32_t n = static_cast<int32_t>(c.records.size());
+        COutlinePath expected;
+        for (const OutlinePoint& r : c.records)
+            expected.AddPoint(r);
+        expected.AddEnd();
+        expected.Transform(&c.matrix);
+        expected.ApplyMatrix();
+        const std::unique_ptr<COutlinePath> made = COutlinePath::FromRecords(c.records.data(), n, c.matrix);
+        ASSERT_NE(made, nullptr) << k;
+        ASSERT_EQ(made->Count(), expected.Count()) << k;
+        for (int32_t i = 0; i < made->Count(); ++i) {
+            EXPECT_EQ(made->Points()[i].flag, expected.Points()[i].flag) << k << ' ' << i;
+            EXPECT_EQ(made->Points()[i].x, expected.Points()[i].x) << k << ' ' << i;
+            EXPECT_EQ(made->Points()[i].y, expected.Points()[i].y) << k << ' ' << i;
+        }
+        EXPECT_EQ(made->HasBox(), expected.HasBox()) << k;
+        EXPECT_EQ(std::memcmp(&made->Box(), &expected.Box(), sizeof(CFloatRect)), 0) << k;
+    }
+}
