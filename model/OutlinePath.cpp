@@ -472,19 +472,13 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecords(
         // The end record leaves the buffer at its count, as AddEnd does.
         ResizePointBuffer(path->m_points, path->m_capacity, n + 1);
         OutlinePoint* pts = PointsOf(path->m_points->MutableData());
-        // CMatrix::TransformOutlinePoint step by step (no contraction: the build forbids it).
-        const auto map = [&pending](const OutlinePoint& r) {
-            float x = r.x * pending.m11;
-            x = x + r.y * pending.m21;
-            float y = r.x * pending.m12;
-            y = y + r.y * pending.m22;
-            return OutlinePoint { x + pending.m31, y + pending.m32, r.flag };
-        };
-        pts[0] = map(records[0]);
+        pts[0] = records[0];
+        pending.TransformOutlinePoint(pts[0]);
         CFloatRect box(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
         int32_t i = 1;
         for (; i < n && IsGeometry(records[i].flag); ++i) {
-            pts[i] = map(records[i]);
+            pts[i] = records[i];
+            pending.TransformOutlinePoint(pts[i]);
             box.left = std::min(box.left, pts[i].x);
             box.right = std::max(box.right, pts[i].x);
             box.top = std::min(box.top, pts[i].y);
