@@ -502,16 +502,6 @@ unsigned GlyphIndexInFace(FT_Face face, int charset, uint16_t code)
     return ch ? FT_Get_Char_Index(face, ch) : 0;
 }
 
-} // namespace
-
-unsigned CSystemFont::GlyphIndexOfCode(uint16_t code) const
-{
-    FT_Face face = Faces().Get(m_file, m_faceIndex);
-    return face ? GlyphIndexInFace(face, m_charset, code) : 0;
-}
-
-namespace {
-
 FT_GlyphSlot LoadScaledGlyph(const CSystemFont& font, uint16_t code)
 {
     // One look-up of the face for both the glyph's index and its size.
@@ -527,6 +517,12 @@ FT_GlyphSlot LoadScaledGlyph(const CSystemFont& font, uint16_t code)
 }
 
 } // namespace
+
+unsigned CSystemFont::GlyphIndexOfCode(uint16_t code) const
+{
+    FT_Face face = Faces().Get(m_file, m_faceIndex);
+    return face ? GlyphIndexInFace(face, m_charset, code) : 0;
+}
 
 bool CSystemFont::GetNativeOutline(uint16_t code, NativeOutline& out) const
 {
