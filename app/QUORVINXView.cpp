@@ -261,6 +261,12 @@ void CQUORVINXView::OnActivateView(bool activate)
     LendTransformLibraryView();
 }
 
+void CQUORVINXView::SetDocumentModified()
+{
+    if (m_pDocument)
+        m_pDocument->SetModifiedFlag();
+}
+
 // ---- Tools ----
 
 void CQUORVINXView::SetTool(int toolId)
@@ -288,13 +294,15 @@ bool CQUORVINXView::LeaveTool(int newToolId)
     case ID_TOOL_TEXT:
         if (m_editSeg) {
             CSeg* seg = m_editSeg;
-            if (IsUndoRecording())
+            // The editing comes back only with the tool, when the change is an undo step.
+            const bool recording = IsUndoRecording() && IsRecordedToolChange(newToolId);
+            if (recording)
                 m_undoStack.AppendUndoItem(new CUndoEndEdit(seg));
             if (!seg->LeaveEditMode(this))
                 return false;
             m_editSeg = nullptr;
             if (seg->IsEmpty() && m_pDocument) {
-                if (IsUndoRecording()) {
+                if (recording) {
                     const int index = m_pDocument->RemoveSeg(seg);
                     if (index >= 0)
                         m_undoStack.AppendUndoItem(new CUndoDeleteSeg(seg, index));

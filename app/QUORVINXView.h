@@ -51,6 +51,7 @@ public:
     void SetTool(int toolId) override;
     bool LeaveTool(int newToolId) override;
     void PostCommand(int commandId) override;
+    void SetDocumentModified() override;
 
     CSegArray* GetSegArray() override;
     void RedrawDragFeedback(unsigned flag) override;
@@ -71,12 +72,13 @@ public:
     void OnRButtonUp(unsigned flags, const DevicePoint& point) override;
 
     // ---- Drawing tools (QUORVINXViewMouse.cpp; the double click too) ----
-    // Characters typed, input-method text and timer ticks go to the edited block first.
-    void OnChar(unsigned ch, unsigned repeat, unsigned flags);
-    void OnImeChar(unsigned code);
+    // Characters typed, input-method text and timer ticks go to the edited block first; a
+    // character comes with the set it was typed in.
+    void OnChar(unsigned ch, unsigned repeat, unsigned flags, uint8_t charset);
+    void OnImeChar(unsigned code, uint8_t charset);
     void OnInputLanguageChange(uint8_t charset);
     void OnTimer(int id);
-    // Qt's text turned into character codes of the keyboard's character set.
+    // Qt's text turned into character codes of sets that hold them (the keyboard's first).
     void OnTextInput(const QString& text, bool inputMethod) override;
     void OnTimerTick(int id) override { OnTimer(id); }
     // The topmost block whose box holds the point (kind 0: any kind); index -1 when none.

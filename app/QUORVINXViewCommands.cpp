@@ -84,13 +84,16 @@ void CQUORVINXView::BuildCommandMap()
         OnCommand(
             tool,
             [this](int id) {
-                // Text and node editing start from an empty selection.
-                if (id == ID_TOOL_TEXT || id == ID_TOOL_NODE) {
+                // Text and node editing start from an empty selection; only node editing's is
+                // undone, with its tool change.
+                if (id == ID_TOOL_NODE) {
                     m_undoStack.BeginUndoStep();
                     m_segTracker.DeselectAll(nullptr, true);
                     ToolCommand(id);
                     m_undoStack.EndUndoStep();
                 } else {
+                    if (id == ID_TOOL_TEXT)
+                        m_segTracker.DeselectAll(nullptr, true);
                     ToolCommand(id);
                 }
             },
@@ -203,15 +206,23 @@ void CQUORVINXView::BuildCommandMap()
                 return;
             }
             m_undoStack.BeginUndoStep();
+            bool changed = false;
             if (m_editSeg) {
-                if (m_editSeg->m_kind == SEG_TEXT)
+                if (m_editSeg->m_kind == SEG_TEXT) {
                     m_editSeg->SetStateFlags(this, set, SEG_FLAG_FILLED);
+                    changed = true;
+                }
             } else if (m_pDocument) {
                 for (CSeg* seg : m_pDocument->GetSegArray())
-                    if (seg && seg->m_selected)
+                    if (seg && seg->m_selected) {
                         seg->SetStateFlags(this, set, SEG_FLAG_FILLED);
+                        changed = true;
+                    }
             }
             m_undoStack.EndUndoStep();
+            // The fill is saved with the blocks: closing must ask.
+            if (changed)
+                SetDocumentModified();
         });
     }
     for (const CharsetCommand& entry : kCharsetCommands) {
@@ -325,13 +336,15 @@ void CQUORVINXView::BuildCommandMap()
 
 void CQUORVINXView::ToolCommand(int toolId)
 {
-    // Choosing the tool in force again, with nothing to finish, is no step of its own (the
-    // view's creation does it).
-    if (toolId == m_currentTool && !m_editSeg && !m_pendingSeg) {
+    // A change to Select or node editing and what leaving the old tool finishes are one undo
+    // step. Any other tool is made current outside a step: picking it spends no Undo (a polyline
+    // that leaving finishes is added in a step of its own). Choosing the tool in force again,
+    // with nothing to finish, is no step either (the view's creation does it).
+    const bool again = toolId == m_currentTool && !m_editSeg && !m_pendingSeg;
+    if (again || !IsRecordedToolChange(toolId)) {
         SetTool(toolId);
         return;
     }
-    // The tool change and what leaving the old tool finishes are one undo step.
     m_undoStack.BeginUndoStep();
     SetTool(toolId);
     m_undoStack.EndUndoStep();

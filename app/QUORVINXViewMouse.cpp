@@ -23,12 +23,13 @@
 #include "model/RectangleSeg.h"
 #include "model/RegularPolygonSeg.h"
 #include "model/SegArray.h"
-#include "platform/CodePage.h"
 #include "platform/Commands.h"
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
+#include "text/TextAttr.h"
 #include "text/TextSegTimer.h"
+#include "text/TextToCharItems.h"
 
 namespace {
 
@@ -716,21 +717,21 @@ void CQUORVINXView::RightClickByTool()
 
 // ---- Characters, input-method text, timer ----
 
-void CQUORVINXView::OnChar(unsigned ch, unsigned, unsigned flags)
+void CQUORVINXView::OnChar(unsigned ch, unsigned, unsigned flags, uint8_t charset)
 {
-    m_keyboardCharset = static_cast<uint8_t>(GetKeyboardCharset());
+    m_keyboardCharset = charset;
     m_undoStack.BeginUndoStep();
     if (m_editSeg)
         m_editSeg->OnEditChar(this, ch, flags);
     m_undoStack.EndUndoStep();
 }
 
-void CQUORVINXView::OnImeChar(unsigned code)
+void CQUORVINXView::OnImeChar(unsigned code, uint8_t charset)
 {
     if (!m_editSeg)
         return;
     m_undoStack.BeginUndoStep();
-    m_keyboardCharset = static_cast<uint8_t>(GetKeyboardCharset());
+    m_keyboardCharset = charset;
     m_editSeg->OnEditChar(this, code, 0);
     m_undoStack.EndUndoStep();
 }
@@ -750,22 +751,25 @@ void CQUORVINXView::OnTimer(int id)
 
 void CQUORVINXView::OnTextInput(const QString& text, bool inputMethod)
 {
-    // Characters reach the block as codes of the keyboard's character set: a byte, or lead x
-    // 256 + trail. Typed double-byte characters come a byte at a time, as a keyboard types them;
-    // input-method characters come whole. A character the set lacks is dropped.
-    const unsigned codePage = CodePageFromCharset(GetKeyboardCharset());
+    // Characters reach the block as codes of a character set that holds them: the keyboard's,
+    // or the Western set for a keyboard no language of the table has (every Western one), so
+    // that typed text finds its font as pasted text does. Typed double-byte characters come a
+    // byte at a time, as a keyboard types them; input-method characters come whole. A character
+    // no set holds is dropped.
+    const int keyboard = GetKeyboardCharset();
     for (const char32_t ch : text.toUcs4()) {
-        const uint16_t code = ch < 0x80 ? static_cast<uint16_t>(ch) : UnicodeToCharCode(codePage, ch);
+        TextCharacter typed;
         // The Delete key is the delete command's, not a character.
-        if ((code == 0 && ch != 0) || ch == 0x7F)
+        if (ch == 0x7F || !UnicodeToTextCharacter(ch, keyboard, g_DefaultTextAttr, typed))
             continue;
+        const auto charset = static_cast<uint8_t>(typed.charset);
         if (inputMethod) {
-            OnImeChar(code);
-        } else if (code > 0xFF) {
-            OnChar(code >> 8, 1, 0);
-            OnChar(code & 0xFF, 1, 0);
+            OnImeChar(typed.code, charset);
+        } else if (typed.code > 0xFF) {
+            OnChar(typed.code >> 8, 1, 0, charset);
+            OnChar(typed.code & 0xFF, 1, 0, charset);
         } else {
-            OnChar(code, 1, 0);
+            OnChar(typed.code, 1, 0, charset);
         }
     }
 }

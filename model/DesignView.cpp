@@ -109,6 +109,11 @@ CDesignViewServices::~CDesignViewServices()
 
 void CDesignViewServices::PostCommand(int) { }
 
+bool IsRecordedToolChange(int toolId)
+{
+    return toolId == ID_TOOL_SELECT || toolId == ID_TOOL_NODE;
+}
+
 bool CDesignViewServices::LeaveTool(int)
 {
     g_DragState.kind = 0;
@@ -120,7 +125,7 @@ void CDesignViewServices::SetTool(int toolId)
 {
     if (!LeaveTool(toolId))
         return;
-    if (IsUndoRecording())
+    if (IsUndoRecording() && IsRecordedToolChange(toolId))
         m_undoStack.AppendUndoItem(new CUndoSetTool(m_currentTool));
     SetToolCursor(toolId);
     m_currentTool = toolId;

@@ -75,9 +75,12 @@ public:
 
     // Posts a command (WM_COMMAND) to the view itself.
     virtual void PostCommand(int commandId);
+    // Marks the view's document modified, so that closing it asks to save.
+    virtual void SetDocumentModified() { }
 
-    // Makes the tool current: the previous tool is left (LeaveTool may refuse), the change is
-    // recorded for undo, the tool's cursor set and the identifier stored.
+    // Makes the tool current: the previous tool is left (LeaveTool may refuse), a change to
+    // Select or node editing is recorded for undo, the tool's cursor set and the identifier
+    // stored.
     virtual void SetTool(int toolId);
     // Finishes what the current tool left pending; false refuses the change.
     virtual bool LeaveTool(int newToolId);
@@ -103,6 +106,11 @@ protected:
     ViewCursor m_cursor = 0;
     int m_cursorShows = 0;
 };
+
+// Whether making the tool current is recorded for undo: only Select and node editing are (with
+// what leaving the old tool finishes); any other tool pick spends no undo step, so that every
+// Undo takes back an edit.
+bool IsRecordedToolChange(int toolId);
 
 // The active design view, or null when there is none.
 CDesignViewServices* GetActiveDesignViewServices();

@@ -155,6 +155,20 @@ std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage)
     return std::vector<uint8_t>(b.begin(), b.end());
 }
 
+bool HasClipboardTextBytes(int textCodePage)
+{
+    QClipboard* board = Board();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    return data && data->hasFormat(RawTextMimeType(textCodePage));
+}
+
+std::u32string GetClipboardUnicodeText()
+{
+    QClipboard* board = Board();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    return data && data->hasText() ? data->text().toStdU32String() : std::u32string {};
+}
+
 void RegisterPrivateClipboardFormats()
 {
     auto reg = [](const char* pattern) {

@@ -28,6 +28,10 @@ bool IsClipboardFormatAvailable(ClipboardFormat format);
 // The data of a format; empty when absent. Plain text comes back in the code page, a character
 // the page lacks as '?'.
 std::vector<uint8_t> GetClipboardData(ClipboardFormat format, int textCodePage = 0);
+// Whether the plain text is one of our own copies, with its multi-byte bytes in the code page.
+bool HasClipboardTextBytes(int textCodePage);
+// The plain text as Unicode, as other programs offer it; empty when there is none.
+std::u32string GetClipboardUnicodeText();
 
 // The program's seven private formats, registered once at start-up.
 struct ClipboardFormats {

@@ -14,14 +14,13 @@
 #include "text/TtfFontList.h"
 #include "text/WinFontList.h"
 
-namespace {
-
-// Lead 0xA1-0xAF with a trail above 0xA0: the symbol rows of GB2312.
 bool IsGbSymbolCode(uint16_t code)
 {
     const int lead = code >> 8, trail = code & 0xFF;
     return lead >= 0xA1 && lead <= 0xAF && trail > 0xA0;
 }
+
+namespace {
 
 // Full-width punctuation that may take half a cell when the attribute word asks for it.
 bool IsCompressiblePunctuation(uint16_t code)

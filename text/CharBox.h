@@ -34,6 +34,8 @@ enum CharBoxAttr : uint16_t {
 // The GB2312 symbol rows (lead 0xA1-0xAF, trail above 0xA0) make a character set of their own
 // inside characters.
 constexpr int kGbSymbolCharset = 133;
+// Lead 0xA1-0xAF with a trail above 0xA0: the symbol rows of GB2312, characters of set 133.
+bool IsGbSymbolCode(uint16_t code);
 
 // Glyph cell units per em.
 constexpr float kGlyphCell = 1024.0f;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/DesignView.h"
@@ -230,6 +231,14 @@ void CTextSeg::Relayout(CDesignViewServices* view, int from)
 {
     if (!m_pLayout)
         return;
+    // The caret goes while characters move and comes back where its character now stands.
+    const bool caretShown = m_caretShown != 0;
+    if (view && caretShown) {
+        if (std::unique_ptr<DeviceContext> dc = view->GetDC())
+            HideCaret(*dc, view->GetViewMatrix());
+    }
+    if (view)
+        view->SetDocumentModified();
     m_pLayout->Reflow(from >= 0 ? from : (m_relayoutAnchor >= 0 ? m_relayoutAnchor : 0));
     m_relayoutAnchor = -1;
 
@@ -251,6 +260,8 @@ void CTextSeg::Relayout(CDesignViewServices* view, int from)
     }
     if (any)
         m_box = MappedBounds(m_matrix, placed);
+    if (view && caretShown)
+        PlaceCaret(view, m_caretIndex, m_caretSide);
 }
 
 void CTextSeg::RecalcBounds()
@@ -335,12 +346,9 @@ void CTextSeg::SetStateFlags(CDesignViewServices* view, uint16_t set, uint16_t c
         if (first < 0)
             return;
     }
-    for (int i = first; i <= last; ++i) {
-        if (CCharBox* item = AsChar(m_boxes.GetAt(i))) {
-            item->m_Attr = (set & SEG_FLAG_FILLED) ? static_cast<uint16_t>(item->m_Attr | CHAR_FILLED)
-                                                   : static_cast<uint16_t>(item->m_Attr & ~CHAR_FILLED);
-        }
-    }
+    // Each character's bit goes with an undo record, so that Undo gives the characters their
+    // fill back with the block's flags.
+    SetCharRangeFlag(first, last, (set & SEG_FLAG_FILLED) ? CHAR_FILLED : 0, CHAR_FILLED, view);
 }
 
 void CTextSeg::Draw(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip)

@@ -99,8 +99,10 @@ public:
     void SelectRange(int a, int b);
     // Draws (or, drawn again, erases) the selected cells; clear also forgets the selection.
     void InvertSelection(DeviceContext& dc, const CMatrix* viewMatrix, bool clear);
-    // attribute word := (word without mask) | bits, for the characters from..to; recorded.
-    void SetCharRangeFlag(int from, int to, uint16_t bits, uint16_t mask);
+    // attribute word := (word without mask) | bits, for the characters from..to; recorded while
+    // the view (the active design view unless given) records.
+    void SetCharRangeFlag(
+        int from, int to, uint16_t bits, uint16_t mask, CDesignViewServices* view = nullptr);
     // Takes the item out (not deleted); the caret follows. None outside the list.
     CBox* RemoveAt(int index);
     // Takes the item out (not deleted); its former index, or -1.

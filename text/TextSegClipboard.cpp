@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "model/DesignView.h"
+#include "model/Helpers.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
@@ -129,7 +130,11 @@ OwnedBoxArray ReadClipboardCharacters()
     }
     if (!IsClipboardFormatAvailable(CF_TEXT))
         return nullptr;
-    // Text of other programs comes as Unicode and is turned into the page's codes.
+    // Text of other programs comes as Unicode: each character goes in a set that has it, so a
+    // letter the page lacks (a German umlaut beside Chinese) is kept, not turned into '?'.
+    if (!HasClipboardTextBytes(PlainTextCodePage()))
+        return UnicodeTextToCharItems(GetClipboardUnicodeText(), GetKeyboardCharset(), g_DefaultTextAttr);
+    // Our own copy: the page's bytes as they were copied.
     std::vector<uint8_t> text = GetClipboardData(CF_TEXT, PlainTextCodePage());
     // Other programs end lines with a line feed alone, which the conversion would drop as a
     // control code: it becomes our line end. After a carriage return it is dropped as before.

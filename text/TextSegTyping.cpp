@@ -398,9 +398,10 @@ void CTextSeg::InvertSelection(DeviceContext& dc, const CMatrix* viewMatrix, boo
     dc.SetROP2(oldRop);
 }
 
-void CTextSeg::SetCharRangeFlag(int from, int to, uint16_t bits, uint16_t mask)
+void CTextSeg::SetCharRangeFlag(int from, int to, uint16_t bits, uint16_t mask, CDesignViewServices* view)
 {
-    CDesignViewServices* view = GetActiveDesignViewServices();
+    if (!view)
+        view = GetActiveDesignViewServices();
     const bool recording = view && view->IsUndoRecording();
     const int last = std::min(to, m_boxes.GetSize() - 1);
     for (int i = std::max(from, 0); i <= last; ++i) {

@@ -36,6 +36,7 @@
 #include "platform/Profile.h"
 #include "platform/SettingsFixture.h"
 #include "resources/CommandIds.h"
+#include "text/TextAttr.h"
 
 namespace {
 
@@ -699,8 +700,9 @@ TEST_F(DrawingToolsTest, HitTestFindsTheTopmostBlock)
     EXPECT_FALSE(view.HitTestText(175, 175, &charIndex, 0));
 }
 
-// Typed text and input-method text reach the edited block as codes of the keyboard's set:
-// typed double-byte characters a byte at a time, input-method ones whole.
+// Typed text and input-method text reach the edited block as codes of a set that holds them,
+// the keyboard's first (a Western keyboard's text is the Western set's): typed double-byte
+// characters a byte at a time, input-method ones whole.
 TEST_F(DrawingToolsTest, CharactersAndTicksGoToTheEditedBlock)
 {
     const char* saved = std::getenv("LC_ALL");
@@ -714,14 +716,18 @@ TEST_F(DrawingToolsTest, CharactersAndTicksGoToTheEditedBlock)
         QString text;
         bool inputMethod;
         std::vector<uint32_t> codes;
+        int charset;
     } cases[] = {
-        { "C", "a\r", false, { 'a', '\r' } },
-        { "C", QString(QChar(0x7F)), false, {} },
-        { "C", QString::fromUtf8("\xc3\xa9"), false, { 0xE9 } },
-        { "zh_CN", QString::fromUtf8("\xe4\xb8\xad"), false, { 0xD6, 0xD0 } },
-        { "zh_CN", QString::fromUtf8("\xe4\xb8\xad"), true, { 0xD6D0 } },
-        { "C", QString::fromUtf8("\xe4\xb8\xad"), true, {} },
+        { "C", "a\r", false, { 'a', '\r' }, 0 },
+        { "C", QString(QChar(0x7F)), false, {}, 0 },
+        { "C", QString::fromUtf8("\xc3\xa9"), false, { 0xE9 }, 0 },
+        { "zh_CN", QString::fromUtf8("\xe4\xb8\xad"), false, { 0xD6, 0xD0 }, 134 },
+        { "zh_CN", QString::fromUtf8("\xe4\xb8\xad"), true, { 0xD6D0 }, 134 },
+        // Not in the Western set: the default attributes' double-byte set holds it.
+        { "C", QString::fromUtf8("\xe4\xb8\xad"), true, { 0xD6D0 }, 134 },
     };
+    const CTextAttr savedAttr = g_DefaultTextAttr;
+    g_DefaultTextAttr.m_Charset = 134;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         setenv("LC_ALL", c.locale, 1);
@@ -735,7 +741,10 @@ TEST_F(DrawingToolsTest, CharactersAndTicksGoToTheEditedBlock)
             QApplication::sendEvent(&view, &press);
         }
         EXPECT_EQ(seg->chars, c.codes);
+        if (!c.codes.empty())
+            EXPECT_EQ(view.m_keyboardCharset, c.charset);
     }
+    g_DefaultTextAttr = savedAttr;
     if (saved)
         setenv("LC_ALL", restore.c_str(), 1);
     else

@@ -309,7 +309,9 @@ TEST_F(DesignViewTest, FitInWindowTakesInThePageAndTheBlocks)
     EXPECT_NEAR(view.GetScale(), std::max(710.0 / (kClientWidth - 15), 910.0 / (kClientHeight - 15)), 1e-5);
 }
 
-TEST_F(DesignViewTest, ToolCommandsSetTheToolAndTheRadioMarkInAnUndoStep)
+// Only a change to node editing or back to Select is an undo step; picking any other tool
+// spends none.
+TEST_F(DesignViewTest, ToolCommandsSetTheToolAndTheRadioMark)
 {
     const int tools[] = { ID_TOOL_TEXT, ID_TOOL_LINE, ID_TOOL_RECTANGLE, ID_TOOL_CIRCLE,
         ID_TOOL_POLYLINE, ID_TOOL_POLYGON, ID_TOOL_BEZIER, ID_TOOL_REGULAR_POLYGON, ID_TOOL_NODE,
@@ -325,10 +327,19 @@ TEST_F(DesignViewTest, ToolCommandsSetTheToolAndTheRadioMarkInAnUndoStep)
         EXPECT_TRUE(ui.m_bEnabled);
         EXPECT_EQ(ui.m_nCheck, withoutRadio.count(tool) ? 0 : 1);
         EXPECT_EQ(CommandRouter::Instance().Update(ID_TOOL_SELECT).m_nCheck, 0);
-        // The change is one step; Undo returns to Select.
+        if (tool == ID_TOOL_NODE) {
+            // The change is one step; Undo returns to Select.
+            EXPECT_EQ(view.GetUndoStack().GetSize(), 1);
+            ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
+            EXPECT_EQ(view.m_currentTool, ID_TOOL_SELECT);
+            continue;
+        }
+        EXPECT_EQ(view.GetUndoStack().GetSize(), 0);
+        // Select again is one step; Undo returns to the tool.
+        ASSERT_TRUE(CommandRouter::Instance().Execute(ID_TOOL_SELECT));
         EXPECT_EQ(view.GetUndoStack().GetSize(), 1);
         ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
-        EXPECT_EQ(view.m_currentTool, ID_TOOL_SELECT);
+        EXPECT_EQ(view.m_currentTool, tool);
     }
     ASSERT_TRUE(CommandRouter::Instance().Execute(ID_ENTER_CUT_MODE));
     EXPECT_EQ(view.m_currentTool, ID_TOOL_SELECT_OUTAREA);
@@ -349,7 +360,7 @@ TEST_F(DesignViewTest, CommandsWithoutWorkAreDisabled)
         EXPECT_TRUE(Enabled(id)) << id;
     // Undo needs a step and no block under construction.
     EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
-    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_TOOL_LINE));
+    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_TOOL_NODE));
     EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
     ProbeSeg pending(CFloatRect(0, 0, 1, 1));
     view.m_pendingSeg = &pending;

@@ -1,7 +1,9 @@
-// The text tool in the started program: a click on the page, "Sign " typed as keys and "中文"
-// through the input method; the window shows ink where the layout put the characters, the sign
-// saves and reopens to the same records, and its outlines are FreeType's outlines of the
-// characters in the fonts the program chose.
+// The text tool in the started program, under Western and Chinese keyboard settings: a click on
+// the page, "SALE 50%" and an umlaut typed as keys and "中文" through the input method; the
+// window shows ink where the layout put the characters, the sign saves and reopens to the same
+// records, its outlines are FreeType's outlines of the characters in the fonts the program
+// chose, and Undo brings the text back. Pasted letters keep a set that draws them, and typing
+// into a saved sign makes closing it ask.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QTest>
@@ -16,6 +20,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "app/QUORVINXView.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
+#include "model/OutlinePath.h"
 #include "model/OutlineWalk.h"
 #include "model/SegArray.h"
 #include "platform/SystemFonts.h"
@@ -155,16 +161,17 @@ Ink FreeTypeInk(const std::string& file, int faceIndex, char32_t ch, float basel
     return ink;
 }
 
-class TextToolProgram : public StartedProgram {
+// The program under a keyboard setting: Western keyboards report a set no language of the
+// table has, which typed text must not take; a simplified-Chinese one types Latin letters as
+// single-byte characters of the second set and input-method characters as GB2312 codes.
+class TextToolProgram : public StartedProgram, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
-        // A simplified-Chinese keyboard: typed Latin letters are single-byte characters of the
-        // second set, input-method characters GB2312 codes.
         const char* locale = std::getenv("LC_ALL");
         m_hadLocale = locale != nullptr;
         m_savedLocale = locale ? locale : "";
-        setenv("LC_ALL", "zh_CN.UTF-8", 1);
+        setenv("LC_ALL", GetParam(), 1);
         StartedProgram::SetUp();
     }
     void TearDown() override
@@ -200,11 +207,11 @@ protected:
     std::string m_savedLocale;
 };
 
-TEST_F(TextToolProgram, TypedSignShowsSavesAndConvertsToFreeTypesOutlines)
+TEST_P(TextToolProgram, TypedSignShowsSavesAndConvertsToFreeTypesOutlines)
 {
     m_view = Frame()->GetActiveView();
     ASSERT_NE(m_view, nullptr);
-    CFloatRect shown(0, 0, 200, 100);
+    CFloatRect shown(0, 0, 400, 200);
     m_view->ZoomToRect(&shown);
     Settle();
     ASSERT_TRUE(Execute(ID_TOOL_TEXT));
@@ -215,23 +222,29 @@ TEST_F(TextToolProgram, TypedSignShowsSavesAndConvertsToFreeTypesOutlines)
     QTest::mouseClick(m_view, Qt::LeftButton, {}, Pixel(20, 60));
     auto* text = dynamic_cast<CTextSeg*>(m_view->m_editSeg);
     ASSERT_NE(text, nullptr);
-    QTest::keyClicks(m_view, "Sign ");
+    QTest::keyClicks(m_view, QString::fromUtf8("SALE 50%\u00C4"));
     QInputMethodEvent input;
     input.setCommitString(QString::fromUtf8("中文"));
     QApplication::sendEvent(m_view, &input);
     QTRY_VERIFY_WITH_TIMEOUT(text->m_relayoutAnchor < 0, 10000);
-    const std::u32string typed = U"Sign 中文";
+    const std::u32string typed = U"SALE 50%\u00C4中文";
     std::vector<CCharBox*> chars;
     for (int i = 0; i < text->Boxes().GetSize(); ++i) {
         if (text->Boxes()[i]->IsCharBox())
             chars.push_back(static_cast<CCharBox*>(text->Boxes()[i]));
     }
     ASSERT_EQ(chars.size(), typed.size());
+    // Latin letters are single-byte characters of the Western set, whatever the keyboard; so is
+    // the umlaut, which GB2312 lacks.
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_TRUE(chars[i]->IsSingleByte()) << i;
+        EXPECT_EQ(chars[i]->GetCharset(), 0) << i;
+    }
     EXPECT_EQ(chars[0]->m_Code, 'S');
-    EXPECT_TRUE(chars[0]->IsSingleByte());
-    EXPECT_EQ(chars[5]->m_Code, 0xD6D0) << "GB2312 for 中";
-    EXPECT_EQ(chars[6]->m_Code, 0xCEC4) << "GB2312 for 文";
-    EXPECT_EQ(chars[5]->GetCharset(), 134);
+    EXPECT_EQ(chars[8]->m_Code, 0xC4) << "Windows-1252 for the umlaut";
+    EXPECT_EQ(chars[9]->m_Code, 0xD6D0) << "GB2312 for 中";
+    EXPECT_EQ(chars[10]->m_Code, 0xCEC4) << "GB2312 for 文";
+    EXPECT_EQ(chars[9]->GetCharset(), 134);
 
     // The select tool ends the editing: no caret in the picture. Ink stands inside every
     // character's box (a blank has none), and nowhere outside the text's box.
@@ -262,9 +275,11 @@ TEST_F(TextToolProgram, TypedSignShowsSavesAndConvertsToFreeTypesOutlines)
         else
             EXPECT_GT(ink, 20) << "character " << i;
     }
-    // A double-byte glyph may reach a little below its cell.
+    // A double-byte glyph may reach a little below its cell, the umlaut of a capital a little
+    // above it.
     const QRect textRect = pixelRect(text->m_box, 0);
-    EXPECT_EQ(changed(textRect.adjusted(-3, -3, 3, 3 + textRect.height() / 10), false), 0)
+    EXPECT_EQ(
+        changed(textRect.adjusted(-3, -3 - textRect.height() / 5, 3, 3 + textRect.height() / 10), false), 0)
         << "ink outside the text";
 
     // Saved and opened again: the same records.
@@ -339,6 +354,76 @@ TEST_F(TextToolProgram, TypedSignShowsSavesAndConvertsToFreeTypesOutlines)
                 << "glyph " << i << " side " << k;
         }
     }
+
+    // Undo brings the text back.
+    ASSERT_TRUE(Execute(ID_EDIT_UNDO));
+    Settle();
+    EXPECT_EQ(Records(m_view), records);
 }
+
+// A saved sign with a text typed into: the edit marks it modified, so closing it asks to save.
+TEST_P(TextToolProgram, TypingIntoASavedTextMakesClosingAsk)
+{
+    m_view = Frame()->GetActiveView();
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_TRUE(Execute(ID_TOOL_TEXT));
+    Settle();
+    QTest::mouseClick(m_view, Qt::LeftButton, {}, Pixel(20, 60));
+    auto* text = dynamic_cast<CTextSeg*>(m_view->m_editSeg);
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(m_view, "AB");
+    QTRY_VERIFY_WITH_TIMEOUT(text->m_relayoutAnchor < 0, 10000);
+    const std::string path = m_folders.Home() + "saved.qvx";
+    CQUORVINXApp::SetFileDialog([&](bool, const std::string&) { return path; });
+    ASSERT_TRUE(Execute(ID_FILE_SAVE_AS));
+    ASSERT_FALSE(m_view->GetDocument()->IsModified());
+
+    QTest::keyClicks(m_view, "C");
+    QTRY_VERIFY_WITH_TIMEOUT(text->m_relayoutAnchor < 0, 10000);
+    EXPECT_TRUE(m_view->GetDocument()->IsModified());
+    const size_t shown = m_capture->Shown().size();
+    ASSERT_FALSE(App()->Documents().empty());
+    App()->CloseDocument(App()->Documents().back());
+    ASSERT_EQ(m_capture->Shown().size(), shown + 1) << "closing asks";
+}
+
+// Text of another program pasted into a text: every letter keeps a set that has it and finds a
+// glyph; the umlaut, which GB2312 lacks, is no question mark.
+TEST_P(TextToolProgram, PastedLettersKeepASetThatDrawsThem)
+{
+    m_view = Frame()->GetActiveView();
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_TRUE(Execute(ID_TOOL_TEXT));
+    Settle();
+    QTest::mouseClick(m_view, Qt::LeftButton, {}, Pixel(20, 60));
+    auto* text = dynamic_cast<CTextSeg*>(m_view->m_editSeg);
+    ASSERT_NE(text, nullptr);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("\u00C4\u00E9中"));
+    ASSERT_TRUE(Execute(ID_EDIT_PASTE));
+    // The e acute stands in GB2312 only among the symbols, which no language of the table
+    // draws: it is a Western letter too.
+    const struct {
+        int charset;
+        uint16_t code;
+    } expected[] = { { 0, 0xC4 }, { 0, 0xE9 }, { 134, 0xD6D0 } };
+    std::vector<CCharBox*> chars;
+    for (int i = 0; i < text->Boxes().GetSize(); ++i)
+        if (text->Boxes()[i]->IsCharBox())
+            chars.push_back(static_cast<CCharBox*>(text->Boxes()[i]));
+    ASSERT_EQ(chars.size(), std::size(expected));
+    for (size_t i = 0; i < chars.size(); ++i) {
+        EXPECT_EQ(chars[i]->GetCharset(), expected[i].charset) << i;
+        EXPECT_EQ(chars[i]->m_Code, expected[i].code) << i;
+        const std::unique_ptr<COutlinePath> glyph = chars[i]->PlaceOutline(nullptr);
+        EXPECT_NE(glyph, nullptr) << "character " << i << " has a glyph";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboards, TextToolProgram,
+    ::testing::Values("en_US.UTF-8", "C.UTF-8", "zh_CN.UTF-8"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string name = info.param;
+        return name.substr(0, name.find('.')) == "C" ? std::string("C") : name.substr(0, name.find('.'));
+    });
 
 } // namespace
