@@ -95,8 +95,10 @@ TEST_F(LayoutBarTest, EnterInTheArcBarChangesTheSelectedTextsRadius)
     ASSERT_NE(Button(kLayoutAutoFillCheck), nullptr);
     EXPECT_TRUE(Button(kLayoutAutoFillCheck)->isChecked());
 
+    m_view->GetDocument()->SetModifiedFlag(false);
     Type(radius, "55");
     EXPECT_EQ(layout->m_Radius, 55.0f);
+    EXPECT_TRUE(m_view->GetDocument()->IsModified()) << "closing asks to save the new radius";
     EXPECT_EQ(Edit(1446)->text(), "55.0") << "the page shows the layout again";
 }
 

@@ -200,6 +200,16 @@ protected:
         m_view->GetViewMatrix()->TransformToIntPoint(p, &d);
         return QPoint(d.x, d.y);
     }
+    // The text tool chosen and a click on the page: the new text, in editing; null when none.
+    CTextSeg* ClickNewText()
+    {
+        m_view = Frame()->GetActiveView();
+        if (!m_view || !Execute(ID_TOOL_TEXT))
+            return nullptr;
+        Settle();
+        QTest::mouseClick(m_view, Qt::LeftButton, {}, Pixel(20, 60));
+        return dynamic_cast<CTextSeg*>(m_view->m_editSeg);
+    }
     QImage Grab() const { return m_view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     CQUORVINXView* m_view = nullptr;
@@ -364,12 +374,7 @@ TEST_P(TextToolProgram, TypedSignShowsSavesAndConvertsToFreeTypesOutlines)
 // A saved sign with a text typed into: the edit marks it modified, so closing it asks to save.
 TEST_P(TextToolProgram, TypingIntoASavedTextMakesClosingAsk)
 {
-    m_view = Frame()->GetActiveView();
-    ASSERT_NE(m_view, nullptr);
-    ASSERT_TRUE(Execute(ID_TOOL_TEXT));
-    Settle();
-    QTest::mouseClick(m_view, Qt::LeftButton, {}, Pixel(20, 60));
-    auto* text = dynamic_cast<CTextSeg*>(m_view->m_editSeg);
+    CTextSeg* text = ClickNewText();
     ASSERT_NE(text, nullptr);
     QTest::keyClicks(m_view, "AB");
     QTRY_VERIFY_WITH_TIMEOUT(text->m_relayoutAnchor < 0, 10000);
@@ -391,12 +396,7 @@ TEST_P(TextToolProgram, TypingIntoASavedTextMakesClosingAsk)
 // glyph; the umlaut, which GB2312 lacks, is no question mark.
 TEST_P(TextToolProgram, PastedLettersKeepASetThatDrawsThem)
 {
-    m_view = Frame()->GetActiveView();
-    ASSERT_NE(m_view, nullptr);
-    ASSERT_TRUE(Execute(ID_TOOL_TEXT));
-    Settle();
-    QTest::mouseClick(m_view, Qt::LeftButton, {}, Pixel(20, 60));
-    auto* text = dynamic_cast<CTextSeg*>(m_view->m_editSeg);
+    CTextSeg* text = ClickNewText();
     ASSERT_NE(text, nullptr);
     QGuiApplication::clipboard()->setText(QString::fromUtf8("\u00C4\u00E9中"));
     ASSERT_TRUE(Execute(ID_EDIT_PASTE));
