@@ -101,8 +101,8 @@ std::string ClipboardMimeType(ClipboardFormat format)
     return mime;
 }
 
-bool SetClipboardData(
-    const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items, int textCodePage)
+bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items,
+    int textCodePage, const std::u32string* plainText)
 {
     QClipboard* board = Board();
     if (!board)
@@ -110,7 +110,8 @@ bool SetClipboardData(
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : items) {
         if (format == CF_TEXT) {
-            data->setText(DecodeText(bytes, textCodePage));
+            data->setText(
+                plainText ? QString::fromStdU32String(*plainText) : DecodeText(bytes, textCodePage));
             const std::vector<uint8_t> raw = UpToFirstZero(bytes.data(), bytes.size());
             data->setData(RawTextMimeType(textCodePage),
                 QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size())));

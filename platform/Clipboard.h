@@ -21,9 +21,10 @@ std::string ClipboardMimeType(ClipboardFormat format);
 
 // Replaces the clipboard's contents with the given formats at once. Plain text (CF_TEXT) is
 // the document's multi-byte text in the given code page (0: ANSI Latin) and is offered as
-// UTF-8 text to other programs.
-bool SetClipboardData(
-    const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items, int textCodePage = 0);
+// UTF-8 text to other programs; when plainText is given, other programs get that instead (text
+// whose characters are of several sets, which no one page decodes).
+bool SetClipboardData(const std::vector<std::pair<ClipboardFormat, std::vector<uint8_t>>>& items,
+    int textCodePage = 0, const std::u32string* plainText = nullptr);
 bool IsClipboardFormatAvailable(ClipboardFormat format);
 // The data of a format; empty when absent. Plain text comes back in the code page, a character
 // the page lacks as '?'.

@@ -49,6 +49,27 @@ int PlainTextCodePage()
         CodePageFromCharset(charset == kGbSymbolCharset ? int { GB2312_CHARSET } : charset));
 }
 
+// The characters as Unicode, each decoded in its own set's page; they end at a zero code as
+// the plain bytes do, and a code its page lacks shows as the replacement character.
+std::u32string UnicodeText(const CBoxArray& items)
+{
+    std::u32string text;
+    for (int i = 0; i < items.GetSize(); ++i) {
+        const CCharBox* item = AsChar(items.GetAt(i));
+        if (!item)
+            continue;
+        if (item->m_Code == 0)
+            break;
+        const int charset = item->GetCharset();
+        const unsigned page
+            = CodePageFromCharset(charset == kGbSymbolCharset ? int { GB2312_CHARSET } : charset);
+        const char32_t ch
+            = item->m_Code < 0x80 ? char32_t { item->m_Code } : CharCodeToUnicode(page, item->m_Code);
+        text += ch ? ch : U'\uFFFD';
+    }
+    return text;
+}
+
 // Whether a character list blob is whole: its total length lies within the data and ends with
 // the end byte, and records the item reader takes fill the space between header and end byte
 // exactly. Every step moves forward by a record's own length, checked against what is left.
@@ -168,7 +189,10 @@ bool CTextSeg::CopyToClipboard()
     }
     ScaleBoxSizes(*copy, m_matrix);
     copy->AppendClipboardItem(items);
-    return SetClipboardData(items, PlainTextCodePage());
+    // Other programs read each character in its own set: a Western letter among Chinese ones
+    // would not decode in the page of the bytes.
+    const std::u32string plainText = UnicodeText(*copy);
+    return SetClipboardData(items, PlainTextCodePage(), &plainText);
 }
 
 bool CTextSeg::PasteFromClipboard(CDesignViewServices* view)

@@ -393,8 +393,9 @@ TEST_P(TextToolProgram, TypingIntoASavedTextMakesClosingAsk)
 }
 
 // Text of another program pasted into a text: every letter keeps a set that has it and finds a
-// glyph; the umlaut, which GB2312 lacks, is no question mark.
-TEST_P(TextToolProgram, PastedLettersKeepASetThatDrawsThem)
+// glyph; the umlaut, which GB2312 lacks, is no question mark. Copied, the letters reach other
+// programs as they came.
+TEST_P(TextToolProgram, PastedLettersKeepASetThatDrawsThemAndCopyBack)
 {
     CTextSeg* text = ClickNewText();
     ASSERT_NE(text, nullptr);
@@ -417,6 +418,11 @@ TEST_P(TextToolProgram, PastedLettersKeepASetThatDrawsThem)
         const std::unique_ptr<COutlinePath> glyph = chars[i]->PlaceOutline(nullptr);
         EXPECT_NE(glyph, nullptr) << "character " << i << " has a glyph";
     }
+
+    text->SelectRange(0, text->Boxes().GetSize() - 1);
+    QGuiApplication::clipboard()->setText("before");
+    ASSERT_TRUE(Execute(ID_EDIT_COPY));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u00C4\u00E9中"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboards, TextToolProgram,
