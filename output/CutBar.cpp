@@ -376,7 +376,7 @@ void CCutBar::OnGoCut()
     SetStatus(*dialog, QStringLiteral("Clip Out Data"));
 
     CCUTView* view = m_frame ? m_frame->GetCutView() : nullptr;
-    std::unique_ptr<CGroupSeg> job = view ? view->m_job.ClipToRect(g_CutInfo.PaperRect) : nullptr;
+    std::unique_ptr<CGroupSeg> job = view ? view->CutJobToRect(g_CutInfo.PaperRect) : nullptr;
     if (!job || job->GetChildCount() == 0) {
         SetStatus(*dialog, QStringLiteral(" Out Data Processed!"));
         dialog.reset();
