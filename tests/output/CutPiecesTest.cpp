@@ -14,6 +14,7 @@
 #include "model/AuxObjArray.h"
 #include "model/AuxObject.h"
 #include "model/GlyphSeg.h"
+#include "model/GroupSeg.h"
 #include "model/PolygonBuilders.h"
 #include "output/CutBar.h"
 #include "output/CutFrame.h"
@@ -158,6 +159,29 @@ TEST_F(CutPieces, ASquareAcrossAFilledAreaIsOneClosedContourAlongTheAreaEdge)
     EXPECT_EQ(l.open, 1);
     EXPECT_NEAR(line->m_box.left, 50, 1e-3);
     EXPECT_NEAR(line->m_box.right, 100, 1e-3);
+}
+
+// A job larger than the paper is cut page by page: a shape across the paper's edge is cut
+// closed along it too.
+TEST_F(CutPieces, AShapeAcrossThePaperIsCutClosedAlongThePaperEdge)
+{
+    CCUTView view;
+    auto square = MakeRectangleGlyph(280, 100, 320, 140);
+    view.m_job.Add(square.release());
+    MessageBoxCapture boxes;
+    std::unique_ptr<CGroupSeg> page = view.CutJobToRect(CFloatRect(0, 0, 300, 500));
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetChildCount(), 1);
+    ASSERT_EQ(page->GetChild(0)->m_kind, SEG_GLYPH);
+    const auto* piece = static_cast<const CGlyphSeg*>(page->GetChild(0));
+    const Subpaths s = SubpathsOf(*piece);
+    EXPECT_EQ(s.count, 1);
+    EXPECT_EQ(s.closed, 1);
+    Geos geos;
+    GEOSGeometry* ours = geos.Of(piece);
+    EXPECT_NEAR(geos.Area(ours), 20 * 40, 1e-3);
+    EXPECT_NEAR(LengthOnVertical(geos, ours, 300), 40, 1e-3);
 }
 
 // Without the library its loader says so once for the whole job, and the crossing shape is
