@@ -42,7 +42,7 @@ bool CCarveDevice::Load(const char* deviceName)
     m_sectionName = profile.Section();
 
     CarveCommands& c = m_commands;
-    c.RSCMD = profile.Command("RSCMD");
+    ReadCommonCommands(profile, c);
     // The page is rasterised at the pixel size and sent in steps of the step size: sizes so
     // small would ask for a raster or coordinates no machine holds. A pixel size of 0 asks for
     // the usual one.
@@ -50,26 +50,6 @@ bool CCarveDevice::Load(const char* deviceName)
     m_SoftWareResRes = profile.Number("SoftWareResRes", kDefaultStepSize, kSmallestStep, kLargestSize);
     m_SWAPXY = static_cast<uint32_t>(profile.Integer("SWAPXY", 0));
     m_Origin = static_cast<uint32_t>(profile.Integer("Origin", 0));
-    c.InitCmd = profile.Command("InitCmd");
-    c.RelativeCmd = profile.Command("RelativeCmd");
-    c.AbsCmd = profile.Command("AbsCmd");
-    c.SubJoin = profile.Command("SubJoin");
-    c.HomeCmd = profile.Command("HomeCmd");
-    c.MoveTo = profile.Command("MoveTo");
-    c.LineTo = profile.Command("LineTo");
-    c.LineToEx = profile.Command("LineToEx");
-    c.RMoveTo = profile.Command("RMoveTo");
-    c.RLineTo = profile.Command("RLineTo");
-    c.RLineToEx = profile.Command("RLineToEx");
-    c.PenUp = profile.Command("PenUp");
-    c.PenDown = profile.Command("PenDown");
-    c.SpeedCmd = profile.Command("SpeedCmd");
-    c.ForceCmd = profile.Command("ForceCmd");
-    c.PlotCmd = profile.Command("PlotCmd");
-    c.CutCmd = profile.Command("CutCmd");
-    c.FeedCmd = profile.Command("FeedCmd");
-    c.NewFrame = profile.Command("NewFrame");
-    c.OffsetCmd = profile.Command("OffsetCmd");
     c.FinishCmd = profile.Command("FinishCmd");
 
     m_SetSpeed = static_cast<uint32_t>(profile.Integer("SetSpeed", 1));

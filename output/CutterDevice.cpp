@@ -437,30 +437,10 @@ bool CCutterDevice::Load(const char* deviceName)
     m_sectionName = profile.Section();
 
     CutterCommands& c = m_commands;
-    c.RSCMD = profile.Command("RSCMD");
+    ReadCommonCommands(profile, c);
     // Every coordinate is divided by the step: none of 0 or below, and none so small or large
     // that a page's steps leave the plotter's integers.
     m_RS = profile.Number("RS", 0.025f, kSmallestStep, kLargestStep);
-    c.InitCmd = profile.Command("InitCmd");
-    c.RelativeCmd = profile.Command("RelativeCmd");
-    c.AbsCmd = profile.Command("AbsCmd");
-    c.SubJoin = profile.Command("SubJoin");
-    c.HomeCmd = profile.Command("HomeCmd");
-    c.MoveTo = profile.Command("MoveTo");
-    c.LineTo = profile.Command("LineTo");
-    c.LineToEx = profile.Command("LineToEx");
-    c.RMoveTo = profile.Command("RMoveTo");
-    c.RLineTo = profile.Command("RLineTo");
-    c.RLineToEx = profile.Command("RLineToEx");
-    c.PenUp = profile.Command("PenUp");
-    c.PenDown = profile.Command("PenDown");
-    c.SpeedCmd = profile.Command("SPEEDCMD");
-    c.ForceCmd = profile.Command("ForceCmd");
-    c.PlotCmd = profile.Command("PlotCmd");
-    c.CutCmd = profile.Command("CutCmd");
-    c.FeedCmd = profile.Command("FeedCmd");
-    c.NewFrame = profile.Command("NewFrame");
-    c.OffsetCmd = profile.Command("OffsetCmd");
 
     m_SetSpeed = profile.Integer("SetSpeed", 1);
     m_DefaultSpeed = profile.Unsigned16("DefaultSpeed", 40);

@@ -1,10 +1,10 @@
 #include "output/DeviceProfile.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/IniDocument.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -12,48 +12,6 @@ namespace {
 bool IsBlank(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
-}
-
-// The whole text as a whole number, in the forms the settings store reads (decimal, or 0x, 0o,
-// 0b with a sign before), blanks around it allowed; false for anything else. Values far beyond
-// 32 bits stop growing, so that they stay out of every range.
-bool ParseWhole(const std::string& text, long long& value)
-{
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    unsigned base = 10;
-    if (i + 1 < text.size() && text[i] == '0') {
-        const char p = static_cast<char>(text[i + 1] | 0x20);
-        base = p == 'x' ? 16 : p == 'o' ? 8 : p == 'b' ? 2 : 10;
-        if (base != 10)
-            i += 2;
-    }
-    constexpr unsigned long long kBeyond = 1ULL << 40;
-    unsigned long long magnitude = 0;
-    size_t digits = 0;
-    for (; i < text.size(); ++i, ++digits) {
-        const char c = static_cast<char>(text[i] | 0x20);
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else
-            break;
-        if (digit >= base)
-            break;
-        magnitude = std::min(magnitude * base + digit, kBeyond);
-    }
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    if (digits == 0 || i != text.size())
-        return false;
-    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    return true;
 }
 
 // The whole text as a number, blanks around it allowed.
@@ -125,7 +83,7 @@ int DeviceProfileReader::Integer(const char* key, int defaultValue, int lowest, 
     if (!Stored(key, text))
         return defaultValue;
     long long value = 0;
-    if (!ParseWhole(text, value) || value < lowest || value > highest) {
+    if (!ParseWholeProfileInt(text, value) || value < lowest || value > highest) {
         std::string range = "a whole number";
         if (lowest != INT_MIN || highest != INT_MAX)
             range += " from " + std::to_string(lowest) + " to " + std::to_string(highest);
@@ -169,7 +127,7 @@ uint16_t DeviceProfileReader::RangeMaximum(const char* key)
     const size_t comma = text.find(',');
     const std::string number = comma == std::string::npos ? text : text.substr(comma + 1);
     long long value = 0;
-    if (!ParseWhole(number, value) || value < 0 || value > UINT16_MAX) {
+    if (!ParseWholeProfileInt(number, value) || value < 0 || value > UINT16_MAX) {
         Refuse(key, text, "a range \"low,high\" whose high end is a whole number from 0 to 65535");
         return 0;
     }

@@ -53,3 +53,30 @@ private:
     std::string m_section;
     std::string m_error;
 };
+
+// The command strings every device profile has, into the driver's fields of the same names.
+template <class Commands> void ReadCommonCommands(const DeviceProfileReader& profile, Commands& c)
+{
+    c.RSCMD = profile.Command("RSCMD");
+    c.InitCmd = profile.Command("InitCmd");
+    c.RelativeCmd = profile.Command("RelativeCmd");
+    c.AbsCmd = profile.Command("AbsCmd");
+    c.SubJoin = profile.Command("SubJoin");
+    c.HomeCmd = profile.Command("HomeCmd");
+    c.MoveTo = profile.Command("MoveTo");
+    c.LineTo = profile.Command("LineTo");
+    c.LineToEx = profile.Command("LineToEx");
+    c.RMoveTo = profile.Command("RMoveTo");
+    c.RLineTo = profile.Command("RLineTo");
+    c.RLineToEx = profile.Command("RLineToEx");
+    c.PenUp = profile.Command("PenUp");
+    c.PenDown = profile.Command("PenDown");
+    // Names compare without regard to case: "SPEEDCMD" is the same key.
+    c.SpeedCmd = profile.Command("SpeedCmd");
+    c.ForceCmd = profile.Command("ForceCmd");
+    c.PlotCmd = profile.Command("PlotCmd");
+    c.CutCmd = profile.Command("CutCmd");
+    c.FeedCmd = profile.Command("FeedCmd");
+    c.NewFrame = profile.Command("NewFrame");
+    c.OffsetCmd = profile.Command("OffsetCmd");
+}
