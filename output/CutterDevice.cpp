@@ -463,7 +463,9 @@ bool CCutterDevice::Load(const char* deviceName)
 
 bool CCutterDevice::Save()
 {
-    if (m_deviceName.empty())
+    // A refused profile stays as the user wrote it, to be mended there: the defaults standing
+    // in for its bad values must not overwrite them.
+    if (m_deviceName.empty() || !m_profileError.empty())
         return false;
     CIniFile& ini = g_CuttersIni;
     m_sectionName = ini.ReadString(DeviceListSection, m_deviceName);

@@ -133,7 +133,7 @@ public:
     // (a name missing from [CutterDevices] gives every key its default). A value out of range
     // refuses the profile: Load returns false, ProfileError names the key, and Start sends
     // nothing until a good profile is loaded. Save writes the values the cut bar changes; false
-    // when there is no device or the file cannot be written.
+    // when there is no device, the profile was refused or the file cannot be written.
     bool Load(const char* deviceName = nullptr);
     const std::string& ProfileError() const { return m_profileError; }
     bool Save();

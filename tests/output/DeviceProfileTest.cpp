@@ -86,6 +86,10 @@ TEST(DeviceProfile, CutterValuesOutOfRangeRefuseTheProfileAndNameTheKey)
         EXPECT_EQ(driver.Start(nullptr, options), 0);
         EXPECT_EQ(driver.ErrorText(), error);
         EXPECT_FALSE(std::filesystem::exists(out));
+        // The profile stays as written, for the user to mend.
+        const std::string written = SettingsFolders::ReadText(folders.Home() + "Cutters.INI");
+        EXPECT_FALSE(driver.Save());
+        EXPECT_EQ(SettingsFolders::ReadText(folders.Home() + "Cutters.INI"), written);
         // A good profile loaded after it is used again.
         SettingsFolders::WriteText(folders.Home() + "Cutters.INI",
             std::string("[CutterDevices]\nPlotter=P\n[P]\n") + kCutterProfile);
@@ -164,6 +168,9 @@ TEST(DeviceProfile, TheCutBarSaysWhichKeyOfAPlotterIsWrong)
         ASSERT_EQ(boxes.Shown().size(), 2u);
         EXPECT_NE(boxes.Shown()[1].text.find(" RS=0"), std::string::npos) << boxes.Shown()[1].text;
         EXPECT_FALSE(std::filesystem::exists(out));
+        // The plotter's profile is left for the user to mend, whatever the bar shows.
+        const std::string cutters = SettingsFolders::ReadText(folders.Home() + "Cutters.INI");
+        EXPECT_NE(cutters.find(std::string("[B]\nRS=0\n") + kCutterProfile), std::string::npos) << cutters;
     }
     CPort::SetSaveFileAsker(std::move(previous));
     g_CutInfo = CCutInfo();
