@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "model/PolygonBuilders.h"
+#include "model/SegArray.h"
 #include "output/CarveDevice.h"
+#include "output/CarveDlg.h"
 #include "output/CutBar.h"
 #include "output/CutFrame.h"
 #include "output/CutInfo.h"
 #include "output/CutView.h"
 #include "output/CutterDevice.h"
 #include "output/Port.h"
+#include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsFixture.h"
 
@@ -175,4 +179,34 @@ TEST(DeviceProfile, TheCutBarSaysWhichKeyOfAPlotterIsWrong)
     CPort::SetSaveFileAsker(std::move(previous));
     g_CutInfo = CCutInfo();
     g_CutterDevice.Load("");
+}
+
+// The engraver's road: OK with a refused profile says which key and carves nothing; the
+// dialog stays open for another choice.
+TEST(DeviceProfile, CarveOutSaysWhichKeyOfAnEngraverIsWrong)
+{
+    SettingsFolders folders;
+    SettingsFolders::WriteText(folders.Home() + "Carves.INI",
+        "[CarveDevices]\nBad=B\n[B]\nSoftWareResRes=0\nInitCmd=IN;\nMoveTo=PU%d,%d;\nLineTo=PD%d,%d;\n");
+    const std::string out = folders.Home() + "carve.plt";
+    CPort::SaveFileAsker previous = CPort::SetSaveFileAsker([&out](const std::string&, std::string& path) {
+        path = out;
+        return true;
+    });
+    CSegArray segs;
+    segs.Add(MakeRectangleGlyph(0, 0, 3, 3).release());
+    CCarveDlg dlg(&segs, 10, 10);
+    MessageBoxCapture boxes;
+    DialogScriptScope scope([](QDialog& shown) {
+        auto& carve = static_cast<CCarveDlg&>(shown);
+        carve.PortList()->setCurrentIndex(carve.PortList()->findText("File"));
+        carve.OkButton()->click();
+        return shown.result();
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(" SoftWareResRes=0"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    CPort::SetSaveFileAsker(std::move(previous));
+    segs.DeleteAll();
 }
