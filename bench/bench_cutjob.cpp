@@ -1,6 +1,7 @@
-// Speed of the cut bar's Cut: the cut view's job clipped to the paper, scaled to plotter steps
-// and sent outline by outline through the cutter driver into an HP-GL file, next to writing
-// the same bytes to a file, which is what the disk alone allows.
+// Speed of the cut bar's Cut: the cut view's job clipped to the paper, scaled to plotter steps,
+// sorted by top edge (rows of letters, so most edges tie) and sent outline by outline through
+// the cutter driver into an HP-GL file, next to writing the same bytes to a file, which is what
+// the disk alone allows. Three sizes show how the Cut grows with the job.
 //
 // Each iteration runs the Cut and then the plain write of its bytes, so that both see the same
 // load; the counters give the medians of both and their ratio. Run with
@@ -158,7 +159,7 @@ void BM_CutJob(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CutJob)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutJob)->Arg(1000)->Arg(10000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

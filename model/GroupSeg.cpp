@@ -1,6 +1,7 @@
 #include "model/GroupSeg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -126,23 +127,75 @@ CSeg* CGroupSeg::GetChild(int index) const
 
 void CGroupSeg::SortChildrenByEdge(bool top)
 {
-    auto edge = [&](int i) {
+    const int n = m_children.GetSize();
+    if (n < 2)
+        return;
+    std::vector<float> edges(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
         const CSeg* seg = m_children.GetAt(i);
-        return top ? seg->m_box.top : seg->m_box.left;
+        edges[static_cast<size_t>(i)] = top ? seg->m_box.top : seg->m_box.left;
+        // An edge that is not a number is never "greater": the selection below is the only
+        // rule that says where such a child goes.
+        if (std::isnan(edges[static_cast<size_t>(i)])) {
+            SelectionSortByEdge(edges);
+            return;
+        }
+    }
+    // The same selection of the first greatest edge and the same swaps, with the greatest of
+    // the front part kept in a tournament tree: log n per step instead of n, and exactly the
+    // order of equal edges the plain selection gives (jobs of letters in rows have thousands).
+    size_t leaves = 1;
+    while (leaves < static_cast<size_t>(n))
+        leaves *= 2;
+    // Each node: the position of the first greatest edge below it, -1 for none.
+    std::vector<int> winner(2 * leaves, -1);
+    auto play = [&](int a, int b) {
+        if (a < 0)
+            return b;
+        if (b < 0)
+            return a;
+        // The later one wins only with a strictly greater edge.
+        return edges[static_cast<size_t>(b)] > edges[static_cast<size_t>(a)] ? b : a;
     };
+    for (int i = 0; i < n; ++i)
+        winner[leaves + static_cast<size_t>(i)] = i;
+    for (size_t node = leaves - 1; node >= 1; --node)
+        winner[node] = play(winner[2 * node], winner[2 * node + 1]);
+    auto replay = [&](size_t leaf) {
+        for (size_t node = (leaves + leaf) / 2; node >= 1; node /= 2)
+            winner[node] = play(winner[2 * node], winner[2 * node + 1]);
+    };
+    for (int last = n - 1; last >= 1; --last) {
+        const int best = winner[1];
+        if (best != last) {
+            CSeg* moved = m_children.GetAt(best);
+            m_children.SetAt(best, m_children.GetAt(last));
+            m_children.SetAt(last, moved);
+            std::swap(edges[static_cast<size_t>(best)], edges[static_cast<size_t>(last)]);
+            replay(static_cast<size_t>(best));
+        }
+        // The greatest is in place; the front part shrinks.
+        winner[leaves + static_cast<size_t>(last)] = -1;
+        replay(static_cast<size_t>(last));
+    }
+}
+
+void CGroupSeg::SelectionSortByEdge(std::vector<float>& edges)
+{
     for (int last = m_children.GetSize() - 1; last >= 1; --last) {
         int best = 0;
-        float bestEdge = edge(0);
+        float bestEdge = edges[0];
         for (int i = 1; i <= last; ++i) {
-            if (edge(i) > bestEdge) {
+            if (edges[static_cast<size_t>(i)] > bestEdge) {
                 best = i;
-                bestEdge = edge(i);
+                bestEdge = edges[static_cast<size_t>(i)];
             }
         }
         if (best != last) {
             CSeg* moved = m_children.GetAt(best);
             m_children.SetAt(best, m_children.GetAt(last));
             m_children.SetAt(last, moved);
+            std::swap(edges[static_cast<size_t>(best)], edges[static_cast<size_t>(last)]);
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/Seg.h"
 #include "model/SegArray.h"
@@ -89,6 +90,8 @@ public:
 
 private:
     void SortChildrenByEdge(bool top);
+    // The plain selection, for edges that are not all numbers; edges follow the children.
+    void SelectionSortByEdge(std::vector<float>& edges);
     // Widens the box by a child's box mapped through the group matrix.
     void WidenBoxByChild(const CSeg& child, bool first);
 };

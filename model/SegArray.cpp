@@ -435,7 +435,7 @@ bool CSegArray::ApplyMatrix(const CMatrix& matrix, bool skipOffPage)
     return true;
 }
 
-std::unique_ptr<CGroupSeg> CSegArray::ClipToRect(const CFloatRect& rect) const
+std::unique_ptr<CGroupSeg> CSegArray::ClipToRect(const CFloatRect& rect, const CrossingCut& crossing) const
 {
     auto group = std::make_unique<CGroupSeg>();
     for (CSeg* seg : m_segs) {
@@ -452,6 +452,8 @@ std::unique_ptr<CGroupSeg> CSegArray::ClipToRect(const CFloatRect& rect) const
             std::unique_ptr<CSeg> piece;
             if (inside)
                 piece = glyph->Clone();
+            else if (crossing)
+                piece = crossing(*glyph, rect);
             else
                 piece = ClipGlyphToRect(glyph, rect.left, rect.top, rect.right, rect.bottom);
             if (piece)
@@ -461,7 +463,7 @@ std::unique_ptr<CGroupSeg> CSegArray::ClipToRect(const CFloatRect& rect) const
             // The children lie in the group's own coordinates; the rectangle is on the page.
             if (!inner->m_matrix.IsIdentity())
                 inner->ApplyMatrix(CMatrix());
-            std::unique_ptr<CGroupSeg> clipped = inner->m_children.ClipToRect(rect);
+            std::unique_ptr<CGroupSeg> clipped = inner->m_children.ClipToRect(rect, crossing);
             if (clipped && clipped->GetChildCount() > 0)
                 group->AddChild(std::move(clipped));
         }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 
 class CSeg;
 class CGroupSeg;
+class CGlyphSeg;
 class FileStream;
 
 // The first byte and the end byte of a record buffer.
@@ -124,8 +126,11 @@ public:
     // A new group of what of the list's Glyph blocks (and groups, recursively) lies on the
     // rectangle: whole copies of blocks inside it, clipped outlines of blocks crossing it. None
     // when nothing meets it. Glyph blocks that meet the rectangle get their matrices committed,
-    // and groups that meet it their matrices pushed down (the page geometry stays).
-    std::unique_ptr<CGroupSeg> ClipToRect(const CFloatRect& rect) const;
+    // and groups that meet it their matrices pushed down (the page geometry stays). A Glyph
+    // block crossing the rectangle's edge is cut by crossing when one is given (its block of
+    // what lies inside, or none), else into the open pieces of ClipGlyphToRect.
+    using CrossingCut = std::function<std::unique_ptr<CSeg>(CGlyphSeg& glyph, const CFloatRect& rect)>;
+    std::unique_ptr<CGroupSeg> ClipToRect(const CFloatRect& rect, const CrossingCut& crossing = {}) const;
     // Every colour value the blocks use, once, as decimal text.
     void RegisterColors(std::vector<std::string>& colors) const;
     void GetTextLines(std::string& text) const;

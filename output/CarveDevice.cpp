@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "output/CutterDevice.h"
+#include "output/DeviceProfile.h"
 #include "output/Port.h"
 #include "platform/Bitmap.h"
 
@@ -13,17 +14,12 @@ namespace {
 constexpr const char* DeviceListSection = "CarveDevices";
 constexpr float kDefaultPixelSize = 0.1f;
 constexpr float kDefaultStepSize = 0.0254f;
+// The pixel and step sizes (millimetres) a profile may give.
+constexpr float kSmallestPixel = 0.01f;
+constexpr float kSmallestStep = 0.001f;
+constexpr float kLargestSize = 100.0f;
 // Commands of a row go out together; a row with very many runs goes out in pieces of this size.
 constexpr size_t kPendingLimit = 16 * 1024;
-
-// The number after the comma of "low,high"; 0 without one.
-uint16_t RangeMaximum(const std::string& text)
-{
-    const size_t comma = text.find(',');
-    if (comma == std::string::npos)
-        return 0;
-    return static_cast<uint16_t>(std::atoi(text.c_str() + comma + 1));
-}
 
 } // namespace
 
@@ -38,60 +34,32 @@ std::vector<std::string> CCarveDevice::GetDeviceNames() const
     return m_Ini.GetKeyNames(DeviceListSection);
 }
 
-void CCarveDevice::Load(const char* deviceName)
+bool CCarveDevice::Load(const char* deviceName)
 {
     if (deviceName)
         m_deviceName = deviceName;
-    const CIniFile& ini = m_Ini;
-    m_sectionName = m_deviceName.empty() ? std::string() : ini.ReadString(DeviceListSection, m_deviceName);
-    const std::string& section = m_sectionName;
-    // Without a section every key takes its default.
-    auto command = [&](const char* key) {
-        return section.empty() ? std::string() : ini.GetCommandString(section, key);
-    };
-    auto integer = [&](const char* key, int value) {
-        return section.empty() ? value : ini.GetInt(section, key, value);
-    };
-    auto number = [&](const char* key, float value) {
-        return section.empty() ? value : ini.GetFloat(section, key, value);
-    };
-    auto text
-        = [&](const char* key) { return section.empty() ? std::string() : ini.GetString(section, key); };
+    DeviceProfileReader profile(m_Ini, DeviceListSection, m_deviceName);
+    m_sectionName = profile.Section();
 
     CarveCommands& c = m_commands;
-    c.RSCMD = command("RSCMD");
-    m_MachineRes = number("MachineRes", kDefaultPixelSize);
-    m_SoftWareResRes = number("SoftWareResRes", kDefaultStepSize);
-    m_SWAPXY = static_cast<uint32_t>(integer("SWAPXY", 0));
-    m_Origin = static_cast<uint32_t>(integer("Origin", 0));
-    c.InitCmd = command("InitCmd");
-    c.RelativeCmd = command("RelativeCmd");
-    c.AbsCmd = command("AbsCmd");
-    c.SubJoin = command("SubJoin");
-    c.HomeCmd = command("HomeCmd");
-    c.MoveTo = command("MoveTo");
-    c.LineTo = command("LineTo");
-    c.LineToEx = command("LineToEx");
-    c.RMoveTo = command("RMoveTo");
-    c.RLineTo = command("RLineTo");
-    c.RLineToEx = command("RLineToEx");
-    c.PenUp = command("PenUp");
-    c.PenDown = command("PenDown");
-    c.SpeedCmd = command("SpeedCmd");
-    c.ForceCmd = command("ForceCmd");
-    c.PlotCmd = command("PlotCmd");
-    c.CutCmd = command("CutCmd");
-    c.FeedCmd = command("FeedCmd");
-    c.NewFrame = command("NewFrame");
-    c.OffsetCmd = command("OffsetCmd");
-    c.FinishCmd = command("FinishCmd");
+    ReadCommonCommands(profile, c);
+    // The page is rasterised at the pixel size and sent in steps of the step size: sizes so
+    // small would ask for a raster or coordinates no machine holds. A pixel size of 0 asks for
+    // the usual one.
+    m_MachineRes = profile.Number("MachineRes", kDefaultPixelSize, kSmallestPixel, kLargestSize, true);
+    m_SoftWareResRes = profile.Number("SoftWareResRes", kDefaultStepSize, kSmallestStep, kLargestSize);
+    m_SWAPXY = static_cast<uint32_t>(profile.Integer("SWAPXY", 0));
+    m_Origin = static_cast<uint32_t>(profile.Integer("Origin", 0));
+    c.FinishCmd = profile.Command("FinishCmd");
 
-    m_SetSpeed = static_cast<uint32_t>(integer("SetSpeed", 1));
-    m_DefaultSpeed = static_cast<uint16_t>(integer("DefaultSpeed", 40));
-    m_speedMaximum = RangeMaximum(text("SpeedRanger"));
-    m_SetForce = static_cast<uint32_t>(integer("SetForce", 0));
-    m_DefaultForce = static_cast<uint16_t>(integer("DefaultForce", 80));
-    m_forceMaximum = RangeMaximum(text("ForceRanger"));
+    m_SetSpeed = static_cast<uint32_t>(profile.Integer("SetSpeed", 1));
+    m_DefaultSpeed = profile.Unsigned16("DefaultSpeed", 40);
+    m_speedMaximum = profile.RangeMaximum("SpeedRanger");
+    m_SetForce = static_cast<uint32_t>(profile.Integer("SetForce", 0));
+    m_DefaultForce = profile.Unsigned16("DefaultForce", 80);
+    m_forceMaximum = profile.RangeMaximum("ForceRanger");
+    m_profileError = profile.Error();
+    return profile.Ok();
 }
 
 float CCarveDevice::PixelSize() const
@@ -106,11 +74,15 @@ float CCarveDevice::StepSize() const
 
 bool CCarveDevice::Open(const char* deviceName, CPort* port, QWidget* owner, int* stopFlag)
 {
-    Load(deviceName);
+    m_pending.clear();
+    // A refused profile sends nothing: without a port every command is dropped.
+    if (!Load(deviceName)) {
+        m_pPort = nullptr;
+        return false;
+    }
     m_pPort = port;
     m_pOwner = owner;
     m_pStop = stopFlag;
-    m_pending.clear();
     // The owner's events go on during every write, and its stop reaches the port's write loop.
     // A port that cannot be opened sets the flag: the job then sends nothing.
     if (m_pPort)

@@ -34,12 +34,15 @@ public:
     // The keys of [CarveDevices] in file order: the engravers the dialog lists.
     std::vector<std::string> GetDeviceNames() const;
     // Takes a new device name when one is given and reads its section (a name missing from
-    // [CarveDevices] gives every key its default).
-    void Load(const char* deviceName = nullptr);
+    // [CarveDevices] gives every key its default). A value out of range refuses the profile:
+    // false, and ProfileError names the key.
+    bool Load(const char* deviceName = nullptr);
+    const std::string& ProfileError() const { return m_profileError; }
 
     // A job: Open loads the device, opens the port with the owner's events and the stop flag
     // (a port that cannot be opened sets the flag, so the job sends nothing) and sends the
-    // begin string. Finish sends the finish command, also after a stop, and closes the port.
+    // begin string. A refused profile opens nothing and sends nothing: false. Finish sends the finish
+    // command, also after a stop, and closes the port.
     bool Open(const char* deviceName, CPort* port, QWidget* owner, int* stopFlag);
     bool Begin();
     void MoveTo(int x, int y);
@@ -76,6 +79,7 @@ private:
     // After a stop: makes the port take the finish command.
     void ResumeForFinish();
 
+    std::string m_profileError;
     CPort* m_pPort = nullptr;
     QWidget* m_pOwner = nullptr;
     int* m_pStop = nullptr;

@@ -170,7 +170,11 @@ void CCarveDlg::OnOK()
     }
     const std::string device = m_pDevices->currentText().toStdString();
     m_Ini.WriteString(InfoSection, "Device", device);
-    m_Device.Load(device.c_str());
+    // A profile with a value out of range carves nothing; the dialog stays for another choice.
+    if (!m_Device.Load(device.c_str())) {
+        ShowMessageBox("error", m_Device.ProfileError(), MB_ICON_STOP);
+        return;
+    }
     m_pCancel->setEnabled(false);
     m_pOk->setText(QStringLiteral("终止"));
     repaint();
@@ -288,7 +292,11 @@ void CCarveDlg::CarveOut()
     m_pProgress->show();
     m_idle = 0;
     const CMatrix toDevice = CarveOutputMatrix(m_Device, raster.Width(), raster.Height());
-    m_Device.Open(nullptr, &m_Port, this, &m_idle);
+    if (!m_Device.Open(nullptr, &m_Port, this, &m_idle)) {
+        m_pProgress->hide();
+        ShowMessageBox("error", m_Device.ProfileError(), MB_ICON_STOP);
+        return;
+    }
     // Events go on between rows whatever the port does, so that Stop is heard even when
     // nothing is sent.
     CarveRows(BitmapRaster(raster), toDevice, m_Device, [this](int row) {

@@ -223,7 +223,9 @@ void CCutBar::InitControls()
 void CCutBar::OnDeviceChanged()
 {
     const std::string name = m_pDevices->currentText().left(79).toStdString();
-    g_CutterDevice.Load(name.c_str());
+    // A profile with a value out of range is refused now, before any job goes out with it.
+    if (!g_CutterDevice.Load(name.c_str()))
+        ShowMessageBox("Cutter", g_CutterDevice.ProfileError(), MB_ICON_STOP);
     g_CuttersIni.WriteString(InfoSection, "Device", name);
     UpdateFromDevice();
 }
@@ -336,13 +338,13 @@ void CCutBar::SetStatus(CCuttingDlg& dialog, const QString& text)
 
 void CCutBar::ReportPortFailure(const QString& action)
 {
-    const CPort& port = g_CutterDevice.Port();
+    // The port's error, or the refused profile's.
+    const std::string& error = g_CutterDevice.ErrorText();
     // The user who cancelled the file choice knows why nothing was sent.
-    if (port.ErrorText().empty())
+    if (error.empty())
         return;
-    m_lastStatus = action + QStringLiteral(": ") + QString::fromStdString(port.ErrorText());
-    ShowMessageBox(
-        action.toStdString(), "Nothing more was sent to the cutter.\n" + port.ErrorText(), MB_ICON_STOP);
+    m_lastStatus = action + QStringLiteral(": ") + QString::fromStdString(error);
+    ShowMessageBox(action.toStdString(), "Nothing more was sent to the cutter.\n" + error, MB_ICON_STOP);
 }
 
 void CCutBar::FocusExit()
@@ -376,7 +378,7 @@ void CCutBar::OnGoCut()
     SetStatus(*dialog, QStringLiteral("Clip Out Data"));
 
     CCUTView* view = m_frame ? m_frame->GetCutView() : nullptr;
-    std::unique_ptr<CGroupSeg> job = view ? view->m_job.ClipToRect(g_CutInfo.PaperRect) : nullptr;
+    std::unique_ptr<CGroupSeg> job = view ? view->CutJobToRect(g_CutInfo.PaperRect) : nullptr;
     if (!job || job->GetChildCount() == 0) {
         SetStatus(*dialog, QStringLiteral(" Out Data Processed!"));
         dialog.reset();

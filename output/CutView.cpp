@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/RulerManager.h"
 #include "model/AuxObject.h"
+#include "model/GlyphClip.h"
 #include "model/GroupSeg.h"
 #include "model/Helpers.h"
+#include "model/PolygonBuilders.h"
 #include "model/Seg.h"
 #include "output/CutFrame.h"
 #include "output/CutInfo.h"
@@ -45,13 +48,29 @@ CMatrix Translation(float dx, float dy)
 
 } // namespace
 
-std::unique_ptr<CGroupSeg> CutFigureByRect(CGroupSeg* group, float left, float top, float right, float bottom)
+std::unique_ptr<CSeg> CFigureCutByLibrary::operator()(CGlyphSeg& glyph, const CFloatRect& rect)
+{
+    if (m_state == 0)
+        m_state = m_weld.Load(CQUORVINXView::s_weldLibraryFile) && m_weld.dllFigureCut ? 1 : -1;
+    if (m_state < 0)
+        return ClipGlyphToRect(&glyph, rect.left, rect.top, rect.right, rect.bottom);
+    if (!m_rectGlyph || !(m_rect == rect)) {
+        m_rect = rect;
+        m_rectGlyph = MakeRectangleGlyph(rect.left, rect.top, rect.right, rect.bottom);
+    }
+    // Mode 0: the part of the glyph inside the rectangle.
+    return m_weld.FigureCut(glyph, *m_rectGlyph, 0);
+}
+
+std::unique_ptr<CGroupSeg> CutFigureByRect(
+    CFigureCutByLibrary& cut, CGroupSeg* group, float left, float top, float right, float bottom)
 {
     if (!group || group->GetChildCount() == 0)
         return nullptr;
-    std::unique_ptr<CGroupSeg> clipped = group->m_children.ClipToRect(CFloatRect(left, top, right, bottom));
+    std::unique_ptr<CGroupSeg> pieces
+        = group->m_children.ClipToRect(CFloatRect(left, top, right, bottom), std::ref(cut));
     // Nothing inside still gives a result: an empty group, as the library's cut would.
-    return clipped ? std::move(clipped) : std::make_unique<CGroupSeg>();
+    return pieces ? std::move(pieces) : std::make_unique<CGroupSeg>();
 }
 
 CCUTView::CCUTView(QWidget* parent)
@@ -174,6 +193,7 @@ void CCUTView::BuildJob()
         return;
     const CPageInfo& page = document->GetPageInfo();
     std::unique_ptr<CGroupSeg> collect = CollectDocument(*document, filter);
+    CFigureCutByLibrary cut;
     if (collect->GetChildCount() > 0) {
         CAuxObjArray& areas = document->GetOutAreaList();
         if (areas.GetSize() > 0) {
@@ -185,16 +205,17 @@ void CCUTView::BuildJob()
                 CFloatRect r = area->m_rect;
                 r.Normalize();
                 std::unique_ptr<CGroupSeg> pieces
-                    = CutFigureByRect(collect.get(), r.left, r.top, r.right, r.bottom);
+                    = CutFigureByRect(cut, collect.get(), r.left, r.top, r.right, r.bottom);
                 filled = true;
                 TakeMembers(std::move(pieces));
             }
             if (!filled)
                 m_buildMessage = "No output area is filled: the job is empty.";
         } else {
-            TakeMembers(CutFigureByRect(collect.get(), 0, 0, page.m_width, page.m_height));
+            TakeMembers(CutFigureByRect(cut, collect.get(), 0, 0, page.m_width, page.m_height));
         }
     }
+    NoteMissingLibrary(cut);
     PlaceJob();
 }
 
@@ -210,7 +231,8 @@ void CCUTView::ApplyToJob(const CMatrix& matrix, bool skipOffPage)
     m_pageFrame = MappedBounds(matrix, m_pageFrame);
 }
 
-std::unique_ptr<CGroupSeg> CCUTView::ClipAreaToGroup(const CFloatRect& rect, int32_t filter)
+std::unique_ptr<CGroupSeg> CCUTView::ClipAreaToGroup(
+    const CFloatRect& rect, int32_t filter, CFigureCutByLibrary& cut)
 {
     CQUORVINXDoc* document = SourceDocument();
     if (!document)
@@ -224,9 +246,21 @@ std::unique_ptr<CGroupSeg> CCUTView::ClipAreaToGroup(const CFloatRect& rect, int
         if (std::unique_ptr<CSeg> item = ConvertForJob(seg, filter))
             collected.Add(item.release());
     }
-    std::unique_ptr<CGroupSeg> clipped = collected.ClipToRect(rect);
+    std::unique_ptr<CGroupSeg> clipped = collected.ClipToRect(rect, std::ref(cut));
     collected.DeleteAll();
     return clipped;
+}
+
+std::unique_ptr<CGroupSeg> CCUTView::CutJobToRect(const CFloatRect& rect)
+{
+    CFigureCutByLibrary cut;
+    return m_job.ClipToRect(rect, std::ref(cut));
+}
+
+void CCUTView::NoteMissingLibrary(const CFigureCutByLibrary& cut)
+{
+    if (cut.LibraryMissing() && m_buildMessage.empty())
+        m_buildMessage = "Without the transform library, shapes crossing an edge are cut open along it.";
 }
 
 void CCUTView::RebuildFromAreas()
@@ -242,6 +276,7 @@ void CCUTView::RebuildFromAreas()
     g_CutInfo.PaperRect.MoveTo(0, 0);
     if (!document)
         return;
+    CFigureCutByLibrary cut;
     CAuxObjArray& areas = document->GetOutAreaList();
     if (areas.GetSize() > 0) {
         for (int i = 0; i < areas.GetSize(); ++i) {
@@ -250,7 +285,7 @@ void CCUTView::RebuildFromAreas()
                 continue;
             CFloatRect r = area->m_rect;
             r.Normalize();
-            if (std::unique_ptr<CGroupSeg> group = ClipAreaToGroup(r, filter))
+            if (std::unique_ptr<CGroupSeg> group = ClipAreaToGroup(r, filter, cut))
                 m_job.Add(group.release());
         }
         CFloatRect box;
@@ -261,8 +296,9 @@ void CCUTView::RebuildFromAreas()
                 m_job.ApplyMatrix(Translation(dx, dy), false);
         }
     } else {
-        TakeMembers(ClipAreaToGroup(CFloatRect(0, 0, pw, ph), filter));
+        TakeMembers(ClipAreaToGroup(CFloatRect(0, 0, pw, ph), filter, cut));
     }
+    NoteMissingLibrary(cut);
     PlaceJob();
 }
 

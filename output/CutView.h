@@ -14,6 +14,8 @@
 
 #include "app/DURVENView.h"
 #include "app/SegTracker.h"
+#include "model/GlyphSeg.h"
+#include "model/KestrelDll.h"
 #include "model/SegArray.h"
 
 class CCutFrame;
@@ -26,14 +28,29 @@ constexpr int kToolPaperRight = 32797;
 constexpr int kToolPaperTop = 32798;
 constexpr int kToolPaperBottom = 32799;
 
+// The cut of blocks crossing a rectangle's edge by the transform library's figure cut, which
+// keeps the part inside closed along the edge, so that it can be weeded. The library is loaded
+// at the first crossing block (its loader says so when it cannot be) and kept for the whole
+// cut; without it crossing blocks are clipped by the model into open pieces.
+class CFigureCutByLibrary {
+public:
+    // What of the glyph lies inside the rectangle: one block, or none.
+    std::unique_ptr<CSeg> operator()(CGlyphSeg& glyph, const CFloatRect& rect);
+    // True once a crossing block found the library missing.
+    bool LibraryMissing() const { return m_state < 0; }
+
+private:
+    CWeldDll m_weld;
+    int m_state = 0; // 0 not yet loaded, 1 loaded, -1 missing
+    CFloatRect m_rect;
+    std::unique_ptr<CGlyphSeg> m_rectGlyph;
+};
+
 // The group of what of the group's members lies inside the rectangle: members inside whole,
-// members crossing it clipped to it, members outside left out; none for a group without
-// members. The figure cut of the transform library would keep crossing outlines closed; the
-// model's own rectangle clipping used here keeps the parts of the outlines inside the
-// rectangle as open pieces, which cut the same lines on the plotter. The group's blocks may
-// get their matrices committed; the group is not otherwise changed.
+// members crossing it cut to it, members outside left out; none for a group without members.
+// The group's blocks may get their matrices committed; the group is not otherwise changed.
 std::unique_ptr<CGroupSeg> CutFigureByRect(
-    CGroupSeg* group, float left, float top, float right, float bottom);
+    CFigureCutByLibrary& cut, CGroupSeg* group, float left, float top, float right, float bottom);
 
 class CCUTView : public CDURVENView {
     Q_OBJECT
@@ -62,11 +79,16 @@ public:
     // The job from the document when the window opens: cut to the filled output areas or to
     // the page, then placed by MakeJobMatrix.
     void BuildJob();
-    // The job again from every output area (or the page) with the model's clipping.
+    // The job again from every output area, filled or not (or the page), each cut to it.
     void RebuildFromAreas();
-    // A group of the document's blocks meeting the rectangle, clipped to it; none when nothing
+    // A group of the document's blocks meeting the rectangle, cut to it; none when nothing
     // meets it.
-    std::unique_ptr<CGroupSeg> ClipAreaToGroup(const CFloatRect& rect, int32_t filter);
+    std::unique_ptr<CGroupSeg> ClipAreaToGroup(
+        const CFloatRect& rect, int32_t filter, CFigureCutByLibrary& cut);
+    // What of the job lies on the rectangle (the paper at Cut), crossing blocks cut closed
+    // along its edges: a new group, none when nothing meets it. The job's blocks may get their
+    // matrices committed.
+    std::unique_ptr<CGroupSeg> CutJobToRect(const CFloatRect& rect);
     // The placement of a new job: mirror, paper saving and zoom of the cutting options.
     CMatrix MakeJobMatrix();
 
@@ -116,6 +138,8 @@ private:
     CFloatRect Reference(CFloatRect* box);
     int32_t Filter() const;
     void CollectColors();
+    // The build's message when the library was missing for crossing blocks.
+    void NoteMissingLibrary(const CFigureCutByLibrary& cut);
 
     CQUORVINXDoc* m_source = nullptr;
     CCutFrame* m_frame = nullptr;

@@ -14,6 +14,7 @@
 #include "model/Bezier.h"
 #include "model/Helpers.h"
 #include "output/CutInfo.h"
+#include "output/DeviceProfile.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -368,18 +369,16 @@ constexpr const char* DeviceListSection = "CutterDevices";
 // Length correction factors outside this range are taken for mistakes.
 constexpr float kLowestRatio = 0.9f;
 constexpr float kHighestRatio = 1.1f;
-
-// "a,b" gives b; text without a comma is the number itself; empty text gives 0.
-uint16_t RangeMaximum(const std::string& text)
-{
-    const size_t comma = text.find(',');
-    const std::string number = comma == std::string::npos ? text : text.substr(comma + 1);
-    return static_cast<uint16_t>(std::atoi(number.c_str()));
-}
+// The step sizes, knife offsets and extra feeds (millimetres) a profile may give.
+constexpr float kSmallestStep = 0.001f;
+constexpr float kLargestStep = 10.0f;
+constexpr float kLargestKnifeOffset = 10.0f;
+constexpr int kLargestPageGap = 10000;
 
 float CheckedRatio(float ratio)
 {
-    return ratio < kLowestRatio || ratio > kHighestRatio ? 1.0f : ratio;
+    // Not a number counts as outside too.
+    return ratio >= kLowestRatio && ratio <= kHighestRatio ? ratio : 1.0f;
 }
 
 } // namespace
@@ -430,70 +429,43 @@ std::vector<std::string> CCutterDevice::GetDeviceNames()
     return g_CuttersIni.GetKeyNames(DeviceListSection);
 }
 
-void CCutterDevice::Load(const char* deviceName)
+bool CCutterDevice::Load(const char* deviceName)
 {
     if (deviceName)
         m_deviceName = deviceName;
-    const CIniFile& ini = g_CuttersIni;
-    m_sectionName = m_deviceName.empty() ? std::string() : ini.ReadString(DeviceListSection, m_deviceName);
-    const std::string& section = m_sectionName;
-    // Without a section every key takes its default.
-    auto command = [&](const char* key) {
-        return section.empty() ? std::string() : ini.GetCommandString(section, key);
-    };
-    auto integer = [&](const char* key, int value) {
-        return section.empty() ? value : ini.GetInt(section, key, value);
-    };
-    auto number = [&](const char* key, float value) {
-        return section.empty() ? value : ini.GetFloat(section, key, value);
-    };
-    auto text
-        = [&](const char* key) { return section.empty() ? std::string() : ini.GetString(section, key); };
+    DeviceProfileReader profile(g_CuttersIni, DeviceListSection, m_deviceName);
+    m_sectionName = profile.Section();
 
     CutterCommands& c = m_commands;
-    c.RSCMD = command("RSCMD");
-    m_RS = number("RS", 0.025f);
-    c.InitCmd = command("InitCmd");
-    c.RelativeCmd = command("RelativeCmd");
-    c.AbsCmd = command("AbsCmd");
-    c.SubJoin = command("SubJoin");
-    c.HomeCmd = command("HomeCmd");
-    c.MoveTo = command("MoveTo");
-    c.LineTo = command("LineTo");
-    c.LineToEx = command("LineToEx");
-    c.RMoveTo = command("RMoveTo");
-    c.RLineTo = command("RLineTo");
-    c.RLineToEx = command("RLineToEx");
-    c.PenUp = command("PenUp");
-    c.PenDown = command("PenDown");
-    c.SpeedCmd = command("SPEEDCMD");
-    c.ForceCmd = command("ForceCmd");
-    c.PlotCmd = command("PlotCmd");
-    c.CutCmd = command("CutCmd");
-    c.FeedCmd = command("FeedCmd");
-    c.NewFrame = command("NewFrame");
-    c.OffsetCmd = command("OffsetCmd");
+    ReadCommonCommands(profile, c);
+    // Every coordinate is divided by the step: none of 0 or below, and none so small or large
+    // that a page's steps leave the plotter's integers.
+    m_RS = profile.Number("RS", 0.025f, kSmallestStep, kLargestStep);
 
-    m_SetSpeed = integer("SetSpeed", 1);
-    m_DefaultSpeed = static_cast<uint16_t>(integer("DefaultSpeed", 40));
-    m_speedMaximum = RangeMaximum(text("SpeedRanger"));
-    m_SetForce = integer("SetForce", 0);
-    m_DefaultForce = static_cast<uint16_t>(integer("DefaultForce", 80));
-    m_forceMaximum = RangeMaximum(text("ForceRanger"));
-    m_HardOffset = integer("HardOffset", 1);
+    m_SetSpeed = profile.Integer("SetSpeed", 1);
+    m_DefaultSpeed = profile.Unsigned16("DefaultSpeed", 40);
+    m_speedMaximum = profile.RangeMaximum("SpeedRanger");
+    m_SetForce = profile.Integer("SetForce", 0);
+    m_DefaultForce = profile.Unsigned16("DefaultForce", 80);
+    m_forceMaximum = profile.RangeMaximum("ForceRanger");
+    m_HardOffset = profile.Integer("HardOffset", 1);
     // A plotter that turns its knife itself works as a pen only when it has a pen command.
-    m_PenMode = m_HardOffset == 0 || !c.PlotCmd.empty() ? integer("PenMode", 0) : 0;
-    m_Offset = number("Offset", 0.3f);
-    m_mmPAGEGAP = integer("mmPAGEGAP", 0);
-    m_OVERCUT = integer("OVERCUT", 0);
-    m_OutMethod = static_cast<uint16_t>(integer("OutMethod", 1));
-    m_RatioX = CheckedRatio(number("RatioX", 1.0f));
-    m_RatioY = CheckedRatio(number("RatioY", 1.0f));
+    m_PenMode = m_HardOffset == 0 || !c.PlotCmd.empty() ? profile.Integer("PenMode", 0) : 0;
+    m_Offset = profile.Number("Offset", 0.3f, 0, kLargestKnifeOffset);
+    m_mmPAGEGAP = profile.Integer("mmPAGEGAP", 0, 0, kLargestPageGap);
+    m_OVERCUT = profile.Integer("OVERCUT", 0);
+    m_OutMethod = profile.Unsigned16("OutMethod", 1);
+    m_RatioX = CheckedRatio(profile.NumberAsStored("RatioX", 1.0f));
+    m_RatioY = CheckedRatio(profile.NumberAsStored("RatioY", 1.0f));
+    m_profileError = profile.Error();
+    return profile.Ok();
 }
 
 bool CCutterDevice::Save()
 {
-    if (m_deviceName.empty())
+    // A refused profile stays as the user wrote it, to be mended there: the defaults standing
+    // in for its bad values must not overwrite them.
+    if (m_deviceName.empty() || !m_profileError.empty())
         return false;
     CIniFile& ini = g_CuttersIni;
     m_sectionName = ini.ReadString(DeviceListSection, m_deviceName);
@@ -523,6 +495,10 @@ int CCutterDevice::Start(QWidget* progressWindow, const CCutInfo& options)
     m_curveTolerance = options.CurveAccurate;
     m_cancel = 0;
     m_portWriter.Drop();
+    // A refused profile sends nothing at all: neither its commands nor its numbers can be
+    // trusted. ErrorText says which key.
+    if (!m_profileError.empty())
+        return 0;
     // A port that cannot be opened ends the job here: nothing is sent and the caller says why.
     if (!m_Port.Open(m_OutMethod, progressWindow, &m_cancel)) {
         m_Port.Close();

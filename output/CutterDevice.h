@@ -130,21 +130,27 @@ public:
     CPort& Port() { return m_Port; }
 
     // The plotter profile. Load takes a new device name when one is given and reads its section
-    // (a name missing from [CutterDevices] gives every key its default). Save writes the values
-    // the cut bar changes; false when there is no device or the file cannot be written.
-    void Load(const char* deviceName = nullptr);
+    // (a name missing from [CutterDevices] gives every key its default). A value out of range
+    // refuses the profile: Load returns false, ProfileError names the key, and Start sends
+    // nothing until a good profile is loaded. Save writes the values the cut bar changes; false
+    // when there is no device, the profile was refused or the file cannot be written.
+    bool Load(const char* deviceName = nullptr);
+    const std::string& ProfileError() const { return m_profileError; }
     bool Save();
     // The keys of [CutterDevices] in file order: the plotters the cut bar lists.
     static std::vector<std::string> GetDeviceNames();
 
     // A job: Start opens the port, sends the begin string, aligns the knife and lifts the tool
     // to home; EndJob moves the paper on (or home) and sends the end; End closes the port.
-    // Start returns 0 when the port cannot be opened (ErrorText says why; empty when the user
-    // cancelled the file choice): the job then sends nothing.
+    // Start returns 0 when the profile was refused or the port cannot be opened (ErrorText says
+    // why; empty when the user cancelled the file choice): the job then sends nothing.
     int Start(QWidget* progressWindow, const CCutInfo& options);
     int EndJob(const CCutInfo& options, int extent);
     void End();
-    const std::string& ErrorText() const { return m_Port.ErrorText(); }
+    const std::string& ErrorText() const
+    {
+        return m_profileError.empty() ? m_Port.ErrorText() : m_profileError;
+    }
 
     void SendInitCommands(const CCutInfo& options);
     int PenUpHome();
@@ -216,6 +222,9 @@ public:
     int32_t m_mmPAGEGAP = 0;
 
 private:
+    // Why the loaded profile was refused; empty when it was not.
+    std::string m_profileError;
+
     // Commands reach the port in pieces of some kilobytes: one system call per command would
     // cost more than the command. The port still takes each piece in chunks it can cancel.
     class PortWriter : public CutterPortWriter {

@@ -445,14 +445,27 @@ double ParseSettingNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-int ParseProfileInt(std::string_view text)
+namespace {
+
+// An integer in the private-profile forms from the start of the text: its magnitude modulo
+// 2^64 (whose low 32 bits are what the profile reader's 32-bit arithmetic gives), whether it
+// went beyond 40 bits, its digits and where they end.
+struct ProfileIntScan {
+    uint64_t magnitude = 0;
+    bool negative = false;
+    bool huge = false;
+    size_t digits = 0;
+    size_t end = 0;
+};
+
+ProfileIntScan ScanProfileInt(std::string_view text)
 {
+    ProfileIntScan scan;
     size_t i = 0;
     while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
         ++i;
-    bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+        scan.negative = text[i] == '-';
         ++i;
     }
     unsigned base = 10;
@@ -467,8 +480,7 @@ int ParseProfileInt(std::string_view text)
         if (base != 10)
             i += 2;
     }
-    uint32_t value = 0;
-    for (; i < text.size(); ++i) {
+    for (; i < text.size(); ++i, ++scan.digits) {
         char c = FoldCase(text[i]);
         unsigned digit;
         if (c >= '0' && c <= '9')
@@ -479,11 +491,36 @@ int ParseProfileInt(std::string_view text)
             break;
         if (digit >= base)
             break;
-        value = value * base + digit;
+        scan.magnitude = scan.magnitude * base + digit;
+        scan.huge = scan.huge || scan.magnitude >= (uint64_t { 1 } << 40);
     }
-    if (negative)
+    scan.end = i;
+    return scan;
+}
+
+} // namespace
+
+int ParseProfileInt(std::string_view text)
+{
+    const ProfileIntScan scan = ScanProfileInt(text);
+    uint32_t value = static_cast<uint32_t>(scan.magnitude);
+    if (scan.negative)
         value = 0u - value;
     return static_cast<int>(value);
+}
+
+bool ParseWholeProfileInt(std::string_view text, long long& value)
+{
+    const ProfileIntScan scan = ScanProfileInt(text);
+    size_t i = scan.end;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    if (scan.digits == 0 || i != text.size())
+        return false;
+    // Beyond 40 bits the value is out of every range a setting has; it stays there.
+    const long long magnitude = scan.huge ? (1LL << 40) : static_cast<long long>(scan.magnitude);
+    value = scan.negative ? -magnitude : magnitude;
+    return true;
 }
 
 namespace {

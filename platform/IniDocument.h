@@ -119,6 +119,10 @@ double ParseSettingNumber(std::string_view text);
 // decimal digits, or "0x" hexadecimal, "0o" octal, "0b" binary; the digits up to the first
 // that does not belong; wraps to 32 bits; 0 when there is no digit.
 int ParseProfileInt(std::string_view text);
+// The whole text, blanks around it allowed, as such an integer; false for text that holds
+// anything else. A value beyond 40 bits comes back as +-2^40 (out of every setting's range)
+// instead of wrapping.
+bool ParseWholeProfileInt(std::string_view text, long long& value);
 
 // Parsed INI files shared by every reader and writer in the program, keyed by path. Before each
 // use the file's identity (device, inode, size, modification time) is compared with what was

@@ -66,23 +66,34 @@ bool FlattenCubic(const Pt (&c)[4], int depth, cl::Path& path, Budget& budget)
     return FlattenCubic(first, depth + 1, path, budget) && FlattenCubic(second, depth + 1, path, budget);
 }
 
-// The glyph's subpaths as polygons (open ones closed by their chord).
-bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget)
+// The glyph's subpaths as polygons (open ones closed by their chord), or with open given, the
+// subpaths ending open as lines there.
+bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget, cl::Paths* open = nullptr)
 {
     cl::Path path;
     Pt current;
+    bool endsOpen = false;
     auto finish = [&]() {
-        if (path.size() >= 3)
+        if (open && endsOpen) {
+            if (path.size() >= 2)
+                open->push_back(std::move(path));
+        } else if (path.size() >= 3) {
             out.push_back(std::move(path));
+        }
         path.clear();
+        endsOpen = false;
     };
     const std::vector<Node>& n = glyph.nodes;
     for (size_t i = 0; i < n.size(); ++i) {
         if (!IsOnCurve(n[i].flag))
             continue;
         const Pt p { n[i].x, n[i].y };
-        if (n[i].flag & kStart) {
+        const bool start = (n[i].flag & kStart) != 0;
+        if (start)
             finish();
+        // The subpath's last on-curve point says whether it ends open.
+        endsOpen = (n[i].flag & kOpenEnd) != 0;
+        if (start) {
             cl::IntPoint q;
             if (!budget.Take() || !Grid(p.x, p.y, q))
                 return false;
@@ -141,6 +152,20 @@ Glyph ToGlyph(const cl::Paths& paths, const Glyph* like)
         g.nodes.push_back({ path[0].X / kScale, path[0].Y / kScale, uint8_t(0x41) });
     }
     return g;
+}
+
+// Lines appended to a glyph as open subpaths.
+void AppendLines(const cl::Paths& lines, Glyph& g)
+{
+    for (const cl::Path& line : lines) {
+        if (line.size() < 2)
+            continue;
+        for (size_t i = 0; i < line.size(); ++i)
+            g.nodes.push_back({ line[i].X / kScale, line[i].Y / kScale,
+                static_cast<uint8_t>(i == 0    ? kStart | kOnCurve
+                        : i + 1 == line.size() ? kOpenEnd | kOnCurve
+                                               : kOnCurve) });
+    }
 }
 
 // Each outer contour with its holes: the separate pieces of a result.
@@ -316,6 +341,56 @@ uint32_t Expand(uint32_t record, double thickness, double threshold, double angl
     }
 }
 
+// What of each glyph of a lies inside b, glyph by glyph so that overlapping glyphs stay apart:
+// its closed contours as the polygons inside, closed along b's outline where they cross it,
+// and its open subpaths (strokes, lines) as the pieces of line inside.
+uint32_t Inside(const SegRecordRef* a, const SegRecordRef* b)
+{
+    try {
+        std::vector<Glyph> ga, gb;
+        if (!ReadRef(a, ga) || !ReadRef(b, gb))
+            return 0;
+        Budget budget;
+        cl::Paths clip;
+        if (!Operand(gb, clip, budget))
+            return 0;
+        std::vector<Glyph> out;
+        for (const Glyph& g : ga) {
+            cl::Paths closed, open;
+            if (!Flatten(g, closed, budget, &open))
+                return 0;
+            Glyph piece = ToGlyph({}, &g);
+            if (!closed.empty()) {
+                // Read even-odd, as the program fills the glyph.
+                cl::Paths own, inside;
+                cl::Clipper clean;
+                clean.AddPaths(closed, cl::ptSubject, true);
+                clean.Execute(cl::ctUnion, own, cl::pftEvenOdd, cl::pftEvenOdd);
+                cl::Clipper c;
+                c.AddPaths(own, cl::ptSubject, true);
+                c.AddPaths(clip, cl::ptClip, true);
+                c.Execute(cl::ctIntersection, inside, cl::pftNonZero, cl::pftNonZero);
+                piece.nodes = ToGlyph(inside, &g).nodes;
+            }
+            if (!open.empty()) {
+                cl::Clipper c;
+                c.AddPaths(open, cl::ptSubject, false);
+                c.AddPaths(clip, cl::ptClip, true);
+                cl::PolyTree tree;
+                c.Execute(cl::ctIntersection, tree, cl::pftNonZero, cl::pftNonZero);
+                cl::Paths lines;
+                cl::OpenPathsFromPolyTree(tree, lines);
+                AppendLines(lines, piece);
+            }
+            if (!piece.nodes.empty())
+                out.push_back(std::move(piece));
+        }
+        return out.empty() ? 0 : RecordToHandle(GroupRecord(out, 0));
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 uint32_t dllWeld(const SegRecordRef* a, const SegRecordRef* b)
@@ -411,7 +486,7 @@ uint32_t dllLineCut(const SegRecordRef* a, float x1, float y1, float x2, float y
 uint32_t dllFigureCut(const SegRecordRef* a, const SegRecordRef* b, int32_t mode)
 {
     if (mode == 0)
-        return Boolean(a, b, cl::ctIntersection);
+        return Inside(a, b);
     if (mode != 1)
         return 0;
     try {

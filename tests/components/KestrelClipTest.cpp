@@ -172,6 +172,23 @@ TEST_F(KestrelTest, FigureCutKeepsTheInsideOrCutsTheGlyph)
     EXPECT_EQ(m_lib.figureCut(&ra, &rb, 7), 0u);
 }
 
+// Mode 0 keeps the glyphs of a apart: overlapping letters are not welded, each keeps its own
+// part inside b.
+TEST_F(KestrelTest, FigureCutInsideKeepsEachGlyphApart)
+{
+    CGroupSeg group;
+    group.AddChild(Polygons({ Square(0, 0, 10) }).release());
+    group.AddChild(Polygons({ Square(5, 5, 10) }).release());
+    auto b = Polygons({ Square(-1, -1, 13) });
+    RecordRef ra(group), rb(*b);
+    std::unique_ptr<CSeg> inside = TakeResult(m_lib.figureCut(&ra, &rb, 0));
+    const auto pieces = GlyphsOf(inside.get());
+    ASSERT_EQ(pieces.size(), 2u);
+    Geos geos;
+    EXPECT_NEAR(geos.Area(geos.Of(pieces[0])), 100, 1e-6);
+    EXPECT_NEAR(geos.Area(geos.Of(pieces[1])), 49, 1e-6);
+}
+
 TEST_F(KestrelTest, SelfWeldGivesOneOutlineRecord)
 {
     // Two overlapping strokes of one character, wound the same way.

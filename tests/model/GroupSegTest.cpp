@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "SegListFixtures.h"
@@ -296,6 +299,54 @@ TEST(GroupSeg, SortsByLeftAndTopEdges)
     ties.AddChild(c);
     ties.SortChildrenByLeft();
     EXPECT_EQ(Children(ties), (std::vector<CSeg*> { c, b, a }));
+}
+
+// The order the selection of the first greatest edge gives, swap by swap: what the sort must
+// keep for equal edges (a cut job of letters in rows is full of them).
+std::vector<CSeg*> SelectionOrder(std::vector<CSeg*> list, bool top)
+{
+    auto edge = [&](int i) { return top ? list[size_t(i)]->m_box.top : list[size_t(i)]->m_box.left; };
+    for (int last = int(list.size()) - 1; last >= 1; --last) {
+        int best = 0;
+        for (int i = 1; i <= last; ++i)
+            if (edge(i) > edge(best))
+                best = i;
+        std::swap(list[size_t(best)], list[size_t(last)]);
+    }
+    return list;
+}
+
+TEST(GroupSeg, SortKeepsTheSelectionOrderOfEqualEdgesOnRandomLists)
+{
+    std::mt19937 random(20261218);
+    // Few distinct edges, so that most children tie; 0 and -0 are equal edges too.
+    const float edges[] = { 0.0f, -0.0f, 1.5f, 1.5f, 7.0f, -3.0f, 250.0f };
+    for (int round = 0; round < 300; ++round) {
+        const int n = int(random() % 300);
+        const bool top = round % 2 == 0;
+        CGroupSeg group;
+        std::vector<CSeg*> added;
+        for (int i = 0; i < n; ++i) {
+            const float e = edges[random() % std::size(edges)];
+            added.push_back(
+                top ? NewBox(float(i), e, float(i) + 1, e + 1) : NewBox(e, float(i), e + 1, float(i) + 1));
+            group.AddChild(added.back());
+        }
+        const std::vector<CSeg*> expected = SelectionOrder(added, top);
+        if (top)
+            group.SortChildrenByTop();
+        else
+            group.SortChildrenByLeft();
+        ASSERT_EQ(Children(group), expected) << "round " << round << ", " << n << " children";
+    }
+    // An edge that is not a number takes the place the selection gives it.
+    CGroupSeg odd;
+    std::vector<CSeg*> added
+        = { NewBox(2, 0, 3, 1), NewBox(std::nanf(""), 0, 1, 1), NewBox(1, 0, 2, 1), NewBox(2, 0, 3, 1) };
+    for (CSeg* seg : added)
+        odd.AddChild(seg);
+    odd.SortChildrenByLeft();
+    EXPECT_EQ(Children(odd), SelectionOrder(added, false));
 }
 
 TEST(GroupSeg, DissolvesNestedGroupsKeepingTheirPlaces)

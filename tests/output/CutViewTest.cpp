@@ -155,8 +155,8 @@ TEST_F(CutViewTest, AColourNoBlockHasGivesAnEmptyJob)
     EXPECT_EQ(view.m_job.GetSize(), 1);
 }
 
-// Without the transform library's figure cut a shape crossing the page still reaches the job:
-// the model's own clipping cuts it.
+// A shape crossing the page reaches the job as its part on the page (closed along the edge:
+// CutPiecesTest).
 TEST_F(CutViewTest, AShapeAcrossThePageIsClippedNotLost)
 {
     AddRect({ 350, 850, 450, 950 });

@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PlotInk {
     double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    // Every inked pixel (X, Y), when asked for.
+    bool keepPixels = false;
+    std::vector<std::pair<double, double>> pixels;
 };
 
 inline bool HaveHp2xx()
@@ -53,6 +57,8 @@ inline bool RenderPlotInk(const std::string& plt, const std::string& pbm, int un
                 ink.right = std::max(ink.right, ux);
                 ink.bottom = std::min(ink.bottom, uy);
                 ink.top = std::max(ink.top, uy);
+                if (ink.keepPixels)
+                    ink.pixels.emplace_back(ux, uy);
             }
     return true;
 }
