@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -268,6 +269,15 @@ uint32_t GetDibPixel(const uint8_t* row, int bitsPerPixel, int x)
 
 namespace {
 
+// Set bits of each byte value: the processor's own count is not assumed to be there.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        for (int b = i; b; b >>= 1)
+            table[size_t(i)] = uint8_t(table[size_t(i)] + (b & 1));
+    return table;
+}();
+
 // How many pixels of each value a picture of 1, 4 or 8 bits has, in whole rows at a time: the
 // pixel-by-pixel reading is what tracing a large picture would otherwise spend its time on.
 // For 1 bit the padding of each row is left out of the count.
@@ -296,9 +306,9 @@ bool CountIndexed(const DibRows& rows, std::vector<size_t>& counts)
             size_t ones = 0;
             const int whole = width / 8;
             for (int i = 0; i < whole; ++i)
-                ones += static_cast<size_t>(__builtin_popcount(row[i]));
+                ones += kBitsSet[row[i]];
             if (width % 8)
-                ones += static_cast<size_t>(__builtin_popcount(row[whole] & (0xFF00 >> (width % 8))));
+                ones += kBitsSet[row[whole] & (0xFF00 >> (width % 8)) & 0xFF];
             counts[1] += ones;
             counts[0] += static_cast<size_t>(width) - ones;
         }
