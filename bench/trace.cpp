@@ -1,8 +1,8 @@
 // Speed of tracing: a 1-bit picture (rings, bars and dots over the whole sheet) of 1000, 2000
 // and 4000 pixels a side traced through the program's path (rows, colour count, mask,
 // Vector.dll, the Glyph block) beside libpotrace called in this process on the same bitmap with
-// the same parameters (the bitmap made beforehand, only potrace_trace timed). The ratio of each
-// pair is printed at the end.
+// the same parameters (the bitmap made beforehand, only potrace_trace timed). The ratios of each
+// pair (real and processor time) are printed at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -130,10 +130,11 @@ public:
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[{ run.run_name.function_name, run.run_name.args }] = run.GetAdjustedRealTime();
+                times[{ run.run_name.function_name, run.run_name.args }]
+                    = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::pair<std::string, std::string>, double> times;
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> times;
 };
 
 } // namespace
@@ -147,8 +148,11 @@ int main(int argc, char** argv)
     for (const char* side : { "1000", "2000", "4000" }) {
         const auto ours = reporter.times.find({ "BM_TraceProgram", side });
         const auto theirs = reporter.times.find({ "BM_PotraceLibrary", side });
-        if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-            std::printf("%s: program / libpotrace: %.2f\n", side, ours->second / theirs->second);
+        // On a machine shared with other work the processor time of the thread is the steadier.
+        if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second.first > 0
+            && theirs->second.second > 0)
+            std::printf("%s: program / libpotrace: %.2f real, %.2f processor time\n", side,
+                ours->second.first / theirs->second.first, ours->second.second / theirs->second.second);
     }
     benchmark::Shutdown();
     return 0;
