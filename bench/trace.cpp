@@ -1,38 +1,36 @@
-// Speed of tracing: a 4000 x 4000 1-bit picture (rings, bars and dots over the whole sheet)
-// traced through the program's path (rows, colour count, mask, Vector.dll, the Glyph block)
-// beside potrace's own command on the same picture as a PBM file (reading, tracing and writing
-// GeoJSON to /dev/null). The ratio of the two is printed at the end.
+// Speed of tracing: a 1-bit picture (rings, bars and dots over the whole sheet) of 1000, 2000
+// and 4000 pixels a side traced through the program's path (rows, colour count, mask,
+// Vector.dll, the Glyph block) beside libpotrace called in this process on the same bitmap with
+// the same parameters (the bitmap made beforehand, only potrace_trace timed). The ratios of each
+// pair (real and processor time) are printed at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "components/trace/PotraceParams.h"
 #include "library/ImageVectorizer.h"
 #include "model/Seg.h"
 
 namespace {
 
-constexpr int kSide = 4000;
-
-QImage MakePicture()
+QImage MakePicture(int side)
 {
-    QImage grey(kSide, kSide, QImage::Format_RGB32);
+    QImage grey(side, side, QImage::Format_RGB32);
     grey.fill(Qt::white);
     {
         QPainter painter(&grey);
         painter.setPen(Qt::NoPen);
+        // Twenty cells a side, drawn at 200 pixels a cell and scaled to the side.
+        painter.scale(side / 4000.0, side / 4000.0);
         for (int row = 0; row < 20; ++row)
             for (int column = 0; column < 20; ++column) {
                 const int x = column * 200, y = row * 200;
@@ -63,30 +61,18 @@ QImage MakePicture()
     return mono;
 }
 
-const QImage& Picture()
+const QImage& Picture(int side)
 {
-    static const QImage picture = MakePicture();
-    return picture;
-}
-
-std::string PbmPath()
-{
-    static const std::string path = [] {
-        const std::string file = std::filesystem::temp_directory_path().string() + "/qvx-bench-trace.pbm";
-        const QImage& mono = Picture();
-        std::ofstream out(file, std::ios::binary);
-        out << "P4\n" << mono.width() << ' ' << mono.height() << '\n';
-        const int rowBytes = (mono.width() + 7) / 8;
-        for (int y = 0; y < mono.height(); ++y)
-            out.write(reinterpret_cast<const char*>(mono.constScanLine(y)), rowBytes);
-        return file;
-    }();
-    return path;
+    static std::map<int, QImage> pictures;
+    auto it = pictures.find(side);
+    if (it == pictures.end())
+        it = pictures.emplace(side, MakePicture(side)).first;
+    return it->second;
 }
 
 void BM_TraceProgram(benchmark::State& state)
 {
-    const QImage& picture = Picture();
+    const QImage& picture = Picture(static_cast<int>(state.range(0)));
     CImageVectorizer vectorizer;
     if (!vectorizer.VectorDll().Load(QVX_VECTOR_LIBRARY)) {
         state.SkipWithError("libvector.so did not load");
@@ -101,37 +87,54 @@ void BM_TraceProgram(benchmark::State& state)
         benchmark::DoNotOptimize(seg.get());
     }
 }
-BENCHMARK(BM_TraceProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceProgram)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PotraceCommand(benchmark::State& state)
+// The reference: potrace alone on the ink of the same picture, rows bottom first as the
+// libraries hand them over, with the parameters the program's settings give.
+void BM_PotraceLibrary(benchmark::State& state)
 {
-    if (QStandardPaths::findExecutable("potrace").isEmpty()) {
-        state.SkipWithError("potrace's command is not installed");
-        return;
+    const QImage& picture = Picture(static_cast<int>(state.range(0)));
+    const int width = picture.width(), height = picture.height();
+    constexpr int kBits = 8 * static_cast<int>(sizeof(potrace_word));
+    const int dy = (width + kBits - 1) / kBits;
+    std::vector<potrace_word> map(static_cast<size_t>(dy) * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = picture.constScanLine(height - 1 - y);
+        for (int x = 0; x < width; ++x)
+            if (line[x / 8] & (0x80 >> (x % 8)))
+                map[static_cast<size_t>(y) * dy + static_cast<size_t>(x / kBits)]
+                    |= static_cast<potrace_word>(1) << (kBits - 1 - x % kBits);
     }
-    const QString pbm = QString::fromStdString(PbmPath());
+    const potrace_bitmap_t bitmap { width, height, dy, map.data() };
+    ImageVectorParams params {};
+    CVectorDll::ReadParams(params);
+    potrace_param_t* param = potrace_param_default();
+    tracelib::MapParams(params, *param);
     for (auto _ : state) {
-        QProcess potrace;
-        potrace.start("potrace", { "-b", "geojson", "-o", "/dev/null", pbm });
-        if (!potrace.waitForFinished(-1) || potrace.exitCode() != 0) {
+        potrace_state_t* traced = potrace_trace(param, &bitmap);
+        if (!traced || traced->status != POTRACE_STATUS_OK) {
             state.SkipWithError("potrace failed");
-            return;
+            break;
         }
+        benchmark::DoNotOptimize(traced->plist);
+        potrace_state_free(traced);
     }
+    potrace_param_free(param);
 }
-BENCHMARK(BM_PotraceCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PotraceLibrary)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratio.
+// Keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[{ run.run_name.function_name, run.run_name.args }]
+                    = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> times;
 };
 
 } // namespace
@@ -142,11 +145,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_TraceProgram");
-    const auto theirs = reporter.times.find("BM_PotraceCommand");
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-        std::printf("Program / potrace command: %.2f\n", ours->second / theirs->second);
-    std::filesystem::remove(PbmPath());
+    for (const char* side : { "1000", "2000", "4000" }) {
+        const auto ours = reporter.times.find({ "BM_TraceProgram", side });
+        const auto theirs = reporter.times.find({ "BM_PotraceLibrary", side });
+        // On a machine shared with other work the processor time of the thread is the steadier.
+        if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second.first > 0
+            && theirs->second.second > 0)
+            std::printf("%s: program / libpotrace: %.2f real, %.2f processor time\n", side,
+                ours->second.first / theirs->second.first, ours->second.second / theirs->second.second);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "library/GetImage.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,11 +9,11 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/UndoRecords.h"
-#include "library/ExportFileKind.h"
 #include "library/ImageReaders.h"
+#include "library/ImportDlg.h"
+#include "library/PictureFile.h"
 #include "model/ImageSeg.h"
 #include "platform/Bitmap.h"
-#include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
@@ -33,7 +31,7 @@ public:
     bool ReadPicture(const std::string& path, Bitmap& picture) override
     {
         QImage image;
-        const int kind = GetFileKind(path);
+        const int kind = GetPictureKind(path);
         if (kind == kKindTif)
             image = CTifReader(path).CreateBitmap(nullptr);
         else if (kind == kKindBmp)
@@ -47,7 +45,7 @@ public:
     {
         ImageInfo info {};
         std::vector<uint8_t> rows;
-        const int kind = GetFileKind(path);
+        const int kind = GetPictureKind(path);
         if (kind == kKindTif) {
             CTifReader reader(path);
             if (!reader.CheckFile(nullptr))
@@ -85,37 +83,19 @@ ImageFileAsker& Asker()
     return asker;
 }
 
+// The open dialog says the path limit before the user chooses and refuses, while it is still
+// open, a file that would not be placed.
 std::string AskWithDialog(const std::string& folder)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromUtf8(kTitle),
-        QString::fromStdString(folder),
-        QStringLiteral("Windows Bitmap (*.BMP *.bmp);;TIFF Files (*.Tif *.tif *.TIF *.tiff *.TIFF)"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::ReadOnly, true);
-    if (RunModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first().toStdString();
-}
-
-// The picture's size in pixels when its reader takes the file; the reader says why not.
-bool CheckPicture(const std::string& path, int kind, QWidget* parent, uint32_t& width, uint32_t& height)
-{
-    ImageInfo info {};
-    if (kind == kKindTif) {
-        CTifReader reader(path);
-        if (!reader.CheckFile(parent))
-            return false;
-        reader.GetImageInfo(info);
-    } else {
-        CBmpReader reader(path);
-        if (!reader.CheckFile(parent))
-            return false;
-        reader.GetImageInfo(info);
-    }
-    width = info.width;
-    height = info.height;
-    return true;
+    OpenFileRequest request { kTitle, "Windows Bitmap (*.BMP)|*.BMP|TIFF Files (*.Tif)|*.Tif;*.Tiff|", folder,
+        {}, {}, {} };
+    request.check = [](const std::string& path) {
+        PictureCheck check;
+        CheckPictureFile(path, check);
+        return check.refusal;
+    };
+    request.note = [](const std::string& path) { return PicturePathNote(path); };
+    return AskOpenFile(request);
 }
 
 void AddGetImageCommand(CQUORVINXView& view)
@@ -143,31 +123,20 @@ int OnGetImage(CQUORVINXView& view)
     const std::string path = Asker() ? Asker()(folder) : AskWithDialog(folder);
     if (path.empty())
         return -1;
-    const int kind = GetFileKind(path);
-    if (kind != kKindTif && kind != kKindBmp)
-        return -1;
     // The path is kept as chosen: file names on Linux are case-sensitive.
     std::string chosenFolder = std::filesystem::path(path).parent_path().string();
     if (!chosenFolder.empty() && chosenFolder.back() != '/')
         chosenFolder += '/';
     g_Profile.WriteString("SystemParam", "Image", chosenFolder);
 
-    // A document keeps the picture's path in a fixed field; a longer path would come back cut
-    // and the picture would be lost on reopening, so it is refused here.
-    if (path.size() > kImagePathMax) {
-        ShowMessageBox(kTitle,
-            "The path of the picture is too long for a document to keep (at most "
-                + std::to_string(kImagePathMax) + " bytes):\n" + path,
-            MB_ICON_STOP);
+    // A document keeps the picture's path in a fixed field (a longer one would come back cut and
+    // the picture lost on reopening), and the readers must take the file: else say why.
+    PictureCheck check;
+    if (!CheckPictureFile(path, check)) {
+        ShowMessageBox(kTitle, check.refusal, MB_ICON_STOP);
         return -1;
     }
-    uint32_t width = 0, height = 0;
-    if (!CheckPicture(path, kind, &view, width, height))
-        return -1;
-    if (width == 0 || height == 0) {
-        ShowMessageBox(kTitle, "The picture has no pixels:\n" + path, MB_ICON_STOP);
-        return -1;
-    }
+    const uint32_t width = check.width, height = check.height;
 
     // The longer side covers 200 screen pixels at the current zoom, from the page origin.
     const double k = view.GetScale();

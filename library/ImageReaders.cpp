@@ -283,8 +283,12 @@ int CTifReader::CheckFile(QWidget* parent)
         return Fail(parent, Format("File IFD＝[%d]!", int(m_entryCount)));
     if (m_compression != 1)
         return Fail(parent, "Can't Process 压缩格式TIF文件!");
+    // Colour files keep several samples per pixel in one page: say so, not that they had pages.
     if (m_samplesPerPixel != 1)
-        return Fail(parent, "Can't Process 多页面式TIF文件!");
+        return Fail(parent,
+            Format("Can't Process TIF file of %d samples per pixel (colour)! Only black-and-white, grey "
+                   "and palette TIF files (one sample per pixel) are read.",
+                int(m_samplesPerPixel)));
     if (m_bitsPerSample > 8)
         return Fail(parent, "Can't Process 大于256色TIF文件!");
     if (m_bitsPerSample != 1 && m_bitsPerSample != 4 && m_bitsPerSample != 8)

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -266,48 +267,139 @@ uint32_t GetDibPixel(const uint8_t* row, int bitsPerPixel, int x)
     }
 }
 
+namespace {
+
+// Set bits of each byte value: the processor's own count is not assumed to be there.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        for (int b = i; b; b >>= 1)
+            table[size_t(i)] = uint8_t(table[size_t(i)] + (b & 1));
+    return table;
+}();
+
+// How many pixels of each value a picture of 1, 4 or 8 bits has, in whole rows at a time: the
+// pixel-by-pixel reading is what tracing a large picture would otherwise spend its time on.
+// For 1 bit the padding of each row is left out of the count.
+bool CountIndexed(const DibRows& rows, std::vector<size_t>& counts)
+{
+    const int bits = rows.header.bitCount;
+    const int width = std::max(rows.header.width, 0);
+    if (bits != 1 && bits != 4 && bits != 8)
+        return false;
+    counts.assign(size_t { 1 } << bits, 0);
+    for (int y = 0; y < rows.header.height; ++y) {
+        const uint8_t* row = rows.Row(y);
+        if (!row)
+            break;
+        if (bits == 8) {
+            for (int x = 0; x < width; ++x)
+                ++counts[row[x]];
+        } else if (bits == 4) {
+            for (int x = 0; x + 1 < width; x += 2) {
+                ++counts[row[x / 2] >> 4];
+                ++counts[row[x / 2] & 0x0F];
+            }
+            if (width % 2)
+                ++counts[row[width / 2] >> 4];
+        } else {
+            size_t ones = 0;
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i)
+                ones += kBitsSet[row[i]];
+            if (width % 8)
+                ones += kBitsSet[row[whole] & (0xFF00 >> (width % 8)) & 0xFF];
+            counts[1] += ones;
+            counts[0] += static_cast<size_t>(width) - ones;
+        }
+    }
+    return true;
+}
+
+// The values in the order a walk over the rows meets them first, at most limit of them.
+std::vector<uint32_t> FirstSeen(const DibRows& rows, const std::vector<size_t>& counts, size_t limit)
+{
+    size_t present = 0;
+    for (size_t count : counts)
+        present += count != 0;
+    std::vector<uint32_t> order;
+    std::vector<bool> seen(counts.size(), false);
+    const int bits = rows.header.bitCount;
+    for (int y = 0; y < rows.header.height && order.size() < std::min(present, limit); ++y) {
+        const uint8_t* row = rows.Row(y);
+        if (!row)
+            break;
+        for (int x = 0; x < rows.header.width && order.size() < std::min(present, limit); ++x) {
+            const uint32_t value = GetDibPixel(row, bits, x);
+            if (!seen[value]) {
+                seen[value] = true;
+                order.push_back(value);
+            }
+        }
+    }
+    return order;
+}
+
+} // namespace
+
 unsigned CountImageColors(const DibRows& rows, std::vector<uint32_t>& list, unsigned capacity)
 {
     list.clear();
     const int bits = rows.header.bitCount;
     const int width = rows.header.width;
-    uint32_t previous = 0xFFFFFFFF;
-    bool havePrevious = false;
-    for (int y = 0; y < rows.header.height; ++y) {
-        const uint8_t* row = rows.Row(y);
-        if (!row)
-            break;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t value = GetDibPixel(row, bits, x);
-            if (havePrevious && value == previous)
-                continue;
-            previous = value;
-            havePrevious = true;
-            if (std::find(list.begin(), list.end(), value) != list.end())
-                continue;
-            if (list.size() >= capacity)
-                return capacity + 1;
-            list.push_back(value);
+    std::vector<size_t> counts;
+    if (CountIndexed(rows, counts)) {
+        size_t present = 0;
+        for (size_t count : counts)
+            present += count != 0;
+        list = FirstSeen(rows, counts, capacity);
+        if (present > capacity)
+            return capacity + 1;
+        if (list.size() < 2)
+            return static_cast<unsigned>(list.size());
+        std::vector<size_t> listed;
+        for (uint32_t value : list)
+            listed.push_back(counts[value]);
+        counts = std::move(listed);
+    } else {
+        uint32_t previous = 0xFFFFFFFF;
+        bool havePrevious = false;
+        for (int y = 0; y < rows.header.height; ++y) {
+            const uint8_t* row = rows.Row(y);
+            if (!row)
+                break;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t value = GetDibPixel(row, bits, x);
+                if (havePrevious && value == previous)
+                    continue;
+                previous = value;
+                havePrevious = true;
+                if (std::find(list.begin(), list.end(), value) != list.end())
+                    continue;
+                if (list.size() >= capacity)
+                    return capacity + 1;
+                list.push_back(value);
+            }
+        }
+        if (list.size() < 2)
+            return static_cast<unsigned>(list.size());
+        counts.assign(list.size(), 0);
+        for (int y = 0; y < rows.header.height; ++y) {
+            const uint8_t* row = rows.Row(y);
+            if (!row)
+                break;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t value = GetDibPixel(row, bits, x);
+                for (size_t k = 0; k < list.size(); ++k)
+                    if (list[k] == value) {
+                        ++counts[k];
+                        break;
+                    }
+            }
         }
     }
-    if (list.size() < 2)
-        return static_cast<unsigned>(list.size());
     // The background is the colour most pixels have (the lighter one on a tie): a dark pixel in
     // the first corner must not turn the trace inside out.
-    std::vector<size_t> counts(list.size(), 0);
-    for (int y = 0; y < rows.header.height; ++y) {
-        const uint8_t* row = rows.Row(y);
-        if (!row)
-            break;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t value = GetDibPixel(row, bits, x);
-            for (size_t k = 0; k < list.size(); ++k)
-                if (list[k] == value) {
-                    ++counts[k];
-                    break;
-                }
-        }
-    }
     size_t best = 0;
     for (size_t k = 1; k < list.size(); ++k)
         if (counts[k] > counts[best]
@@ -320,18 +412,47 @@ unsigned CountImageColors(const DibRows& rows, std::vector<uint32_t>& list, unsi
 
 std::vector<uint8_t> MakeColorMask(const DibRows& rows, uint32_t value)
 {
+    std::vector<uint8_t> mask;
+    MakeColorMask(rows, value, mask);
+    return mask;
+}
+
+void MakeColorMask(const DibRows& rows, uint32_t value, std::vector<uint8_t>& mask)
+{
     const int width = std::max(rows.header.width, 0);
     const int height = std::max(rows.header.height, 0);
-    std::vector<uint8_t> mask(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // Every byte is written below; a buffer kept from an earlier trace is used again as it is.
+    mask.resize(size);
+    const int bits = rows.header.bitCount;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rows.Row(y);
-        if (!row)
-            break;
         uint8_t* out = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x)
-            out[x] = GetDibPixel(row, rows.header.bitCount, x) == value ? 1 : 0;
+        const uint8_t* row = rows.Row(y);
+        if (!row) {
+            std::fill(mask.begin() + static_cast<std::ptrdiff_t>(out - mask.data()), mask.end(), uint8_t(0));
+            break;
+        }
+        if (bits == 1) {
+            // Eight pixels at a time: each bit of a byte becomes a byte of 0 or 1, first pixel first.
+            const uint8_t flip = value == 0 ? 0xFF : 0x00;
+            const bool none = value > 1;
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i) {
+                const uint8_t b = none ? 0 : uint8_t(row[i] ^ flip);
+                // Bit 7 - k of b lands on bit 7 of byte k (a little-endian word, as on this system).
+                const uint64_t spread = ((b * 0x8040201008040201ULL) & 0x8080808080808080ULL) >> 7;
+                std::memcpy(out + 8 * i, &spread, 8);
+            }
+            for (int x = whole * 8; x < width; ++x)
+                out[x] = GetDibPixel(row, 1, x) == value ? 1 : 0;
+        } else if (bits == 8) {
+            for (int x = 0; x < width; ++x)
+                out[x] = row[x] == value ? 1 : 0;
+        } else {
+            for (int x = 0; x < width; ++x)
+                out[x] = GetDibPixel(row, bits, x) == value ? 1 : 0;
+        }
     }
-    return mask;
 }
 
 // ---- The bindings ----
@@ -428,7 +549,8 @@ std::unique_ptr<CSeg> CImageVectorizer::Vectorize(const QImage& picture, bool us
 
     std::unique_ptr<CGlyphSeg> result;
     for (size_t k = 1; k < colors.size(); ++k) {
-        const std::vector<uint8_t> mask = MakeColorMask(rows, colors[k]);
+        std::vector<uint8_t>& mask = m_mask;
+        MakeColorMask(rows, colors[k], mask);
         std::vector<uint8_t> record;
         {
             CursorWait wait;

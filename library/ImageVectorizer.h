@@ -40,6 +40,8 @@ uint32_t GetDibPixel(const uint8_t* row, int bitsPerPixel, int x);
 unsigned CountImageColors(const DibRows& rows, std::vector<uint32_t>& list, unsigned capacity = 2);
 // width x height bytes, 1 where the pixel of the stored row equals the value.
 std::vector<uint8_t> MakeColorMask(const DibRows& rows, uint32_t value);
+// The same into a buffer kept between traces (resized, every byte written).
+void MakeColorMask(const DibRows& rows, uint32_t value, std::vector<uint8_t>& mask);
 
 // What both tracing libraries share: the entry point ImageVector, looked up by name.
 // ImageVector gives the record bytes the library returned, empty for none (library not loaded,
@@ -97,6 +99,8 @@ public:
 private:
     CVectorDll m_vector;
     CTraceDll m_trace;
+    // The mask of the last trace, kept so that the next one does not fault a fresh buffer in.
+    std::vector<uint8_t> m_mask;
 };
 
 // Installs the library's tracer for the text layer (font creation traces glyph pictures), see

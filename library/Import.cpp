@@ -10,6 +10,7 @@
 #include "library/ExportFileKind.h"
 #include "library/ImportDlg.h"
 #include "library/ImportDll.h"
+#include "library/PictureFile.h"
 #include "model/SegArray.h"
 #include "platform/Profile.h"
 
@@ -106,8 +107,25 @@ MemoryHandle ReadImportText(const std::string& path, std::string& error, uint64_
     return block;
 }
 
+std::string ImportPictureRefusal(const std::string& path)
+{
+    if (!GetPictureKind(path))
+        return {};
+    PictureCheck check;
+    CheckPictureFile(path, check);
+    return check.refusal;
+}
+
 void ReadImportFile(const std::string& path, int kind, CImportDll* plugin, ImportResult& result)
 {
+    // A picture becomes an Image block that names the file: one the program cannot keep or show
+    // is refused here, with the reason, rather than placed as a block that shows nothing.
+    if (GetPictureKind(path)) {
+        result.error = ImportPictureRefusal(path);
+        if (result.error.empty() && plugin && plugin->IsLoaded())
+            result.blocks = plugin->Read(path, result.error);
+        return;
+    }
     switch (kind) {
     // Documents: read through their readers, and taken only when every block reads back.
     case 0:
@@ -128,7 +146,8 @@ int RunImportDialog(ImportResult& result)
     if (plugin.Load(LibraryName().c_str()))
         filter += plugin.Filters();
 
-    OpenFileRequest request { "File importing...", filter, DialogFolder(), "QVW" };
+    OpenFileRequest request { "File importing...", filter, DialogFolder(), "QVW", {}, {} };
+    request.check = &ImportPictureRefusal;
     const std::string path = AskOpenFile(request);
     if (path.empty())
         return -1;
@@ -144,7 +163,7 @@ int RunImportDialog(ImportResult& result)
 int RunOpenDialog(
     std::string& path, const std::string& title, const std::string& filter, const std::string& folder)
 {
-    const std::string chosen = AskOpenFile(OpenFileRequest { title, filter, folder, {} });
+    const std::string chosen = AskOpenFile(OpenFileRequest { title, filter, folder, {}, {}, {} });
     if (chosen.empty())
         return -1;
     path = chosen;

@@ -30,8 +30,13 @@ MemoryHandle ReadImportText(
 
 // Reads the chosen file by its kind (GetFileKind) into the result: text files here, documents
 // through their readers (a damaged one gives nothing and says why), the rest through the
-// plug-in (none loaded: nothing read, no error, the loader has spoken).
+// plug-in (none loaded: nothing read, no error, the loader has spoken). Pictures (".tiff" too)
+// go to the plug-in only when the program can keep and show them.
 void ReadImportFile(const std::string& path, int kind, CImportDll* plugin, ImportResult& result);
+
+// Why a picture file (BMP, TIF) cannot be imported, naming it; empty for a picture that can,
+// and for every other file.
+std::string ImportPictureRefusal(const std::string& path);
 
 // The import dialog: the built-in filters and the plug-in's, the file read by its kind; the
 // kind, or -1 when cancelled (nothing read, nothing remembered).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/DocumentFile.h"
+#include "app/MainFrame.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/UndoRecords.h"
@@ -13,6 +14,10 @@
 #include "resources/CommandIds.h"
 #include "resources/Resource.h"
 #include "text/TextEditorDlg.h"
+#include "text/TextEditorPane.h"
+
+#include <QPlainTextEdit>
+#include <QStatusBar>
 
 namespace {
 
@@ -38,6 +43,24 @@ void AddBlocks(CQUORVINXView& view, CQUORVINXDoc& document, const MovableMemory&
     undo.EndUndoStep();
 }
 
+// Imported text goes to the text editor pane, not onto the page: the pane comes to the front
+// (also when the user had hidden it), at the new text's end, and the status bar says where the
+// text went.
+void ShowImportedText()
+{
+    CMDIMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    if (auto* pane = qobject_cast<CTextEditorPane*>(frame->TextEditorWindow())) {
+        pane->ShowPane();
+        if (QPlainTextEdit* edit = pane->Edit()) {
+            edit->moveCursor(QTextCursor::End);
+            edit->ensureCursorVisible();
+        }
+    }
+    frame->statusBar()->showMessage(QStringLiteral("The imported text is in the Text Editor pane."));
+}
+
 } // namespace
 
 void ApplyImport(CQUORVINXView& view, ImportResult& result)
@@ -55,6 +78,7 @@ void ApplyImport(CQUORVINXView& view, ImportResult& result)
         if (CTextEditorDlg* pane = GetTextEditorPane())
             pane->AppendText(result.text.get());
         result.text.reset();
+        ShowImportedText();
     }
 }
 

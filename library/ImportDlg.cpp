@@ -1,8 +1,12 @@
 #include "library/ImportDlg.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 
 #include "platform/DialogRunner.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -70,6 +74,7 @@ QStringList ToQtFilters(const std::string& filter)
 
 CImportDlg::CImportDlg(QWidget* parent, const OpenFileRequest& request)
     : QFileDialog(parent, QString::fromStdString(request.title), QString::fromStdString(request.folder))
+    , m_request(request)
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -77,6 +82,38 @@ CImportDlg::CImportDlg(QWidget* parent, const OpenFileRequest& request)
     setNameFilters(ToQtFilters(request.filter));
     if (!request.defaultSuffix.empty())
         setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    if (m_request.note) {
+        // The line stands under the file list, so the user reads it before choosing.
+        m_note = new QLabel(this);
+        m_note->setObjectName(QStringLiteral("note"));
+        m_note->setWordWrap(true);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(m_note, grid->rowCount(), 0, 1, grid->columnCount());
+        connect(this, &QFileDialog::currentChanged, this, &CImportDlg::ShowNote);
+        connect(this, &QFileDialog::directoryEntered, this, &CImportDlg::ShowNote);
+        ShowNote(directory().absolutePath());
+    }
+}
+
+void CImportDlg::ShowNote(const QString& path)
+{
+    if (m_note)
+        m_note->setText(QString::fromStdString(m_request.note(path.toStdString())));
+}
+
+void CImportDlg::accept()
+{
+    // A folder opens as usual; a file the caller would refuse keeps the dialog open, so the user
+    // can choose again at once.
+    const QStringList files = selectedFiles();
+    if (m_request.check && !files.isEmpty() && QFileInfo(files.first()).isFile()) {
+        const std::string refusal = m_request.check(files.first().toStdString());
+        if (!refusal.empty()) {
+            ShowMessageBox(m_request.title, refusal, MB_ICON_STOP);
+            return;
+        }
+    }
+    QFileDialog::accept();
 }
 
 OpenFileAsker SetOpenFileAsker(OpenFileAsker asker)

@@ -12,16 +12,33 @@ struct OpenFileRequest {
     std::string filter; // "name|pattern;pattern|name|pattern|"
     std::string folder;
     std::string defaultSuffix; // empty for none
+    // Tells why a chosen file would be refused (empty: it is taken). The dialog asks it when the
+    // user chooses, says the reason and stays open for another choice.
+    std::function<std::string(const std::string& path)> check;
+    // A line shown under the file list for the file or folder at hand (none: no line).
+    std::function<std::string(const std::string& path)> note;
 };
 
 // The toolkit's filter list for the program's filter text: each name with its patterns in
 // both cases ("Text (*.TXT)|*.Txt|" becomes "Text (*.TXT *.txt)").
 QStringList ToQtFilters(const std::string& filter);
 
+class QLabel;
+
 class CImportDlg : public QFileDialog {
     Q_OBJECT
 public:
     CImportDlg(QWidget* parent, const OpenFileRequest& request);
+
+    // The note's line; null without a note.
+    QLabel* Note() const { return m_note; }
+    void accept() override;
+
+private:
+    void ShowNote(const QString& path);
+
+    OpenFileRequest m_request;
+    QLabel* m_note = nullptr;
 };
 
 // Asks for the file to open; empty when cancelled. Tests put their own asker in place of the

@@ -3,22 +3,27 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/UndoRecords.h"
 #include "library/ImageVectorizer.h"
+#include "library/ImportDlg.h"
+#include "library/ScanOptionsDlg.h"
 #include "model/GlyphSeg.h"
 #include "model/Seg.h"
 #include "platform/DialogRunner.h"
@@ -66,8 +71,8 @@ public:
 
 std::string AskWithDialog(QWidget* parent, const std::string& folder)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save Image"), QString::fromStdString(folder),
-        QStringLiteral("Bitmap (*.BMP *.bmp)"));
+    QFileDialog dialog(parent, QString::fromUtf8("存储图像"), QString::fromStdString(folder));
+    dialog.setNameFilters(ToQtFilters("位图文件Bitmap(*.BMP)|*.BMP|"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("BMP"));
@@ -136,7 +141,14 @@ CScanDlg::CScanDlg(CQUORVINXView* view, std::unique_ptr<CScanBackend> backend, Q
     m_picture = new CScanPicture(this);
     m_picture->setObjectName(QString::number(IDC_SCAN_PICTURE));
     m_picture->setFixedSize(300, 200);
-    layout->addWidget(m_picture);
+    auto* left = new QVBoxLayout;
+    layout->addLayout(left);
+    left->addWidget(m_picture);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QString::fromLatin1(kScanProgressName));
+    m_progress->setRange(0, 100);
+    m_progress->hide();
+    left->addWidget(m_progress);
     auto* buttons = new QVBoxLayout;
     layout->addLayout(buttons);
     auto addButton = [&](int id, const char* text) {
@@ -146,11 +158,11 @@ CScanDlg::CScanDlg(CQUORVINXView* view, std::unique_ptr<CScanBackend> backend, Q
         buttons->addWidget(button);
         return button;
     };
-    m_select = addButton(IDC_SCAN_SELECT, "Select Scanner");
+    m_select = addButton(IDC_SCAN_SELECT, "Select Twain");
     m_scanButton = addButton(IDC_SCAN_SCAN, "Scan");
     m_save = addButton(IDC_SCAN_SAVE, "Save");
     m_vector = addButton(IDC_SCAN_VECTOR, "Vector");
-    m_cancel = addButton(IDC_SCAN_CANCEL, "Cancel");
+    m_cancel = addButton(IDC_SCAN_CANCEL, "CANCEL");
     buttons->addStretch();
     for (QPushButton* button : { m_select, m_scanButton, m_save, m_vector })
         button->setEnabled(false);
@@ -164,6 +176,7 @@ CScanDlg::CScanDlg(CQUORVINXView* view, std::unique_ptr<CScanBackend> backend, Q
 
 CScanDlg::~CScanDlg()
 {
+    m_stop = true;
     // The session steps down while this dialog's hooks can still run.
     DropToState(1);
 }
@@ -223,30 +236,120 @@ void CScanDlg::OnSelectSource()
 
 void CScanDlg::OnScan()
 {
-    if (!Acquire())
+    if (m_scanning || !Acquire())
         return;
-    // A scanner has no dialog of its own here: the image is ready at once, and the device is
-    // closed again afterwards, leaving the dialog ready for another scan.
-    WaitCursor wait;
-    TransferReady();
+    // The scanner's own dialog: how to scan. A device that tells no options scans as it is set.
+    std::vector<ScanOption> options;
+    GetOptions(options);
+    if (!options.empty()) {
+        CScanOptionsDlg dialog(
+            options, [this](const ScanSettings& settings) { return PreviewScan(settings); }, this);
+        if (RunModalDialog(dialog) != QDialog::Accepted) {
+            CloseRequest();
+            return;
+        }
+        for (const auto& [name, value] : dialog.Settings())
+            if (!SetOption(name, value)) {
+                OnError(StepEnable);
+                CloseRequest();
+                return;
+            }
+    }
+    // The image is read at once; the device is closed again afterwards, leaving the dialog
+    // ready for another scan.
+    if (!BeginTransfer())
+        return;
+    std::vector<uint8_t> dib;
+    const ScanStatus status = RunTransfer(dib);
+    FinishTransfer(status, std::move(dib));
     if (GetState() >= 5)
         CloseRequest();
+    if (m_closeAfterScan)
+        OnCancel();
+}
+
+ScanStatus CScanDlg::RunTransfer(std::vector<uint8_t>& dib)
+{
+    m_stop = false;
+    m_scanning = true;
+    EnableButtons();
+    m_progress->setValue(0);
+    m_progress->show();
+    ScanStatus status = ScanStatus::Error;
+    QEventLoop loop;
+    std::atomic<int> shown { -1 };
+    // Only the scanner is touched off this thread; the widgets hear of the progress through
+    // queued calls, and the session's states move here once the reading is over.
+    std::thread worker([&] {
+        status = ReadImage(dib, [&](uint64_t received, uint64_t expected) {
+            if (expected) {
+                const int percent = int(std::min<uint64_t>(100, received * 100 / expected));
+                if (shown.exchange(percent) != percent)
+                    QMetaObject::invokeMethod(
+                        m_progress, [this, percent] { m_progress->setValue(percent); }, Qt::QueuedConnection);
+            }
+            return !m_stop.load();
+        });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    // Progress calls still queued come to nothing: the bar is hidden.
+    m_progress->hide();
+    m_scanning = false;
+    EnableButtons();
+    return status;
+}
+
+QImage CScanDlg::PreviewScan(const ScanSettings& settings)
+{
+    for (const auto& [name, value] : settings)
+        if (!SetOption(name, value)) {
+            OnError(StepEnable);
+            return {};
+        }
+    if (!BeginTransfer())
+        return {};
+    std::vector<uint8_t> dib;
+    const ScanStatus status = RunTransfer(dib);
+    // The preview is no image of the dialog's: the states go back without OnImage.
+    if (status == ScanStatus::Error) {
+        OnError(StepTransfer);
+        ResetTransfers();
+        return {};
+    }
+    SetState(7);
+    EndTransfer();
+    if (status != ScanStatus::Good)
+        return {};
+    CDib preview;
+    preview.Assign(dib.data(), dib.size());
+    return preview.CreateBitmap();
+}
+
+void CScanDlg::EnableButtons()
+{
+    BitmapInfoHeader header {};
+    const bool held = m_scan.GetInfoHeader(&header) != 0;
+    const bool open = GetState() >= 3;
+    m_select->setEnabled(!m_scanning && open);
+    m_scanButton->setEnabled(!m_scanning && open);
+    m_save->setEnabled(!m_scanning && held);
+    // Any scan of one plane can be traced: grey and colour through the threshold.
+    m_vector->setEnabled(!m_scanning && held && header.planes == 1);
 }
 
 void CScanDlg::OnImage(std::vector<uint8_t> dib)
 {
     m_scan.Free();
     m_scan.Assign(dib.data(), dib.size());
-    BitmapInfoHeader header {};
-    const bool held = m_scan.GetInfoHeader(&header) != 0;
-    m_save->setEnabled(held);
-    m_vector->setEnabled(held && header.planes == 1 && header.bitCount == 1);
+    EnableButtons();
     m_picture->update();
 }
 
 void CScanDlg::OnError(int step)
 {
-    std::string text = step == StepCancelled ? "The scan was cancelled." : "A scanner error occurred.";
+    std::string text = step == StepCancelled ? "The scan was cancelled." : "A TWAIN error occurred.";
     if (step != StepCancelled && !LastError().empty())
         text += "\n" + LastError();
     ShowMessageBox(kTitle, text, MB_ICON_INFORMATION);
@@ -291,11 +394,32 @@ void CScanDlg::OnSave()
         ShowMessageBox(kTitle, "The picture could not be written:\n" + path, MB_ICON_STOP);
 }
 
-std::unique_ptr<CSeg> CScanDlg::TraceScan(const QImage& picture, QWidget* dialog)
+QImage CScanDlg::ThresholdScan(const QImage& picture, int threshold)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QImage mono(rgb.size(), QImage::Format_Mono);
+    if (rgb.isNull() || mono.isNull())
+        return {};
+    mono.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) });
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = mono.scanLine(y);
+        std::fill(out, out + mono.bytesPerLine(), uchar(0));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qRed(in[x]) + qGreen(in[x]) + qBlue(in[x]) <= threshold)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return mono;
+}
+
+std::unique_ptr<CSeg> CScanDlg::TraceScan(const QImage& scan, QWidget* dialog)
 {
     CVectorDll library;
     if (!MaskTracer() && !library.Load())
         return nullptr;
+    // Two-colour scans are traced as they are; others through the brightness threshold.
+    const QImage picture
+        = scan.depth() == 1 ? scan : ThresholdScan(scan, g_Profile.GetInt("VECTOR", "BlackThreshold", 512));
     DibRows rows;
     if (!GetDibRows(picture, rows))
         return nullptr;
@@ -307,12 +431,17 @@ std::unique_ptr<CSeg> CScanDlg::TraceScan(const QImage& picture, QWidget* dialog
     }
     if (count < 2 || colours.size() < 2)
         return nullptr;
-    // The paper is the colour most pixels have, whichever colour the first pixel is: a scan
-    // starting with ink would otherwise trace the paper around it.
+    // A two-colour scan: the paper is the colour most pixels have, whichever colour the first
+    // pixel is (a scan starting with ink would otherwise trace the paper around it). A scan
+    // made two-coloured here says itself which is ink: the dark side of the threshold, however
+    // much of the picture it covers.
     std::vector<uint8_t> masks[2] = { MakeColorMask(rows, colours[0]), MakeColorMask(rows, colours[1]) };
     const auto inked
         = [](const std::vector<uint8_t>& mask) { return std::count(mask.begin(), mask.end(), 1); };
-    const std::vector<uint8_t>& ink = inked(masks[0]) < inked(masks[1]) ? masks[0] : masks[1];
+    const bool thresholded = scan.depth() != 1;
+    const std::vector<uint8_t>& ink = thresholded ? (colours[0] == 1 ? masks[0] : masks[1])
+        : inked(masks[0]) < inked(masks[1])       ? masks[0]
+                                                  : masks[1];
     const int width = rows.header.width;
     const int height = std::abs(rows.header.height);
     std::unique_ptr<CSeg> block;
@@ -367,17 +496,29 @@ void CScanDlg::OnOK()
 
 void CScanDlg::OnCancel()
 {
+    if (m_scanning) {
+        m_stop = true;
+        return;
+    }
     m_scan.Free();
     QDialog::reject();
 }
 
 void CScanDlg::reject()
 {
+    // Closing the window during a scan stops it; the dialog closes when the reading has ended.
+    if (m_scanning) {
+        m_stop = true;
+        m_closeAfterScan = true;
+        return;
+    }
     OnCancel();
 }
 
 void CScanDlg::accept()
 {
+    if (m_scanning)
+        return;
     // Enter traces as the Vector button does, and only when it could.
     if (m_vector->isEnabled())
         OnOK();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 class CQUORVINXView;
 class CSeg;
 class QFrame;
+class QImage;
+class QProgressBar;
 class QPushButton;
 
 // Control numbers of the dialog.
@@ -24,6 +27,8 @@ constexpr int IDC_SCAN_SCAN = 40159;
 constexpr int IDC_SCAN_SAVE = 1394;
 constexpr int IDC_SCAN_VECTOR = 1;
 constexpr int IDC_SCAN_CANCEL = 2;
+// The progress of a scan under the picture frame.
+constexpr const char* kScanProgressName = "progress";
 
 // The size a w x h scan is drawn at in a frame of W x H pixels: its own when it fits, else
 // shrunk by the smaller ratio, whole pixels.
@@ -40,17 +45,28 @@ public:
     void OnSelectSource();
     void OnScan();
     void OnSave();
-    // Vector: traces the held 1-bit scan into the view's document; the dialog closes on success.
+    // Vector: traces the held scan into the view's document (grey and colour scans through the
+    // two-colour threshold, see TraceScan); the dialog closes on success.
     void OnOK();
+    // CANCEL: stops a scan that is running, else closes the dialog.
     void OnCancel();
+
+    // True while a scan is read; the window answers meanwhile and CANCEL stops it.
+    bool Scanning() const { return m_scanning; }
+    QProgressBar* Progress() const { return m_progress; }
 
     const CDib& Scan() const { return m_scan; }
     bool HasScan() const { return !m_scan.IsNull(); }
     QFrame* Picture() const { return m_picture; }
 
     // The outline of the scan's ink as a Glyph block in the picture's pixel coordinates (y = 0
-    // at the top), or none: no Vector library, more than two colours (with a beep), one colour.
+    // at the top), or none: no Vector library, one colour only. A grey or colour scan is first
+    // made two-coloured: ink where red + green + blue is at most "VECTOR" / "BlackThreshold"
+    // (512), as the screen-area trace judges brightness, and that dark side is traced. A 1-bit
+    // scan's ink is the colour fewer pixels have.
     static std::unique_ptr<CSeg> TraceScan(const QImage& picture, QWidget* dialog);
+    // The two-colour picture of a scan: index 1 (black) for ink, 0 (white) for paper.
+    static QImage ThresholdScan(const QImage& picture, int threshold);
 
 protected:
     void OnImage(std::vector<uint8_t> dib) override;
@@ -61,6 +77,11 @@ protected:
 private:
     void PaintPicture();
     friend class CScanPicture;
+    // Reads the image of a transfer on a worker thread while this thread's events go on.
+    ScanStatus RunTransfer(std::vector<uint8_t>& dib);
+    // A low-resolution scan of the whole area for the options dialog's preview.
+    QImage PreviewScan(const std::vector<std::pair<std::string, std::string>>& settings);
+    void EnableButtons();
 
     CQUORVINXView* m_view;
     CDib m_scan;
@@ -70,6 +91,11 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_vector = nullptr;
     QPushButton* m_cancel = nullptr;
+    QProgressBar* m_progress = nullptr;
+    bool m_scanning = false;
+    // Closing the window during a scan stops the scan first.
+    bool m_closeAfterScan = false;
+    std::atomic<bool> m_stop { false };
 };
 
 // The command on the view: runs the dialog modally; 1 when a block was added, else -1.

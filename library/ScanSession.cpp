@@ -148,6 +148,74 @@ public:
         if (m_handle)
             sane_cancel(m_handle);
     }
+    bool GetOptions(std::vector<ScanOption>& options, std::string& error) override
+    {
+        options.clear();
+        if (!m_handle) {
+            error = "No scanner is open.";
+            return false;
+        }
+        for (SANE_Int i = 1;; ++i) {
+            const SANE_Option_Descriptor* d = sane_get_option_descriptor(m_handle, i);
+            if (!d)
+                break;
+            if (!d->name || !*d->name || d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON)
+                continue;
+            ScanOption option;
+            option.name = d->name;
+            option.title = d->title ? d->title : d->name;
+            option.active = SANE_OPTION_IS_ACTIVE(d->cap);
+            option.settable = SANE_OPTION_IS_SETTABLE(d->cap);
+            switch (d->type) {
+            case SANE_TYPE_BOOL: option.type = ScanOption::Bool; break;
+            case SANE_TYPE_INT: option.type = ScanOption::Int; break;
+            case SANE_TYPE_FIXED: option.type = ScanOption::Fixed; break;
+            case SANE_TYPE_STRING: option.type = ScanOption::String; break;
+            default: option.type = ScanOption::Other; break;
+            }
+            switch (d->unit) {
+            case SANE_UNIT_PIXEL: option.unit = ScanOption::Pixel; break;
+            case SANE_UNIT_BIT: option.unit = ScanOption::Bit; break;
+            case SANE_UNIT_MM: option.unit = ScanOption::Millimetre; break;
+            case SANE_UNIT_DPI: option.unit = ScanOption::Dpi; break;
+            case SANE_UNIT_PERCENT: option.unit = ScanOption::Percent; break;
+            case SANE_UNIT_MICROSECOND: option.unit = ScanOption::Microsecond; break;
+            default: option.unit = ScanOption::None; break;
+            }
+            const bool fixed = d->type == SANE_TYPE_FIXED;
+            auto number = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
+            if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
+                option.hasRange = true;
+                option.min = number(d->constraint.range->min);
+                option.max = number(d->constraint.range->max);
+                option.quant = number(d->constraint.range->quant);
+            } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list) {
+                // The list's first word is its length.
+                const SANE_Word n
+                    = std::max<SANE_Word>(0, std::min<SANE_Word>(d->constraint.word_list[0], 4096));
+                for (SANE_Word k = 1; k <= n; ++k)
+                    option.numbers.push_back(number(d->constraint.word_list[k]));
+            } else if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST && d->constraint.string_list) {
+                for (int k = 0; k < 4096 && d->constraint.string_list[k]; ++k)
+                    option.strings.emplace_back(d->constraint.string_list[k]);
+            }
+            // Only single values are read; lists (gamma tables) keep no value here.
+            if (option.active && d->size > 0 && d->size <= 4096) {
+                std::vector<SANE_Word> buffer(size_t(d->size) / sizeof(SANE_Word) + 2, 0);
+                if (sane_control_option(m_handle, i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr)
+                    == SANE_STATUS_GOOD) {
+                    if (d->type == SANE_TYPE_STRING) {
+                        const char* text = reinterpret_cast<const char*>(buffer.data());
+                        option.text.assign(text, strnlen(text, size_t(d->size)));
+                    } else if (d->type != SANE_TYPE_GROUP && d->type != SANE_TYPE_BUTTON) {
+                        option.value = number(buffer[0]);
+                    }
+                }
+            }
+            options.push_back(std::move(option));
+        }
+        return true;
+    }
 
 private:
     static ScanStatus Failed(SANE_Status status, std::string& error)
@@ -435,14 +503,29 @@ bool CScanSession::DropToState(int target)
     return true;
 }
 
-void CScanSession::SetOption(const std::string& name, const std::string& value)
+bool CScanSession::SetOption(const std::string& name, const std::string& value)
 {
+    bool kept = false;
     for (auto& option : m_options)
         if (option.first == name) {
             option.second = value;
-            return;
+            kept = true;
         }
-    m_options.emplace_back(name, value);
+    if (!kept)
+        m_options.emplace_back(name, value);
+    if (m_state >= 4 && m_state < 6)
+        return m_backend->SetOption(name, value, m_error);
+    return true;
+}
+
+bool CScanSession::GetOptions(std::vector<ScanOption>& options)
+{
+    options.clear();
+    if (m_state < 4 || !m_backend) {
+        m_error = "No scanner is open.";
+        return false;
+    }
+    return m_backend->GetOptions(options, m_error);
 }
 
 bool CScanSession::Acquire()
@@ -480,27 +563,42 @@ bool CScanSession::CloseRequest()
     return true;
 }
 
+bool CScanSession::BeginTransfer()
+{
+    if (m_state != 5)
+        return false;
+    SetState(6);
+    return true;
+}
+
+void CScanSession::FinishTransfer(ScanStatus status, std::vector<uint8_t> dib)
+{
+    if (m_state != 6)
+        return;
+    if (status == ScanStatus::Error) {
+        // The transfer failed and nothing moved: give up the pending transfers.
+        OnError(StepTransfer);
+        ResetTransfers();
+        return;
+    }
+    SetState(7);
+    EndTransfer();
+    if (status == ScanStatus::Cancelled)
+        OnError(StepCancelled);
+    else
+        OnImage(std::move(dib));
+}
+
 void CScanSession::TransferImages()
 {
     while (m_state == 6) {
         std::vector<uint8_t> dib;
-        const ScanStatus status = ReadImage(dib);
-        if (status == ScanStatus::Error) {
-            // The transfer failed and nothing moved: give up the pending transfers.
-            OnError(StepTransfer);
-            ResetTransfers();
-            break;
-        }
-        SetState(7);
-        EndTransfer();
-        if (status == ScanStatus::Cancelled)
-            OnError(StepCancelled);
-        else
-            OnImage(std::move(dib));
+        const ScanStatus status = ReadImage(dib, {});
+        FinishTransfer(status, std::move(dib));
     }
 }
 
-ScanStatus CScanSession::ReadImage(std::vector<uint8_t>& dib)
+ScanStatus CScanSession::ReadImage(std::vector<uint8_t>& dib, const ScanProgress& progress)
 {
     std::vector<std::pair<ScanFrame, std::vector<uint8_t>>> frames;
     // A colour image comes as one frame or as three (red, green and blue).
@@ -510,7 +608,7 @@ ScanStatus CScanSession::ReadImage(std::vector<uint8_t>& dib)
         if (status != ScanStatus::Good)
             return status;
         std::vector<uint8_t> bytes;
-        status = ReadFrame(frame, bytes);
+        status = ReadFrame(frame, bytes, progress);
         if (status != ScanStatus::Good)
             return status;
         frames.emplace_back(frame, std::move(bytes));
@@ -525,7 +623,8 @@ ScanStatus CScanSession::ReadImage(std::vector<uint8_t>& dib)
     return dib.empty() ? ScanStatus::Error : ScanStatus::Good;
 }
 
-ScanStatus CScanSession::ReadFrame(const ScanFrame& frame, std::vector<uint8_t>& bytes)
+ScanStatus CScanSession::ReadFrame(
+    const ScanFrame& frame, std::vector<uint8_t>& bytes, const ScanProgress& progress)
 {
     if (frame.bytesPerLine <= 0 || frame.lines < -1) {
         m_error = "The scanner sent an image this program cannot read.";
@@ -564,6 +663,11 @@ ScanStatus CScanSession::ReadFrame(const ScanFrame& frame, std::vector<uint8_t>&
             return ScanStatus::Error;
         }
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(std::min(got, room)));
+        if (progress && !progress(received, announced)) {
+            // The scanner stops here; the image so far is dropped.
+            m_backend->Cancel();
+            return ScanStatus::Cancelled;
+        }
     }
     return ScanStatus::Good;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,6 +43,30 @@ struct ScanFrame {
 
 enum class ScanStatus { Good, Eof, Cancelled, Error };
 
+// One option of an open device as it reports it: what the options dialog offers.
+struct ScanOption {
+    enum Type { Bool, Int, Fixed, String, Other };
+    enum Unit { None, Pixel, Bit, Millimetre, Dpi, Percent, Microsecond };
+    std::string name;
+    std::string title;
+    Type type = Other;
+    Unit unit = None;
+    bool active = true;
+    bool settable = true;
+    // The value now (numbers as numbers, a string as text).
+    double value = 0;
+    std::string text;
+    // The constraint: a range (with its step, 0 for any) or a list of numbers or of strings.
+    bool hasRange = false;
+    double min = 0, max = 0, quant = 0;
+    std::vector<double> numbers;
+    std::vector<std::string> strings;
+};
+
+// Told during a transfer how many bytes of the frame came of how many (0: not known); false
+// asks the transfer to stop.
+using ScanProgress = std::function<bool(uint64_t received, uint64_t expected)>;
+
 // The scanner library as the session uses it. Errors come back with a text for the user.
 class CScanBackend {
 public:
@@ -60,6 +85,14 @@ public:
     virtual ScanStatus Read(uint8_t* buffer, size_t max, size_t& got, std::string& error) = 0;
     // Ends the current image (complete or not).
     virtual void Cancel() = 0;
+    // The open device's options; false (no error: the device is simply scanned as it is set)
+    // when it cannot tell them.
+    virtual bool GetOptions(std::vector<ScanOption>& options, std::string& error)
+    {
+        (void)options;
+        (void)error;
+        return false;
+    }
 };
 
 // The system's SANE library. It allows one started instance per process.
@@ -106,8 +139,11 @@ public:
     // The device OpenSource opens; empty: the first of the list.
     void SelectDevice(const std::string& name) { m_device = name; }
     const std::string& SelectedDevice() const { return m_device; }
-    // Options set on the device when it is made ready (in the order given).
-    void SetOption(const std::string& name, const std::string& value);
+    // Options set on the device when it is made ready (in the order given); on a device already
+    // open the option is set at once as well, false (LastError says why) when it refuses it.
+    bool SetOption(const std::string& name, const std::string& value);
+    // The open device's options (state 4 or more); false with LastError when it cannot say.
+    bool GetOptions(std::vector<ScanOption>& options);
 
     // Opens what is not open yet up to state 5; on a failure reports the step through OnError
     // and goes back to the state it began in.
@@ -118,6 +154,14 @@ public:
     bool CloseRequest();
 
     const std::string& LastError() const { return m_error; }
+
+    // A transfer in two halves, so that the reading can run away from the window's thread:
+    // BeginTransfer (state 5 to 6), then ReadImage on any one thread (it touches only the
+    // scanner, and stops when progress says so), then FinishTransfer back on the session's
+    // thread with what ReadImage gave, which moves the states and calls the hooks.
+    bool BeginTransfer();
+    ScanStatus ReadImage(std::vector<uint8_t>& dib, const ScanProgress& progress);
+    void FinishTransfer(ScanStatus status, std::vector<uint8_t> dib);
 
 protected:
     void SetState(int state);
@@ -130,8 +174,7 @@ protected:
     virtual void OnError(int step) { (void)step; }
 
 private:
-    ScanStatus ReadImage(std::vector<uint8_t>& dib);
-    ScanStatus ReadFrame(const ScanFrame& frame, std::vector<uint8_t>& bytes);
+    ScanStatus ReadFrame(const ScanFrame& frame, std::vector<uint8_t>& bytes, const ScanProgress& progress);
 
     std::unique_ptr<CScanBackend> m_backend;
     int m_state = 0;

@@ -25,8 +25,8 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/UndoRecords.h"
-#include "library/ExportFileKind.h"
 #include "library/ImageReaders.h"
+#include "library/PictureFile.h"
 #include "model/GlyphSeg.h"
 #include "model/ImageSeg.h"
 #include "model/SegArray.h"
@@ -137,7 +137,7 @@ void AddAsOneStep(CQUORVINXView& view, CSeg* seg, const std::function<void()>& t
 // parent).
 QImage ReadPicture(const std::string& path, QWidget* parent)
 {
-    const int kind = GetFileKind(path);
+    const int kind = GetPictureKind(path);
     if (kind == kKindTif)
         return CTifReader(path).CreateBitmap(parent);
     if (kind == kKindBmp)
@@ -149,7 +149,7 @@ QImage ReadPicture(const std::string& path, QWidget* parent)
 unsigned PictureBits(const std::string& path)
 {
     ImageInfo info {};
-    const int kind = GetFileKind(path);
+    const int kind = GetPictureKind(path);
     if (kind == kKindTif) {
         CTifReader reader(path);
         if (!reader.CheckFile(nullptr))

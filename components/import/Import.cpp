@@ -21,7 +21,7 @@ namespace {
 
 const char kFilters[] = "HP-GL (*.PLT)|*.PLT|Cutter HP-GL (*.CUT)|*.CUT|"
                         "EPS, Illustrator (*.EPS;*.AI)|*.EPS;*.AI|AutoCAD DXF (*.DXF)|*.DXF|"
-                        "Pictures (*.BMP;*.TIF)|*.BMP;*.TIF|";
+                        "Pictures (*.BMP;*.TIF)|*.BMP;*.TIF;*.TIFF|";
 
 thread_local std::string t_error;
 
@@ -67,7 +67,7 @@ uint32_t Read(const std::string& path)
     } else if (ext == ".EPS" || ext == ".AI") {
         read = import::ReadPostScript(path, sink, t_error);
         scale = import::kPointMillimetres;
-    } else if (ext == ".TIF" || ext == ".BMP") {
+    } else if (ext == ".TIF" || ext == ".TIFF" || ext == ".BMP") {
         import::PictureSize size;
         if (!import::ReadPictureSize(path, size, t_error))
             return 0;

@@ -10,38 +10,45 @@
 #include <vector>
 
 #include "components/kestrel/Records.h"
+#include "components/trace/PotraceParams.h"
 #include "components/trace/TraceApi.h"
 
 namespace {
 
 constexpr int kBits = 8 * static_cast<int>(sizeof(potrace_word));
-constexpr potrace_word kHighBit = static_cast<potrace_word>(1) << (kBits - 1);
 
-float Finite(float value, float fallback)
+// One mask row (a byte a pixel, non-zero for ink) as potrace's words, first pixel in the high
+// bit; the bits past the row's end are 0. Eight pixels go at a time: each byte is first made 0
+// or 1, then the multiplication gathers the eight low bits into one byte, first pixel highest.
+void PackRow(const uint8_t* row, int32_t width, potrace_word* line)
 {
-    return std::isfinite(value) ? value : fallback;
-}
-
-// The fitting parameters in potrace's terms. The built-in values of the program's settings
-// give potrace's own defaults, so a trace with them matches potrace's command:
-// - speckles of at most FilterIterationCount - 1 pixels are dropped (3 gives potrace's 2; the
-//   smoothing presets 1 to 4 keep 0 to 3 pixels as noise);
-// - CornerThreshold is the angle in degrees under which a turn stays a corner; potrace's corner
-//   threshold alphamax is it over 100 (100 gives potrace's 1), at most potrace's 4/3, where
-//   nothing is a corner any more;
-// - ErrorThreshold is the fitting error in pixels that joining curves may add; potrace's
-//   tolerance is 0.4 times it (0.5 gives potrace's 0.2).
-// The other fields belong to the program's settings and presets and have no potrace match.
-void MapParams(const ImageVectorParams& in, potrace_param_t& out)
-{
-    const int32_t speckle = in.FilterIterationCount - 1;
-    out.turdsize = speckle < 0 ? 0 : (speckle > 1000000 ? 1000000 : speckle);
-    const float corner = Finite(in.CornerThreshold, 100.0f);
-    out.alphamax = corner <= 0 ? 0.0 : std::fmin(corner / 100.0, 4.0 / 3.0);
-    const float error = Finite(in.ErrorThreshold, 0.5f);
-    out.opttolerance = error <= 0 ? 0.0 : std::fmin(error * 0.4, 10.0);
-    out.opticurve = 1;
-    out.turnpolicy = POTRACE_TURNPOLICY_MINORITY;
+    static_assert(kBits % 8 == 0);
+    constexpr int kBytes = kBits / 8;
+    const int32_t words = (width + kBits - 1) / kBits;
+    for (int32_t w = 0; w < words; ++w) {
+        potrace_word word = 0;
+        const int32_t first = w * kBits;
+        for (int c = 0; c < kBytes; ++c) {
+            const int32_t x = first + 8 * c;
+            if (x >= width)
+                break;
+            uint64_t eight = 0;
+            if (x + 8 <= width) {
+                std::memcpy(&eight, row + x, 8);
+                eight |= eight >> 4;
+                eight |= eight >> 2;
+                eight |= eight >> 1;
+                eight &= 0x0101010101010101ULL;
+                eight = (eight * 0x8040201008040201ULL) >> 56;
+            } else {
+                for (int32_t k = 0; x + k < width; ++k)
+                    if (row[x + k])
+                        eight |= 0x80u >> k;
+            }
+            word |= static_cast<potrace_word>(eight) << (kBits - 8 - 8 * c);
+        }
+        line[w] = word;
+    }
 }
 
 // The outline as the program's records keep it: y = 0 at the top row. This is the one place
@@ -96,20 +103,19 @@ extern "C" __attribute__((visibility("default"))) uint32_t ImageVector(const Ima
         return 0;
 
     const int dy = (width + kBits - 1) / kBits;
-    std::vector<potrace_word> map(static_cast<size_t>(dy) * static_cast<size_t>(height), 0);
+    // Kept from one trace to the next: every word is written below, and a large bitmap need not
+    // be faulted in afresh each time.
+    thread_local std::vector<potrace_word> map;
+    map.resize(static_cast<size_t>(dy) * static_cast<size_t>(height));
     const uint8_t* row = params->mask;
-    for (int32_t y = 0; y < height; ++y, row += width) {
-        potrace_word* line = map.data() + static_cast<size_t>(y) * dy;
-        for (int32_t x = 0; x < width; ++x)
-            if (row[x])
-                line[x / kBits] |= kHighBit >> (x % kBits);
-    }
+    for (int32_t y = 0; y < height; ++y, row += width)
+        PackRow(row, width, map.data() + static_cast<size_t>(y) * dy);
     potrace_bitmap_t bitmap { width, height, dy, map.data() };
 
     potrace_param_t* param = potrace_param_default();
     if (!param)
         return 0;
-    MapParams(*params, *param);
+    tracelib::MapParams(*params, *param);
     potrace_state_t* state = potrace_trace(param, &bitmap);
     potrace_param_free(param);
     if (!state)

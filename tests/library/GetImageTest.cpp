@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "app/QUORVINXView.h"
 #include "app/StartedProgram.h"
 #include "library/GetImage.h"
+#include "library/ImportDlg.h"
 #include "model/ImageSeg.h"
 #include "model/SegArray.h"
 #include "platform/Bitmap.h"
@@ -212,7 +214,7 @@ TEST_F(GetImage, RefusedPicturesAddNothing)
         const char* message; // part of the message shown, or none
     } cases[] = {
         { "", nullptr },
-        { png, nullptr },
+        { png, "p.png" },
         { damaged, "Invalidate BitMap Format" },
         { m_dir + "/missing.bmp", "missing.bmp" },
         { longPath, "59 bytes" },
@@ -257,6 +259,109 @@ TEST_F(GetImage, MissingOrDamagedFilesDrawNothing)
         EXPECT_FALSE(seg.HasBitmap());
         EXPECT_EQ(m_capture->Shown().size(), boxes);
     }
+}
+
+// Every picture kind the readers read is placed and draws; every kind they do not is refused
+// with a message that names the file and the reason. The fixtures come from ImageMagick; the
+// bit depth each BMP claims is checked, so a changed converter cannot hollow the table out.
+TEST_F(GetImage, EachPictureKindIsPlacedOrRefusedWithItsReason)
+{
+    // A ramp of many colours: ImageMagick picks a BMP's depth by the colours it holds.
+    const std::string draw = "-size 40x20 gradient:red-blue ";
+    const struct {
+        const char* name;
+        const char* convert; // options and format before the file name
+        int bmpBits; // the depth the BMP file must have, 0 for TIF
+        const char* refusal; // part of the message, or none when placed
+    } cases[] = {
+        { "rgb8.tif", "-type TrueColor -depth 8 -compress none -endian LSB TIFF:", 0, "samples per pixel" },
+        { "palette.tif", "-type Palette -compress none -endian LSB TIFF:", 0, nullptr },
+        { "grey.tif", "-colorspace gray -alpha off -depth 8 -compress none -endian LSB TIFF:", 0, nullptr },
+        { "grey-alpha.tif", "-colorspace gray -alpha set -depth 8 -compress none -endian LSB TIFF:", 0,
+            "2 samples per pixel" },
+        { "long name.tiff", "-type Palette -compress none -endian LSB TIFF:", 0, nullptr },
+        { "mono.bmp", "-monochrome BMP3:", 1, nullptr },
+        { "sixteen.bmp", "-colors 12 -type Palette -compress none BMP3:", 4, nullptr },
+        { "palette.bmp", "-colors 200 -type Palette -compress none BMP3:", 8, nullptr },
+        { "565.bmp", "-type TrueColor -define bmp:subtype=RGB565 BMP:", 16, nullptr },
+        { "true.bmp", "-type TrueColor BMP3:", 24, nullptr },
+        { "alpha.bmp", "-alpha on -channel A -evaluate set 50% +channel -type TrueColorAlpha BMP:", 32,
+            "32 bit" },
+        { "rle.bmp", "-colors 200 -type Palette -compress RLE BMP3:", 8, "Compressed" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir + "/" + c.name;
+        const std::string command = "convert " + draw + c.convert + "'" + path + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        if (c.bmpBits) {
+            std::ifstream in(path, std::ios::binary);
+            std::vector<unsigned char> header(30);
+            in.read(reinterpret_cast<char*>(header.data()), 30);
+            ASSERT_EQ(header[28], c.bmpBits) << "ImageMagick wrote another depth";
+        }
+        SetImageFileAsker([&path](const std::string&) { return path; });
+        const int before = Segs().GetSize();
+        const size_t boxes = m_capture->Shown().size();
+        ASSERT_TRUE(Execute(ID_OPEN_IMAGE));
+        if (c.refusal) {
+            EXPECT_EQ(Segs().GetSize(), before);
+            ASSERT_EQ(m_capture->Shown().size(), boxes + 1);
+            const std::string& text = m_capture->Shown().back().text;
+            EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_EQ(m_capture->Shown().size(), boxes);
+        ASSERT_EQ(Segs().GetSize(), before + 1);
+        auto* seg = dynamic_cast<CImageSeg*>(Segs()[before]);
+        ASSERT_NE(seg, nullptr);
+        // Drawn 1:1 into a 40 x 20 box: every pixel of it is inked (white would be the page).
+        seg->m_box = CFloatRect(0, 0, 40, 20);
+        const Bitmap drawn = DrawnAt(*seg, CMatrix(1, 0, 0, 1, 0, 0));
+        EXPECT_TRUE(seg->HasBitmap());
+        if (std::string(c.name) != "mono.bmp")
+            EXPECT_EQ(drawn.CountPixelsNot(kWhite), 40 * 20);
+        else
+            EXPECT_GT(drawn.CountPixelsNot(kWhite), 0);
+    }
+}
+
+// The open dialog says the path limit under its file list before anything is chosen, and a file
+// whose path is too long is refused while the dialog stays open for another choice.
+TEST_F(GetImage, TheOpenDialogRefusesALongPathBeforeItCloses)
+{
+    const std::string longPath = Picture(std::string(60 - m_dir.size(), 'n') + ".bmp");
+    const std::string good = Picture("ok.bmp");
+    int runs = 0;
+    DialogScriptScope script([&](QDialog& dialog) {
+        auto* files = qobject_cast<CImportDlg*>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        ++runs;
+        EXPECT_NE(files->Note(), nullptr);
+        if (files->Note())
+            EXPECT_NE(files->Note()->text().toStdString().find("at most 59 bytes"), std::string::npos)
+                << files->Note()->text().toStdString();
+        const size_t boxes = m_capture->Shown().size();
+        files->selectFile(QString::fromStdString(longPath));
+        files->accept();
+        EXPECT_EQ(files->result(), 0);
+        EXPECT_EQ(m_capture->Shown().size(), boxes + 1);
+        if (m_capture->Shown().size() == boxes + 1) {
+            EXPECT_NE(m_capture->Shown().back().text.find("at most 59 bytes"), std::string::npos);
+            EXPECT_NE(m_capture->Shown().back().text.find("shorter path"), std::string::npos);
+        }
+        files->selectFile(QString::fromStdString(good));
+        files->accept();
+        EXPECT_EQ(files->result(), int(QDialog::Accepted));
+        return files->result();
+    });
+    const int before = Segs().GetSize();
+    ASSERT_TRUE(Execute(ID_OPEN_IMAGE));
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(Segs().GetSize(), before + 1);
+    EXPECT_EQ(dynamic_cast<CImageSeg*>(Segs()[before])->FileName(), good);
 }
 
 } // namespace

@@ -179,7 +179,9 @@ TEST_F(ImageReaderTest, TifReaderRefusesWhatItCannotShow)
     } cases[] = {
         { "mm.tif", "-colorspace gray -depth 8 -compress none -define tiff:endian=msb TIFF:",
             "Not a INTER Type TIF!" },
-        { "rgb.tif", "-type TrueColor -compress none -endian LSB TIFF:", "Can't Process 多页面式TIF文件!" },
+        { "rgb.tif", "-type TrueColor -compress none -endian LSB TIFF:",
+            "Can't Process TIF file of 3 samples per pixel (colour)! Only black-and-white, grey and palette "
+            "TIF files (one sample per pixel) are read." },
         { "lzw.tif",
             "-colorspace gray -depth 8 -compress lzw -endian LSB TIFF:", "Can't Process 压缩格式TIF文件!" },
         { "g16.tif", "-colorspace gray -depth 16 -compress none -endian LSB TIFF:",

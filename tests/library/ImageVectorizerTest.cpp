@@ -12,11 +12,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "library/ImageVectorizer.h"
 #include "model/GlyphSeg.h"
@@ -415,3 +417,83 @@ TEST_F(ImageVectorizerTest, TraceLibraryLoadedOnlyWhenUsed)
 }
 
 } // namespace
+
+namespace {
+
+// Rows of random pixel values of the given depth, as a DIB keeps them (padded to four bytes);
+// values drawn from the first `values` of the depth.
+DibRows RandomRows(int width, int height, int bits, uint32_t values, uint32_t seed)
+{
+    DibRows rows;
+    rows.header.size = sizeof(BitmapInfoHeader);
+    rows.header.width = width;
+    rows.header.height = height;
+    rows.header.planes = 1;
+    rows.header.bitCount = static_cast<uint16_t>(bits);
+    rows.colors.assign(size_t { 1 } << bits, 0);
+    for (size_t i = 0; i < rows.colors.size(); ++i)
+        rows.colors[i] = static_cast<uint32_t>(i * 0x010101u * (255 / ((1u << bits) - 1)));
+    rows.bits.assign(rows.RowBytes() * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows.bits.data() + rows.RowBytes() * static_cast<size_t>(y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t v = (seed >> 16) % values;
+            if (bits == 8)
+                row[x] = static_cast<uint8_t>(v);
+            else if (bits == 4)
+                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
+            else
+                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (v << (7 - x % 8)));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// The colour count and the masks, made a row or eight pixels at a time, agree with the pixels
+// read one by one, at every width around a byte's and a word's edge.
+TEST_F(ImageVectorizerTest, CountsAndMasksAgreeWithThePixels)
+{
+    for (int bits : { 1, 4, 8 })
+        for (int width : { 1, 3, 7, 8, 9, 15, 16, 17, 31, 37, 64, 65 })
+            for (uint32_t values : { 1u, 2u, 3u }) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(width) + ", "
+                    + std::to_string(values) + " values");
+                const DibRows rows = RandomRows(width, 5, bits, bits == 1 ? std::min(values, 2u) : values,
+                    static_cast<uint32_t>(bits * 100 + width));
+                std::vector<uint32_t> seen;
+                std::vector<size_t> counts(size_t { 1 } << bits, 0);
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t v = GetDibPixel(rows.Row(y), bits, x);
+                        if (std::find(seen.begin(), seen.end(), v) == seen.end())
+                            seen.push_back(v);
+                        ++counts[v];
+                    }
+                std::vector<uint32_t> list;
+                const unsigned n = CountImageColors(rows, list, 2);
+                if (seen.size() > 2) {
+                    EXPECT_EQ(n, 3u);
+                } else {
+                    ASSERT_EQ(n, seen.size());
+                    ASSERT_EQ(list.size(), seen.size());
+                    // The background first: the colour of more pixels, the lighter on a tie.
+                    if (seen.size() == 2) {
+                        const size_t a = counts[list[0]], b = counts[list[1]];
+                        EXPECT_TRUE(a > b || (a == b && list[0] > list[1])) << a << " " << b;
+                    }
+                }
+                for (uint32_t value = 0; value < 3; ++value) {
+                    std::vector<uint8_t> mask = { 7, 7, 7 }; // a kept buffer is written over
+                    MakeColorMask(rows, value, mask);
+                    ASSERT_EQ(mask.size(), static_cast<size_t>(width) * 5);
+                    for (int y = 0; y < 5; ++y)
+                        for (int x = 0; x < width; ++x)
+                            ASSERT_EQ(mask[static_cast<size_t>(y * width + x)],
+                                GetDibPixel(rows.Row(y), bits, x) == value ? 1 : 0)
+                                << value << " at " << x << "," << y;
+                }
+            }
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/DocumentFile.h"
+#include "app/MainFrame.h"
 #include "app/QUORVINXView.h"
 #include "app/StartedProgram.h"
 #include "components/ImportOutlineStats.h"
@@ -27,6 +28,10 @@
 #include "resources/CommandIds.h"
 #include "resources/Resource.h"
 #include "text/TextEditorDlg.h"
+#include "text/TextEditorPane.h"
+
+#include <QPlainTextEdit>
+#include <QStatusBar>
 
 namespace fs = std::filesystem;
 using importtest::OutlineStats;
@@ -150,6 +155,21 @@ TEST_F(ImportCommand, TextFilesGoToTheTextPane)
     m_chosen = Write("notes.TXT", "Shop front\r\nLetters 300 mm");
     ASSERT_TRUE(Execute(ID_IMPORT_FILE));
     EXPECT_NE(PaneText().find("Shop front\r\nLetters 300 mm"), std::string::npos) << PaneText();
+    // The user sees where the text went: the pane is up, showing it, and the status bar says so;
+    // also after the user had hidden the pane.
+    CMDIMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        auto* pane = qobject_cast<CTextEditorPane*>(frame->TextEditorWindow());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_NE(pane->Edit()->toPlainText().toStdString().find("Letters 300 mm"), std::string::npos);
+        EXPECT_NE(frame->statusBar()->currentMessage().indexOf("Text Editor"), -1);
+        pane->HidePane();
+        frame->statusBar()->clearMessage();
+        m_chosen = Write("more.txt", "Letters 300 mm, red");
+        ASSERT_TRUE(Execute(ID_IMPORT_FILE));
+    }
     const std::string text = PaneText();
 
     m_chosen = Write("empty", "");
@@ -182,7 +202,7 @@ TEST_F(ImportCommand, WhatCannotBeReadIsSaidAndChangesNothing)
         { "old.qv5", "QV5", "cannot be imported" },
         { "Other.qvx", "QVX", "Invalidate file format!" },
         { "Older.qvw", "QVW", "Invalidate file format!" },
-        { "picture.tiff", "II*", "Invalidate file format!" },
+        { "picture.tiff", "II*", "picture.tiff" },
     };
     const int before = Segs().GetSize();
     const int steps = View().GetUndoStack().GetSize();

@@ -7,8 +7,16 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +31,7 @@
 #include "app/QUORVINXView.h"
 #include "app/StartedProgram.h"
 #include "library/ScanDlg.h"
+#include "library/ScanOptionsDlg.h"
 #include "library/ScanSession.h"
 #include "model/GlyphSeg.h"
 #include "model/SegArray.h"
@@ -391,14 +400,19 @@ std::unique_ptr<CSeg> TraceBox(const std::vector<uint8_t>& mask, int width, int 
     return block;
 }
 
+void RegisterScanOnce()
+{
+    static bool registered = false;
+    if (!registered)
+        RegisterScanCommand();
+    registered = true;
+}
+
 class ScanDialog : public StartedProgram {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered)
-            RegisterScanCommand();
-        registered = true;
+        RegisterScanOnce();
         StartedProgram::SetUp();
         m_script = std::make_shared<FakeScript>();
         SetScanBackendFactory([this] { return std::make_unique<FakeBackend>(m_script); });
@@ -449,7 +463,7 @@ TEST_F(ScanDialog, ErrorAndCancelAreReportedAndChangeNothing)
     struct Case {
         ScanStatus readEnd;
         const char* message;
-    } cases[] = { { ScanStatus::Error, "A scanner error occurred.\npaper jam" },
+    } cases[] = { { ScanStatus::Error, "A TWAIN error occurred.\npaper jam" },
         { ScanStatus::Cancelled, "The scan was cancelled." } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -531,9 +545,9 @@ TEST_F(ScanDialog, ScanTracedByTheTracingLibrary)
     EXPECT_NEAR(box.bottom, at.y + 20 * f, f);
 }
 
-// A gray scan shows, can be saved under a long name (the folder is remembered), and cannot be
-// traced.
-TEST_F(ScanDialog, GrayScanIsSavedNotTraced)
+// A gray scan shows, can be saved under a long name (the folder is remembered), and can be
+// traced (through the two-colour threshold).
+TEST_F(ScanDialog, GrayScanIsShownAndSaved)
 {
     m_script->frame = { SCAN_FRAME_GRAY, true, 30, 30, 12, 8 };
     m_script->bytes.assign(30 * 12, 0x80);
@@ -545,7 +559,7 @@ TEST_F(ScanDialog, GrayScanIsSavedNotTraced)
     RunScan([&](QDialog& dialog) {
         Button(dialog, IDC_SCAN_SCAN)->click();
         EXPECT_TRUE(Button(dialog, IDC_SCAN_SAVE)->isEnabled());
-        EXPECT_FALSE(Button(dialog, IDC_SCAN_VECTOR)->isEnabled());
+        EXPECT_TRUE(Button(dialog, IDC_SCAN_VECTOR)->isEnabled());
         // Drawn at its own size inside the frame's border.
         const QImage shown = dynamic_cast<CScanDlg&>(dialog).Picture()->grab().toImage();
         EXPECT_EQ(shown.pixel(1, 1), qRgb(0x80, 0x80, 0x80));
@@ -586,4 +600,291 @@ TEST_F(ScanDialog, ChosenDeviceIsScanned)
             1);
         m_script->calls.clear();
     }
+}
+
+namespace {
+
+// The Scan dialog on SANE's test device.
+class SaneScanDialog : public StartedProgram {
+protected:
+    void SetUp() override
+    {
+        static void* const backend
+            = dlopen(QVX_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
+        (void)backend;
+        RegisterScanOnce();
+        StartedProgram::SetUp();
+        // SANE keeps the first configuration folder it is given for the whole process: every
+        // test here uses the same one; the device's own switches are set as options.
+        m_dir = fs::path(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") / "sane-config";
+        fs::create_directories(m_dir);
+        std::ofstream(m_dir / "dll.conf") << "test\n";
+        const char* previous = std::getenv("SANE_CONFIG_DIR");
+        m_had = previous != nullptr;
+        m_previous = previous ? previous : "";
+        setenv("SANE_CONFIG_DIR", m_dir.c_str(), 1);
+        SetScanBackendFactory({});
+        SetScanMaskTracer({});
+    }
+    void TearDown() override
+    {
+        if (m_had)
+            setenv("SANE_CONFIG_DIR", m_previous.c_str(), 1);
+        else
+            unsetenv("SANE_CONFIG_DIR");
+        StartedProgram::TearDown();
+    }
+    static CQUORVINXView* View() { return App()->Documents().back()->GetView(); }
+    static QPushButton* Button(QDialog& dialog, int id)
+    {
+        return dialog.findChild<QPushButton*>(QString::number(id));
+    }
+    int RunScan(const std::function<int(CScanDlg&)>& script)
+    {
+        DialogScriptScope scope([&](QDialog& dialog) {
+            auto* scan = dynamic_cast<CScanDlg*>(&dialog);
+            return scan ? script(*scan) : int(QDialog::Rejected);
+        });
+        m_before = m_capture->Shown().size();
+        return OnScan(*View());
+    }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (size_t i = m_before; i < m_capture->Shown().size(); ++i)
+            texts.push_back(m_capture->Shown()[i].text);
+        return texts;
+    }
+    // Runs a command line; its exit code.
+    static int Run(const std::string& command) { return std::system(command.c_str()); }
+
+    fs::path m_dir;
+    std::string m_previous;
+    bool m_had = false;
+    size_t m_before = 0;
+};
+
+// The options dialog's answers for a scan: mode, resolution and area (left, top, right, bottom
+// in millimetres), set through its controls after a preview and a drag over it.
+struct ScanChoice {
+    QString mode;
+    int dpi;
+    double area[4];
+};
+
+void ChooseInOptions(CScanOptionsDlg& options, const ScanChoice& choice)
+{
+    std::vector<std::string> modes;
+    for (int i = 0; i < options.Mode()->count(); ++i)
+        modes.push_back(options.Mode()->itemText(i).toStdString());
+    EXPECT_EQ(modes, (std::vector<std::string> { "Line art", "Grey", "Colour" }));
+    options.Mode()->setCurrentText(choice.mode);
+    // The preview shows the whole area; a drag over it chooses the area.
+    QTest::mouseClick(options.findChild<QPushButton*>("preview-scan"), Qt::LeftButton);
+    EXPECT_FALSE(options.Preview()->Picture().isNull());
+    CScanPreview* preview = options.Preview();
+    const QPoint from = preview->ToWidget({ choice.area[0], choice.area[1] }).toPoint();
+    const QPoint to = preview->ToWidget({ choice.area[2], choice.area[3] }).toPoint();
+    QTest::mousePress(preview, Qt::LeftButton, {}, from);
+    QTest::mouseMove(preview, to);
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, to);
+    // A widget pixel is about a millimetre of the device's 200 mm.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(options.Edge(i)->value(), choice.area[i], 2.0) << i;
+    for (int i = 0; i < 4; ++i)
+        options.Edge(i)->setValue(choice.area[i]);
+    options.Resolution()->setValue(choice.dpi);
+}
+
+// The grey level picture of a PNM or BMP file, as ImageMagick's convert writes it.
+QImage GreyOf(const std::string& path)
+{
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The painter path of a traced block's outline in its own coordinates.
+QPainterPath PathOf(const CGlyphSeg& glyph)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    const OutlinePoint* p = glyph.Points();
+    for (int i = 0; p && i < glyph.Count(); ++i) {
+        if (!IsGeometry(p[i].flag))
+            continue;
+        const QPointF here(p[i].x, p[i].y);
+        if (p[i].flag & OF_START) {
+            path.moveTo(here);
+        } else if (IsOnCurve(p[i].flag)) {
+            path.lineTo(here);
+        } else if (i + 2 < glyph.Count()) {
+            path.cubicTo(here, QPointF(p[i + 1].x, p[i + 1].y), QPointF(p[i + 2].x, p[i + 2].y));
+            i += 2;
+        }
+        if (p[i].flag & OF_CLOSE)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+} // namespace
+
+// Grey at 150 dpi over a chosen area, through the options dialog the Scan button opens: the
+// picture has the size and the grey levels scanimage gets from the same device and settings.
+TEST_F(SaneScanDialog, GreyAreaAt150DpiGivesThatPicture)
+{
+    if (Run("command -v scanimage >/dev/null") != 0)
+        GTEST_SKIP() << "scanimage is not installed (Debian package sane-utils)";
+    const ScanChoice choice { "Grey", 150, { 10, 20, 61, 46 } };
+    const std::string ours = (m_dir / "ours.bmp").string(), theirs = (m_dir / "theirs.pgm").string();
+    RunScan([&](CScanDlg& dialog) {
+        DialogScriptScope options([&](QDialog& d) {
+            auto* o = dynamic_cast<CScanOptionsDlg*>(&d);
+            if (!o)
+                return int(QDialog::Rejected);
+            ChooseInOptions(*o, choice);
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(Button(dialog, IDC_SCAN_SCAN)->isEnabled());
+        dialog.SetOption("test-picture", "Grid");
+        QTest::mouseClick(Button(dialog, IDC_SCAN_SCAN), Qt::LeftButton);
+        EXPECT_TRUE(dialog.HasScan());
+        EXPECT_TRUE(Button(dialog, IDC_SCAN_VECTOR)->isEnabled());
+        CDib held = dialog.Scan();
+        EXPECT_EQ(held.SaveBmp(ours), 1);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    ASSERT_EQ(Run("SANE_CONFIG_DIR='" + m_dir.string()
+                  + "' scanimage -d test:0 --mode Gray --depth 8 --resolution 150 --test-picture Grid "
+                    "-l 10 -t 20 -x 51 -y 26 --format=pnm > '"
+                  + theirs + "'"),
+        0);
+    const QImage a = GreyOf(ours), b = GreyOf(theirs);
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_NEAR(a.width(), 51 / 25.4 * 150, 2);
+    EXPECT_NEAR(a.height(), 26 / 25.4 * 150, 2);
+    EXPECT_TRUE(a == b) << "the grey levels differ";
+    // Eight bits a pixel, as a grey scan keeps them.
+    std::ifstream in(ours, std::ios::binary);
+    std::vector<char> bytes(30);
+    in.read(bytes.data(), 30);
+    EXPECT_EQ(bytes[28], 8);
+}
+
+// Cancel during a slow scan ends it; all the while the window answers: a timer of the test keeps
+// ticking, and the progress bar moves.
+TEST_F(SaneScanDialog, CancelStopsASlowScanWhileTheWindowAnswers)
+{
+    int ticks = 0, ticksWhileScanning = 0;
+    bool cancelled = false;
+    RunScan([&](CScanDlg& dialog) {
+        DialogScriptScope options([&](QDialog& d) {
+            // The whole area at 300 dpi: 5.6 MB.
+            if (auto* o = dynamic_cast<CScanOptionsDlg*>(&d)) {
+                o->Resolution()->setValue(300);
+                for (int i = 0; i < 4; ++i)
+                    o->Edge(i)->setValue(i < 2 ? o->Edge(i)->minimum() : o->Edge(i)->maximum());
+            }
+            return int(QDialog::Accepted);
+        });
+        // The device's own switches make it slow: it waits 0.2 s before each block it sends,
+        // and hands the bytes over a kilobyte at a time.
+        for (auto [name, value] : { std::pair { "read-limit", "yes" }, { "read-limit-size", "1000" },
+                 { "read-delay", "yes" }, { "read-delay-duration", "200000" } })
+            dialog.SetOption(name, value);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!dialog.Scanning())
+                return;
+            ++ticksWhileScanning;
+            // Other buttons wait; CANCEL stops the scan once it is under way.
+            EXPECT_FALSE(Button(dialog, IDC_SCAN_SCAN)->isEnabled());
+            if (!cancelled && dialog.Progress()->value() > 0 && ticksWhileScanning > 3) {
+                cancelled = true;
+                QTest::mouseClick(Button(dialog, IDC_SCAN_CANCEL), Qt::LeftButton);
+            }
+        });
+        timer.start(0);
+        QTest::mouseClick(Button(dialog, IDC_SCAN_SCAN), Qt::LeftButton);
+        timer.stop();
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(dialog.Scanning());
+        EXPECT_FALSE(dialog.HasScan());
+        // Ready for another scan.
+        EXPECT_TRUE(Button(dialog, IDC_SCAN_SCAN)->isEnabled());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_GT(ticksWhileScanning, 3);
+    EXPECT_EQ(Messages(), std::vector<std::string> { "The scan was cancelled." });
+}
+
+// A grey scan traced through the threshold: the outline covers what potrace's own command
+// traces on the same thresholded bitmap with the same parameters, and Vector places it.
+TEST_F(SaneScanDialog, GreyScanTracedMatchesPotraceOnTheThresholdedBitmap)
+{
+    if (Run("command -v potrace >/dev/null") != 0)
+        GTEST_SKIP() << "potrace's command is not installed (Debian package potrace)";
+    const ScanChoice choice { "Grey", 150, { 0, 0, 80, 60 } };
+    QImage scanned;
+    std::unique_ptr<CSeg> traced;
+    const int before = View()->GetDocument()->GetSegArray().GetSize();
+    const int result = RunScan([&](CScanDlg& dialog) {
+        DialogScriptScope options([&](QDialog& d) {
+            auto* o = dynamic_cast<CScanOptionsDlg*>(&d);
+            if (!o)
+                return int(QDialog::Rejected);
+            ChooseInOptions(*o, choice);
+            return int(QDialog::Accepted);
+        });
+        dialog.SetOption("test-picture", "Grid");
+        QTest::mouseClick(Button(dialog, IDC_SCAN_SCAN), Qt::LeftButton);
+        scanned = dialog.Scan().CreateBitmap();
+        traced = CScanDlg::TraceScan(scanned, nullptr);
+        EXPECT_TRUE(Button(dialog, IDC_SCAN_VECTOR)->isEnabled());
+        QTest::mouseClick(Button(dialog, IDC_SCAN_VECTOR), Qt::LeftButton);
+        return dialog.result();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(View()->GetDocument()->GetSegArray().GetSize(), before + 1);
+    ASSERT_FALSE(scanned.isNull());
+    EXPECT_TRUE(scanned.allGray());
+    auto* glyph = dynamic_cast<CGlyphSeg*>(traced.get());
+    ASSERT_NE(glyph, nullptr);
+
+    const QImage mono = CScanDlg::ThresholdScan(scanned, 512);
+    const std::string pbm = (m_dir / "scan.pbm").string(), pgm = (m_dir / "potrace.pgm").string();
+    {
+        std::ofstream out(pbm, std::ios::binary);
+        out << "P4\n" << mono.width() << ' ' << mono.height() << '\n';
+        for (int y = 0; y < mono.height(); ++y)
+            out.write(reinterpret_cast<const char*>(mono.constScanLine(y)), (mono.width() + 7) / 8);
+    }
+    // The program's default preset: speckles of one pixel dropped, corners at 1, tolerance 0.2;
+    // rendered with a linear gamma, as ours is, so half-covered pixels count alike.
+    ASSERT_EQ(Run("potrace -g -G 1 -t 1 -a 1 -O 0.2 -o '" + pgm + "' '" + pbm + "'"), 0);
+    const QImage theirs = GreyOf(pgm);
+    ASSERT_EQ(theirs.size(), mono.size());
+    QImage ours(mono.size(), QImage::Format_Grayscale8);
+    ours.fill(255);
+    {
+        QPainter painter(&ours);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(PathOf(*glyph), Qt::black);
+    }
+    long both = 0, either = 0, ink = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+            const bool a = ours.constScanLine(y)[x] < 128, b = theirs.constScanLine(y)[x] < 128;
+            both += a && b;
+            either += a || b;
+            ink += mono.pixelIndex(x, y) == 1;
+        }
+    ASSERT_GT(ink, 0);
+    ASSERT_LT(ink, long(ours.width()) * ours.height());
+    ASSERT_GT(either, 0);
+    EXPECT_GE(double(both) / double(either), 0.97)
+        << both << " of " << either << ", ink " << ink << " " << PathOf(*glyph).boundingRect().width() << " "
+        << PathOf(*glyph).boundingRect().height();
 }

@@ -226,6 +226,25 @@ TEST_F(VectorDlgs, TracedBlockLiesOverTheImageAndIsOneUndoStep)
     EXPECT_EQ(Segs()[1], other);
 }
 
+// A picture kept as ".tiff" is read as a TIF picture here too, as Get Image places it.
+TEST_F(VectorDlgs, ATiffPictureIsTracedAsATifOne)
+{
+    const std::string tiff = m_dir + "/ink.tiff";
+    const std::string command
+        = "convert '" + InkPicture() + "' -compress none -endian LSB TIFF:'" + tiff + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    PlaceImage(tiff, CFloatRect(100, 50, 180, 90));
+    DialogScriptScope script([&](QDialog& dialog) { return Press(dialog, 1); });
+    ASSERT_TRUE(Execute(ID_VECTORIZE_ALTERNATIVE));
+    ASSERT_EQ(Segs().GetSize(), 2);
+    auto* traced = dynamic_cast<CGlyphSeg*>(Segs()[0]);
+    ASSERT_NE(traced, nullptr);
+    EXPECT_NEAR(traced->m_box.left, 120, 0.5);
+    EXPECT_NEAR(traced->m_box.top, 60, 0.5);
+    EXPECT_NEAR(traced->m_box.right, 160, 0.5);
+    EXPECT_NEAR(traced->m_box.bottom, 80, 0.5);
+}
+
 // Without a selected Image block the dialog says so and OK cannot be pressed; a picture of
 // more than two colours keeps the dialog open with the reason and a beep.
 TEST_F(VectorDlgs, ImageVectorRefusesWhatItCannotTrace)
