@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -435,6 +436,15 @@ void CScaleDlg::OnOK()
     const double y = SizeOf(m_pHeight);
     if (!(x > 0) || !(y > 0))
         return;
+    if (!IsWithinPageRange(m_box.left, m_box.top, m_box.left + x, m_box.top + y)) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+            "The new size would reach beyond the page's coordinate range (%.0f mm each way). Please type a "
+            "smaller size.",
+            kPageCoordinateLimit);
+        ShowMessageBox("Scale", message, MB_ICON_WARNING);
+        return;
+    }
     const CFloatRect target(
         m_box.left, m_box.top, static_cast<float>(m_box.left + x), static_cast<float>(m_box.top + y));
     if (CQUORVINXView* view = TargetView(m_view)) {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/TransformByValueDlgs.h"
+#include "platform/MessageBox.h"
 #include "resources/DialogIds.h"
 
 namespace {
@@ -185,6 +186,25 @@ TEST_F(ArrangeDialogs, ScaleOkWithShownSizesKeepsTheSelectionExactly)
         Click(d, IDC_DIALOG_OK);
     }));
     EXPECT_EQ(square->m_box, odd);
+    EXPECT_EQ(Records(), before);
+    EXPECT_EQ(Steps(), steps);
+}
+
+// A size that would take the selection beyond the page's coordinate range is refused with a
+// message; the dialog stays open and the document is untouched.
+TEST_F(ArrangeDialogs, ScaleBeyondThePageRangeIsRefused)
+{
+    AddSquare(CFloatRect(10, 10, 110, 60));
+    const std::vector<uint8_t> before = Records();
+    const int steps = Steps();
+    MessageBoxCapture capture;
+    EXPECT_FALSE(RunCommand(ID_SCALE, [](QDialog& d) {
+        SetText(d, IDC_SCALE_RATIO, "1e30");
+        Click(d, IDC_DIALOG_OK);
+        EXPECT_TRUE(d.result() != QDialog::Accepted);
+    }));
+    ASSERT_EQ(capture.Shown().size(), 1u);
+    EXPECT_NE(capture.Shown()[0].text.find("coordinate range"), std::string::npos);
     EXPECT_EQ(Records(), before);
     EXPECT_EQ(Steps(), steps);
 }
