@@ -105,20 +105,7 @@ TEST_F(FreshInstall, PathSettingRemountsTheGraphLibraries)
     auto* sources = panel->findChild<QComboBox*>("1400");
     ASSERT_NE(sources->findText("Alpha"), -1);
 
-    DialogScriptScope script([&](QDialog& dialog) {
-        auto* list = dialog.findChild<QTreeWidget*>(QString::number(IDC_PATH_LIST));
-        list->editItem(list->topLevelItem(1), 0);
-        auto* editor = list->viewport()->findChild<QLineEdit*>();
-        EXPECT_NE(editor, nullptr);
-        if (editor) {
-            editor->setText(QString::fromStdString(second));
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(editor, &press);
-            QCoreApplication::processEvents();
-        }
-        dialog.findChild<QPushButton*>(QString::number(IDC_DIALOG_OK))->click();
-        return dialog.result();
-    });
+    DialogScriptScope script([&](QDialog& dialog) { return EditPathAndConfirm(dialog, 1, second); });
     ASSERT_TRUE(Execute(ID_PATH_SETTING));
     ASSERT_EQ(script.Runs(), 1);
     EXPECT_EQ(g_ProgramIni.ReadString("PATH", "MOUNTLIB", ""), second);
