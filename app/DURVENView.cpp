@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QTimerEvent>
 #include <algorithm>
@@ -318,6 +319,25 @@ void CDURVENView::OnRButtonUp(unsigned flags, const DevicePoint&)
     m_pRulerManager->InvalidateRulers(true);
     m_pRulerManager->UpdateRulers();
     Invalidate(true);
+}
+
+void CDURVENView::wheelEvent(QWheelEvent* event)
+{
+    // A turn of the wheel scrolls a line, as the scroll bars' arrows do; with Shift (or a
+    // sideways wheel) it scrolls across.
+    const QPoint delta = event->angleDelta();
+    const bool across = (event->modifiers() & Qt::ShiftModifier) || (delta.y() == 0 && delta.x() != 0);
+    const int amount = delta.y() != 0 ? delta.y() : delta.x();
+    if (amount == 0) {
+        event->ignore();
+        return;
+    }
+    const int code = amount > 0 ? 0 : 1;
+    if (across)
+        OnHScroll(code);
+    else
+        OnVScroll(code);
+    event->accept();
 }
 
 void CDURVENView::OnHScroll(int code)

@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "app/QUORVINXView.h"
 #include "model/KestrelDll.h"
@@ -190,12 +193,14 @@ void CExpandDlg::OnOK()
     const std::string thicknessText = m_pThickness->text().toStdString();
     const std::string thresholdText = m_pThreshold->text().toStdString();
     const std::string angleLimitText = m_pAngleLimit->text().toStdString();
-    g_Profile.WriteString(kSection, kThicknessKey, thicknessText);
-    g_Profile.WriteString(kSection, kThresholdKey, thresholdText);
-    g_Profile.WriteString(kSection, kAngleLimitKey, angleLimitText);
     const double thickness = ParseSettingNumber(thicknessText);
     const double threshold = ParseSettingNumber(thresholdText);
     const double angleLimit = ParseSettingNumber(angleLimitText);
+    if (!RefuseOutOfRange(thickness, threshold, angleLimit).empty())
+        return;
+    g_Profile.WriteString(kSection, kThicknessKey, thicknessText);
+    g_Profile.WriteString(kSection, kThresholdKey, thresholdText);
+    g_Profile.WriteString(kSection, kAngleLimitKey, angleLimitText);
     const int exponent = ParseProfileInt(m_pAccuracy->text().toStdString());
     g_Profile.WriteInt(kSection, kAccuracyKey, exponent);
     const double accuracy = ParseSettingNumber("1e" + std::to_string(exponent));
@@ -212,4 +217,30 @@ void CExpandDlg::OnOK()
     if (CQUORVINXView* view = GetActiveDesignView())
         view->ExpandSelection(dll, outline, thickness, threshold, angleLimit, accuracy, mode);
     accept();
+}
+
+std::string CExpandDlg::RefuseOutOfRange(double thickness, double threshold, double angleLimit)
+{
+    std::string message;
+    char text[200];
+    if (!(threshold >= kLeastAngle && threshold <= kMostAngle) || !(angleLimit >= kLeastAngle && angleLimit <= kMostAngle)) {
+        std::snprintf(text, sizeof text, "The angles must lie from %.0f to %.0f degrees.", kLeastAngle, kMostAngle);
+        message = text;
+    } else if (CQUORVINXView* view = GetActiveDesignView()) {
+        // The new outline lies around the selection at the thickness: it must stay on the page's
+        // coordinate range.
+        CFloatRect box;
+        const double t = std::fabs(thickness);
+        if (view->m_segTracker.m_selectedCount > 0 && view->m_segTracker.GetSelectionBox(&box)
+            && !IsWithinPageRange(box.left - t, box.top - t, box.right + t, box.bottom + t)) {
+            std::snprintf(text, sizeof text,
+                "This size would reach beyond the page's coordinate range (%.0f mm each way). Please type "
+                "a smaller size.",
+                kPageCoordinateLimit);
+            message = text;
+        }
+    }
+    if (!message.empty())
+        ShowMessageBox("Expand", message, MB_ICON_WARNING);
+    return message;
 }

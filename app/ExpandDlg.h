@@ -39,6 +39,9 @@ public:
     // Writes the settings, loads the library, expands the selection and closes; stays open when
     // the library cannot be loaded.
     void OnOK();
+    // The angles outside 0 to 180 degrees, or a thickness that carries the outline beyond the
+    // page's coordinate range: the message shown (empty when the values are taken).
+    static std::string RefuseOutOfRange(double thickness, double threshold, double angleLimit);
 
     // The library file the dialog loads; empty for the program's own ("Kestrel.dll").
     static void SetLibraryFile(const std::string& file);

@@ -14,7 +14,11 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QDialogButtonBox>
+#include <QWhatsThis>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -31,8 +35,10 @@
 #include "app/ToolsBar.h"
 #include "platform/CommandUi.h"
 #include "platform/Commands.h"
+#include "platform/DialogRunner.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
+#include "resources/Menus.h"
 #include "resources/Resource.h"
 // Font creation
 #include "text/FontCreateDlg.h"
@@ -54,6 +60,8 @@ constexpr int kRefreshProperty = 32819;
 
 constexpr const char* kBarStateSection = "BarStates";
 constexpr const char* kBarStateKey = "State";
+constexpr const char* kPlacementSection = "Settings";
+constexpr const char* kPlacementKey = "WindowPlacement";
 
 QString Format(const char* format, double a)
 {
@@ -185,6 +193,61 @@ private:
     int m_pageId = 0;
 };
 
+// The help topics: every command of the window's menus with its keys and what it does, read
+// from the same table the menus are built from, so the help never tells of another program.
+class CHelpTopicsDlg : public QDialog {
+public:
+    explicit CHelpTopicsDlg(QMenuBar* menus, QWidget* parent)
+        : QDialog(parent)
+    {
+        setObjectName("HelpTopics");
+        setWindowTitle("QUORVINX Help");
+        auto* layout = new QVBoxLayout(this);
+        auto* how = new QLabel("Each menu lists its commands with their keys and what they do. For help on "
+                               "a button or a menu item, press the ? button (or Shift+F1) and click it.",
+            this);
+        how->setWordWrap(true);
+        layout->addWidget(how);
+        m_pTopics = new QTreeWidget(this);
+        m_pTopics->setObjectName("Topics");
+        m_pTopics->setColumnCount(3);
+        m_pTopics->setHeaderLabels({ "Command", "Keys", "What it does" });
+        layout->addWidget(m_pTopics, 1);
+        for (QAction* action : menus->actions()) {
+            if (QMenu* menu = action->menu())
+                AddMenu(menu, action->text(), nullptr);
+        }
+        m_pTopics->expandToDepth(0);
+        m_pTopics->resizeColumnToContents(0);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+        resize(720, 480);
+    }
+    QTreeWidget* Topics() const { return m_pTopics; }
+
+private:
+    void AddMenu(QMenu* menu, const QString& title, QTreeWidgetItem* parent)
+    {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_pTopics);
+        item->setText(0, QString(title).remove('&'));
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            if (QMenu* sub = action->menu()) {
+                AddMenu(sub, action->text(), item);
+                continue;
+            }
+            const QStringList parts = action->text().remove('&').split('\t');
+            auto* row = new QTreeWidgetItem(item);
+            row->setText(0, parts.value(0));
+            row->setText(1, parts.value(1));
+            row->setText(2, action->statusTip());
+        }
+    }
+    QTreeWidget* m_pTopics = nullptr;
+};
+
 CMDIMainFrame* GetMainFrame()
 {
     return g_mainFrame;
@@ -207,6 +270,41 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
     CCmdTarget::OnCommand(ID_VIEW_ACTIVE, [this](int) { OnViewActive(); });
     // Font creation
     CCmdTarget::OnCommand(ID_FONT_CREATE, [this](int) { RunFontCreateDialog(this); });
+    // The standard toolbar and the status bar show and hide from the View menu.
+    CCmdTarget::OnCommand(
+        ID_VIEW_TOOLBAR,
+        [this](int) {
+            if (m_pStandardBar)
+                m_pStandardBar->setVisible(m_pStandardBar->isHidden());
+        },
+        [this](CCmdUI& ui) { ui.SetCheck(m_pStandardBar && !m_pStandardBar->isHidden() ? 1 : 0); });
+    CCmdTarget::OnCommand(
+        ID_VIEW_STATUS_BAR, [this](int) { statusBar()->setVisible(statusBar()->isHidden()); },
+        [this](CCmdUI& ui) { ui.SetCheck(!statusBar()->isHidden() ? 1 : 0); });
+    // The Window menu arranges the document windows and activates the one chosen from its list.
+    CCmdTarget::OnCommand(ID_WINDOW_CASCADE, [this](int) { m_pMdiArea->cascadeSubWindows(); });
+    CCmdTarget::OnCommandRange(
+        ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, [this](int) { m_pMdiArea->tileSubWindows(); });
+    CCmdTarget::OnCommand(ID_WINDOW_ARRANGE, [this](int) { OnArrangeIcons(); });
+    CCmdTarget::OnCommandRange(
+        ID_FIRST_MDICHILD, ID_LAST_MDICHILD,
+        [this](int id) {
+            const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+            const qsizetype index = id - ID_FIRST_MDICHILD;
+            if (index < windows.size())
+                m_pMdiArea->setActiveSubWindow(windows[index]);
+        },
+        [this](CCmdUI& ui) {
+            const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+            const qsizetype index = ui.m_nID - ID_FIRST_MDICHILD;
+            ui.Enable(index < windows.size());
+            ui.SetCheck(index < windows.size() && windows[index] == m_pMdiArea->currentSubWindow() ? 1 : 0);
+        });
+    // Help: the topics window, or the prompt of the item clicked next.
+    CCmdTarget::OnCommand(ID_HELP_INDEX, [this](int id) { OnHelp(id); });
+    CCmdTarget::OnCommand(ID_HELP_USING, [this](int id) { OnHelp(id); });
+    CCmdTarget::OnCommand(ID_CONTEXT_HELP, [this](int id) { OnHelp(id); });
+    CCmdTarget::OnCommand(ID_HELP, [this](int id) { OnHelp(id); });
 
     InstallRoute();
 
@@ -349,6 +447,8 @@ void CMDIMainFrame::SetMenu(int menuId)
         if (QMenu* menu = action->menu())
             connect(menu, &QMenu::aboutToShow, this, [this] { OnInitMenu(); });
     }
+    if (auto* windows = menuBar()->findChild<QMenu*>(QLatin1String(kWindowPopupName)))
+        connect(windows, &QMenu::aboutToShow, this, [this, windows] { FillWindowList(windows); });
     OnInitMenu();
 }
 
@@ -559,6 +659,76 @@ void CMDIMainFrame::OnInitMenu()
     }
 }
 
+void CMDIMainFrame::OnArrangeIcons()
+{
+    // The minimised document windows line up along the bottom of the document area.
+    int x = 0;
+    const int bottom = m_pMdiArea->viewport()->height();
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > m_pMdiArea->viewport()->width())
+            x = 0;
+        window->move(x, bottom - size.height());
+        x += size.width();
+    }
+}
+
+void CMDIMainFrame::FillWindowList(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        const int id = action->data().toInt();
+        if (action->property("qvxWindowList").toBool() || (id >= ID_FIRST_MDICHILD && id <= ID_LAST_MDICHILD)) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    menu->addSeparator()->setProperty("qvxWindowList", true);
+    for (qsizetype i = 0; i < windows.size() && ID_FIRST_MDICHILD + i <= ID_LAST_MDICHILD; ++i) {
+        const auto* frame = dynamic_cast<const CQUORVINXFrame*>(windows[i]);
+        const QString title = frame ? frame->Title() : windows[i]->windowTitle();
+        QAction* action = CreateCommandAction(
+            static_cast<int>(ID_FIRST_MDICHILD + i), QString("&%1 %2").arg(i + 1).arg(title), menu);
+        action->setCheckable(true);
+        action->setChecked(windows[i] == m_pMdiArea->currentSubWindow());
+        menu->addAction(action);
+    }
+}
+
+void CMDIMainFrame::OnHelp(int id)
+{
+    if (id == ID_CONTEXT_HELP) {
+        QWhatsThis::enterWhatsThisMode();
+        return;
+    }
+    CHelpTopicsDlg dialog(menuBar(), this);
+    RunModalDialog(dialog);
+}
+
+void CMDIMainFrame::ShowAtStart()
+{
+    const std::string text = g_Profile.GetString(kPlacementSection, kPlacementKey);
+    if (!text.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(text)))) {
+        show();
+        return;
+    }
+    // A first start: nearly all of the screen, and maximised where a window manager does it.
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.adjusted(area.width() / 40, area.height() / 40, -area.width() / 40, -area.height() / 40));
+    }
+    showMaximized();
+}
+
+void CMDIMainFrame::SavePlacement()
+{
+    g_Profile.WriteString(kPlacementSection, kPlacementKey, saveGeometry().toBase64().toStdString());
+}
+
 void CMDIMainFrame::SaveBarState()
 {
     g_Profile.WriteString(kBarStateSection, kBarStateKey, saveState().toBase64().toStdString());
@@ -580,6 +750,7 @@ void CMDIMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     SaveBarState();
+    SavePlacement();
     if (app) {
         while (!app->Documents().empty()) {
             CQUORVINXFrame* frame = app->Documents().back();

@@ -25,6 +25,7 @@ class CTextEditorDlg;
 class CPropertyWnd;
 class QMdiArea;
 class QLabel;
+class QMenu;
 class QToolBar;
 
 class CMDIMainFrame : public QMainWindow, public CCmdTarget {
@@ -85,6 +86,17 @@ public:
     // and the running of posted commands.
     void InstallRoute();
     int MenuId() const { return m_menuId; }
+
+    // Shows the window where the user left it (the settings store keeps its place); on a first
+    // start it takes most of the screen.
+    void ShowAtStart();
+    // Keeps the window's size and place for the next start.
+    void SavePlacement();
+    // The Window menu: arranging the document windows and the list of them.
+    void OnArrangeIcons();
+    void FillWindowList(QMenu* menu);
+    // The help commands: the help topics window, or help for the item clicked next.
+    void OnHelp(int id);
 
     // Files dropped on the window open as documents.
     void OnDropFiles(const std::vector<std::string>& paths);

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrinter>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,6 +57,12 @@ constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kFileFilter = "Durven files (*.qvx)";
 
 CQUORVINXApp* g_app = nullptr;
+
+std::function<void()>& GraphLibCatalogReload()
+{
+    static std::function<void()> reload;
+    return reload;
+}
 
 CQUORVINXApp::FileDialog& FileDialogSlot()
 {
@@ -159,6 +168,33 @@ void Progress(CSplashDlg* dialog, const char* text)
 {
     if (dialog)
         dialog->SetProgressText(Utf8(text));
+}
+
+// The folders of the program's own files that a fresh install lacks: the graph libraries (the
+// library manager's New writes there), Font Create's destination and the mounted font folders.
+// Only folders inside the program's folder are made: one elsewhere is the user's to make.
+void MakeProgramFolders()
+{
+    std::vector<std::string> folders;
+    const std::string libraries = g_ProgramIni.ReadString("PATH", "MOUNTLIB", "");
+    folders.push_back(MapSettingsFolder(libraries.empty() ? "C:\\DURVEN\\MOUNTLIB\\" : libraries));
+    const std::string fonts = g_ProgramIni.ReadString("FontCreate", "DefaultPath", "");
+    folders.push_back(MapSettingsFolder(fonts.empty() ? "C:\\DURVEN\\MOUNT" : fonts));
+    for (int slot = 0; slot < kLanguageSlots; ++slot) {
+        for (int mount = 0; mount < g_Language.GetMountCount(slot); ++mount) {
+            std::string path;
+            g_Language.GetMountPath(slot, mount, path);
+            if (!path.empty())
+                folders.push_back(MapSettingsFolder(path));
+        }
+    }
+    const std::string home = ProgramFolder();
+    for (const std::string& folder : folders) {
+        if (folder.compare(0, home.size(), home) != 0 || folder.find("/../") != std::string::npos)
+            continue;
+        if (!MakeFolders(folder))
+            std::fprintf(stderr, "quorvinx: the folder %s cannot be made\n", folder.c_str());
+    }
 }
 
 } // namespace
@@ -289,6 +325,12 @@ CQUORVINXApp::CQUORVINXApp()
     OnCommand(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
     OnCommand(ID_FILE_NEW, [this](int) { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this](int) { OnFileOpen(); });
+    OnCommand(ID_FILE_PRINT_SETUP, [this](int) { OnFilePrintSetup(); });
+    // Exit closes the main window, which asks about modified documents first.
+    OnCommand(ID_APP_EXIT, [this](int) {
+        if (m_pMainFrame)
+            m_pMainFrame->close();
+    });
     OnCommandRange(
         ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](int id) { OnOpenRecentFile(id); },
         [this](CCmdUI& ui) {
@@ -312,6 +354,11 @@ CQUORVINXApp::~CQUORVINXApp()
     RemoveProgramViewTimers();
     if (g_app == this)
         g_app = nullptr;
+}
+
+void CQUORVINXApp::SetGraphLibCatalogReload(std::function<void()> reload)
+{
+    GraphLibCatalogReload() = std::move(reload);
 }
 
 void CQUORVINXApp::InitSystem(unsigned flags, CSplashDlg* dialog)
@@ -341,9 +388,9 @@ void CQUORVINXApp::InitSystem(unsigned flags, CSplashDlg* dialog)
         g_WinFontList.EnumerateFonts();
         Progress(dialog, "Initalize...  Mount FH");
         g_CftFontList.MountFonts();
-        // The graph-library catalogue is built by its own part of the program when it comes;
-        // until then there is nothing to rebuild.
         Progress(dialog, "Initalize...  Mount Graph Libary");
+        if (GraphLibCatalogReload())
+            GraphLibCatalogReload()();
     }
 }
 
@@ -364,6 +411,7 @@ bool CQUORVINXApp::InitInstance(const QStringList& arguments)
         m_pSplash->repaint();
     }
     g_Profile.Attach(&RegistryStore::Application());
+    MakeProgramFolders();
     InitSystem(15, m_pSplash.get());
 
     if (g_TransformDll)
@@ -378,7 +426,7 @@ bool CQUORVINXApp::InitInstance(const QStringList& arguments)
         return false;
     }
     if (m_bShowWindows)
-        m_pMainFrame->showMaximized();
+        m_pMainFrame->ShowAtStart();
     m_pMainFrame->setAcceptDrops(true);
 
     // The command line: the first argument that is neither an option nor the maker's request
@@ -531,6 +579,20 @@ void CQUORVINXApp::OnAppAbout()
 {
     CAboutDlg dialog(GetMainFrame());
     RunModalDialog(dialog);
+}
+
+void CQUORVINXApp::OnFilePrintSetup()
+{
+    // Changes are kept only when the user confirms them.
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (m_pPrinter) {
+        printer->setPrinterName(m_pPrinter->printerName());
+        printer->setPageLayout(m_pPrinter->pageLayout());
+    }
+    QPageSetupDialog dialog(printer.get(), GetMainFrame());
+    dialog.setObjectName("PrintSetup");
+    if (RunModalDialog(dialog) == QDialog::Accepted)
+        m_pPrinter = std::move(printer);
 }
 
 void CQUORVINXApp::AddToRecentFileList(const std::string& path)

@@ -18,6 +18,7 @@ class CMDIMainFrame;
 class CQUORVINXFrame;
 class CQUORVINXDoc;
 class QLabel;
+class QPrinter;
 
 // Maker mode: palette 0 may be edited, the "Reserve" popup is enabled, the makers' buttons of
 // some dialogs show. Set once by the start-up.
@@ -80,6 +81,9 @@ public:
     // Loads parts of the system in the order 8, 1, 4, 2 (each when its bit is set), writing the
     // progress texts into the dialog when one is given.
     static void InitSystem(unsigned flags, class CSplashDlg* dialog = nullptr);
+    // The last step of loading 2: the graph-library catalogue is rebuilt by the library part,
+    // which hands its rebuild in here (it sits above the application).
+    static void SetGraphLibCatalogReload(std::function<void()> reload);
 
     // The start-up; false ends the program. The arguments are the command line with the
     // program first.
@@ -107,6 +111,10 @@ public:
     // The frame says it is gone (its window closed).
     void FrameDestroyed(CQUORVINXFrame* frame);
     void OnAppAbout();
+    // Print Setup: the printer, paper and orientation that printing starts from.
+    void OnFilePrintSetup();
+    // The printer settings chosen by Print Setup; null while it has not been used.
+    QPrinter* PrinterSettings() const { return m_pPrinter.get(); }
 
     // The recent-file list (newest first, at most 4), section "Recent File List".
     const std::vector<std::string>& RecentFiles() const { return m_recent; }
@@ -129,6 +137,7 @@ private:
 
     std::unique_ptr<CMDIMainFrame> m_pMainFrame;
     std::unique_ptr<CSplashDlg> m_pSplash;
+    std::unique_ptr<QPrinter> m_pPrinter;
     std::vector<CQUORVINXFrame*> m_frames;
     std::vector<std::string> m_recent;
     int m_newCount = 0;

@@ -443,15 +443,39 @@ bool CSegTracker::HitBoxHandle(float x, float y, int* mode, int* handle)
         float x0, x1, y0, y1;
     };
     const bool rotate = *mode == kHandleModeRotate;
+    if (rotate) {
+        // Each handle answers wherever its mark is drawn (DrawBoxHandles), with two pixels to
+        // spare for the rounding of the drawn places: the corner arcs and the pivot 15 pixels
+        // across, the skew bars 15 by 9.
+        const float a = 9 * s;
+        const float b = 10 * s;
+        const Square marks[9] = {
+            { 9, m_pivot.x - a, m_pivot.x + b, m_pivot.y - a, m_pivot.y + b },
+            { 1, L - a, L + b, T - a, T + b },
+            { 3, R - a, R + b, T - a, T + b },
+            { 6, L - a, L + b, B - a, B + b },
+            { 8, R - a, R + b, B - a, B + b },
+            { 2, mx - a, mx + b, T - a, T + 4 * s },
+            { 7, mx - a, mx + b, B - 2 * s, B + 11 * s },
+            { 4, L - 6 * s, L + 7 * s, my - a, my + b },
+            { 5, R - 6 * s, R + 7 * s, my - a, my + b },
+        };
+        for (const Square& square : marks) {
+            if (InSquare(x, y, square.x0, square.x1, square.y0, square.y1)) {
+                *handle = square.index;
+                return true;
+            }
+        }
+        return false;
+    }
     const Square squares[9] = {
         { 1, L - t, L + t, T - t, T + t },
-        rotate ? Square { 2, mx - t, mx + t, T - 2 * t, T } : Square { 2, mx - t, mx + t, T - t, T + t },
+        { 2, mx - t, mx + t, T - t, T + t },
         { 3, R - t, R + t, T - t, T + t },
         { 4, L - t, L + t, my - t, my + t },
-        rotate ? Square { 9, m_pivot.x - t, m_pivot.x + t, m_pivot.y - t, m_pivot.y + t }
-               : Square { 0, mx - t, mx + t, my - t, my + t },
+        { 0, mx - t, mx + t, my - t, my + t },
         { 5, R - t, R + t, my - t, my + t },
-        rotate ? Square { 6, L - t, L + t, B, B + 2 * t } : Square { 6, L - t, L + t, B - t, B + t },
+        { 6, L - t, L + t, B - t, B + t },
         { 7, mx - t, mx + t, B - t, B + t },
         { 8, R - t, R + t, B - t, B + t },
     };

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -87,18 +88,41 @@ void TransformAsOneStep(CQUORVINXView& view, const CMatrix& matrix)
         view.GetDocument()->SetModifiedFlag();
 }
 
+// Typed values that would carry the selection beyond the page's coordinate range are refused
+// with this message.
+void SayBeyondPageRange(const char* title)
+{
+    char message[160];
+    std::snprintf(message, sizeof message,
+        "The selection would reach beyond the page's coordinate range (%.0f mm each way). Please type "
+        "a smaller value.",
+        kPageCoordinateLimit);
+    ShowMessageBox(title, message, MB_ICON_WARNING);
+}
+
 // Runs the common frame of rotate, skew and mirror: marks hidden, the matrix built about the
-// selection box when the values ask for a change and something is selected, marks shown.
-template <typename MakeMatrix> void TransformSelectionBy(CQUORVINXView* view, bool changes, MakeMatrix make)
+// selection box when the values ask for a change and something is selected, marks shown. False,
+// with nothing changed, when the result would leave the page's coordinate range.
+template <typename MakeMatrix>
+bool TransformSelectionBy(CQUORVINXView* view, bool changes, const char* title, MakeMatrix make)
 {
     if (!view)
-        return;
+        return true;
     CFloatRect box;
+    bool taken = true;
     if (HideAndReadSelection(*view, &box) && changes) {
         std::unique_ptr<CMatrix> matrix(make(box));
-        TransformAsOneStep(*view, *matrix);
+        FloatPoint corners[4];
+        matrix->TransformRectToQuad(box, corners);
+        taken = std::all_of(std::begin(corners), std::end(corners),
+            [](const FloatPoint& p) { return IsWithinPageRange(p.x, p.y, p.x, p.y); });
+        if (taken)
+            TransformAsOneStep(*view, *matrix);
     }
     RecountAndShow(*view);
+    if (!taken)
+        SayBeyondPageRange(title);
+    return taken;
 }
 
 } // namespace
@@ -221,9 +245,9 @@ void CRotateDlg::OnInitDialog()
 void CRotateDlg::OnOK()
 {
     const auto angle = static_cast<float>(EditNumber(m_pAngle));
-    TransformSelectionBy(TargetView(m_view), angle != 0,
-        [angle](const CFloatRect& b) { return MakeRotationMatrix(b.left, b.top, b.right, b.bottom, angle); });
-    accept();
+    if (TransformSelectionBy(TargetView(m_view), angle != 0, "Rotate",
+            [angle](const CFloatRect& b) { return MakeRotationMatrix(b.left, b.top, b.right, b.bottom, angle); }))
+        accept();
 }
 
 // ---- Skew ----
@@ -265,9 +289,9 @@ void CSkewDlg::OnOK()
 {
     const auto ax = static_cast<float>(EditNumber(m_pXAngle));
     const auto ay = static_cast<float>(EditNumber(m_pYAngle));
-    TransformSelectionBy(TargetView(m_view), ax != 0 || ay != 0,
-        [ax, ay](const CFloatRect& b) { return MakeSkewMatrix(b.left, b.top, b.right, b.bottom, ax, ay); });
-    accept();
+    if (TransformSelectionBy(TargetView(m_view), ax != 0 || ay != 0, "Skew",
+            [ax, ay](const CFloatRect& b) { return MakeSkewMatrix(b.left, b.top, b.right, b.bottom, ax, ay); }))
+        accept();
 }
 
 // ---- Mirror ----
@@ -300,10 +324,10 @@ void CMirrorDlg::OnOK()
 {
     const bool h = m_pHorz->isChecked();
     const bool v = m_pVert->isChecked();
-    TransformSelectionBy(TargetView(m_view), h || v, [h, v](const CFloatRect& b) {
-        return MakeMirrorMatrix(b.left, b.top, b.right, b.bottom, h ? 1 : 0, v ? 1 : 0);
-    });
-    accept();
+    if (TransformSelectionBy(TargetView(m_view), h || v, "Mirror", [h, v](const CFloatRect& b) {
+            return MakeMirrorMatrix(b.left, b.top, b.right, b.bottom, h ? 1 : 0, v ? 1 : 0);
+        }))
+        accept();
 }
 
 // ---- Scale ----
@@ -435,6 +459,10 @@ void CScaleDlg::OnOK()
     const double y = SizeOf(m_pHeight);
     if (!(x > 0) || !(y > 0))
         return;
+    if (!IsWithinPageRange(m_box.left, m_box.top, m_box.left + x, m_box.top + y)) {
+        SayBeyondPageRange("Scale");
+        return;
+    }
     const CFloatRect target(
         m_box.left, m_box.top, static_cast<float>(m_box.left + x), static_cast<float>(m_box.top + y));
     if (CQUORVINXView* view = TargetView(m_view)) {

@@ -4,25 +4,7 @@
 #include <string>
 
 #include "app/QUORVINXApp.h"
-#include "output/OutputCommands.h"
-// Export command
-#include "library/ExportCommands.h"
-// Get Image command and the Image blocks' picture reader
-#include "library/GetImage.h"
-// Import command
-#include "library/ImportCommands.h"
-// Symbol libraries
-#include "library/GraphLibPicker.h"
-// Sample sheet and library conversion commands
-#include "library/LibSampleDlg.h"
-// Scan command
-#include "library/ScanDlg.h"
-// Tracing dialogs
-#include "library/VectorDlgs.h"
-// Library manager and the Append command
-#include "library/LibManagerDlg.h"
-// Tracing pictures into outlines
-#include "library/ImageVectorizer.h"
+#include "library/ProgramCommands.h"
 #include "platform/Startup.h"
 
 int main(int argc, char** argv)
@@ -41,25 +23,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvinx: %s\n", error.c_str());
     RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 
-    RegisterOutputCommands();
-    // Export command
-    RegisterExportCommands();
-    // Get Image command and the Image blocks' picture reader
-    RegisterGetImageCommand();
-    // Import command
-    RegisterImportCommands();
-    // Symbol libraries
-    RegisterGraphLibrary();
-    // Sample sheet and library conversion commands
-    RegisterLibrarySheetCommands();
-    // Scan command
-    RegisterScanCommand();
-    // Tracing dialogs
-    RegisterVectorDialogs();
-    // Library manager and the Append command
-    RegisterLibManager();
-    // Tracing pictures into outlines for the text layer (font creation)
-    RegisterBitmapTracer();
+    RegisterProgramCommands();
     CreateGlobalObjects();
     int code = 0;
     if (AfxGetApp()->InitInstance(QApplication::arguments()))

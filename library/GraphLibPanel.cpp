@@ -73,6 +73,17 @@ CGraphLibPanel::CGraphLibPanel(QWidget* parent)
     layout->addWidget(m_symbols, 2);
     setFixedSize(320, 24);
 
+    FillSources();
+
+    connect(m_types, &QComboBox::activated, this, [this] { OnSelchangeType(); });
+    connect(m_kinds, &QComboBox::activated, this, [this] { OnSelchangeKind(); });
+}
+
+CGraphLibPanel::~CGraphLibPanel() = default;
+
+void CGraphLibPanel::FillSources()
+{
+    m_types->clear();
     m_types->addItem(QStringLiteral("Symbols"));
     m_types->addItem(QStringLiteral("English Fonts"));
     g_GraphLibCatalog.EnsureMounted();
@@ -84,12 +95,7 @@ CGraphLibPanel::CGraphLibPanel(QWidget* parent)
     const int type = g_Profile.GetInt("SystemParam", "CurrentPicLibType", 1);
     m_types->setCurrentIndex(type >= 0 && type < m_types->count() ? type : -1);
     OnSelchangeType();
-
-    connect(m_types, &QComboBox::activated, this, [this] { OnSelchangeType(); });
-    connect(m_kinds, &QComboBox::activated, this, [this] { OnSelchangeKind(); });
 }
-
-CGraphLibPanel::~CGraphLibPanel() = default;
 
 void CGraphLibPanel::OnSelchangeType()
 {

@@ -24,6 +24,8 @@ public:
 
     void OnSelchangeType();
     void OnSelchangeKind();
+    // Lists the sources again from the catalogue, keeping the chosen one where it still is.
+    void FillSources();
     // Paints item `row` of the symbol list into a pixel box (its delegate calls it).
     void PaintSymbolItem(class QPainter& painter, const QRect& rect, int row, bool selected);
 

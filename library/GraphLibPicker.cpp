@@ -18,6 +18,8 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/UndoRecords.h"
+#include "app/QUORVINXApp.h"
+#include "app/MainFrame.h"
 #include "library/GraphLibCatalog.h"
 #include "library/GraphLibPanel.h"
 #include "model/GraphlibSeg.h"
@@ -445,4 +447,15 @@ void RegisterGraphLibrary()
     InstallGraphlibSymbolSource();
     SetGraphLibPanelFactory(&MakePanel);
     SetGraphLibDialogOpener(&OpenPicker);
+    // A new graph-library folder (Path Setting) is listed at once, in the panel too.
+    CQUORVINXApp::SetGraphLibCatalogReload([] {
+        // A catalogue not listed yet is listed from the new folder when first asked.
+        if (g_GraphLibCatalog.IsMounted())
+            g_GraphLibCatalog.Mount();
+        CMDIMainFrame* frame = GetMainFrame();
+        if (frame && frame->HasBars()) {
+            if (auto* panel = dynamic_cast<CGraphLibPanel*>(frame->PanelToolBar().GraphLibPanel()))
+                panel->FillSources();
+        }
+    });
 }

@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -314,10 +316,11 @@ void CLibManagerDlg::OnEndLabelEdit(QTreeWidgetItem* item)
     if (!g_GraphLibCatalog.OpenMounted(target, static_cast<size_t>(library)))
         return;
     // The catalogue keeps the old names until it is mounted again.
-    if (item->data(0, kImageRole).toInt() == kLibraryImage)
-        CGraphLib::SetName(target.Path(), name);
-    else
-        target.RenameKind(static_cast<uint16_t>(item->data(0, kDataRole).toInt()), name);
+    const bool written = item->data(0, kImageRole).toInt() == kLibraryImage
+        ? CGraphLib::SetName(target.Path(), name)
+        : target.RenameKind(static_cast<uint16_t>(item->data(0, kDataRole).toInt()), name);
+    if (!written)
+        ShowMessageBox(kTitle, "The new name cannot be written to " + target.Path() + ".");
 }
 
 void CLibManagerDlg::OnNewLibrary()
@@ -347,8 +350,11 @@ void CLibManagerDlg::OnNewLibrary()
         return;
     }
     const GraphLibHeader header = GraphLibHeader::MakeNew(Chinese("新图库"), "NewLib");
-    if (!CGraphLib::WriteHeader(folder + name, header))
+    if (!CGraphLib::WriteHeader(folder + name, header)) {
+        const int error = errno;
+        ShowMessageBox(kTitle, "The graph library " + folder + name + " cannot be written: " + std::strerror(error));
         return;
+    }
     g_GraphLibCatalog.Mount();
     BuildTree();
     m_sources->setCurrentIndex(0);
@@ -370,8 +376,10 @@ void CLibManagerDlg::OnNewKind()
     GraphKindRecord record;
     StoreName(record.CName, Chinese("新类别") + number);
     StoreName(record.EName, "New Kind " + number);
-    if (!target.AddKind(record))
+    if (!target.AddKind(record)) {
+        ShowMessageBox(kTitle, target.ErrorText().empty() ? "The new kind cannot be written." : target.ErrorText());
         return;
+    }
     const int source = m_sources->currentIndex();
     BuildTree();
     m_sources->setCurrentIndex(std::min(source, m_sources->count() - 1));

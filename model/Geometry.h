@@ -133,6 +133,15 @@ CMatrix* MakeRotationAboutPoint(float cx, float cy, float angle);
 CMatrix* MakeSkewMatrix(float x1, float y1, float x2, float y2, float ax, float ay);
 CMatrix* MakeMirrorMatrix(float x1, float y1, float x2, float y2, int horizontal, int vertical);
 
+// The page's coordinate range in millimetres, each way from the origin: a typed value that
+// would carry a block beyond it is refused (100 m is longer than any roll a cutter takes).
+constexpr float kPageCoordinateLimit = 100000.0f;
+inline bool IsWithinPageRange(double left, double top, double right, double bottom)
+{
+    auto inside = [](double v) { return std::isfinite(v) && std::fabs(v) <= kPageCoordinateLimit; };
+    return inside(left) && inside(top) && inside(right) && inside(bottom);
+}
+
 // Float to device integer, truncating toward zero and saturating at the integer range.
 inline int32_t TruncateToInt(float v)
 {

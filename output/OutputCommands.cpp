@@ -1,6 +1,9 @@
 #include "output/OutputCommands.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 #include "app/MainFrame.h"
 #include "app/PageInfo.h"
@@ -10,6 +13,7 @@
 #include "output/CutFrame.h"
 #include "output/CutView.h"
 #include "output/PrintDlg.h"
+#include "platform/DialogRunner.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -35,8 +39,40 @@ void OpenCutWindow(CQUORVINXView& view)
     client->OnInitialUpdate();
 }
 
+// Show whole page: the page as it will be cut, in a cut view of its own over the document;
+// the design window is left as it was, and Close ends the preview.
+void ShowWholePage(CQUORVINXView& view)
+{
+    CQUORVINXDoc* document = view.GetDocument();
+    if (!document)
+        return;
+    QDialog window(GetMainFrame());
+    window.setObjectName("ShowWholePage");
+    window.setWindowTitle("Show whole page");
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new CCUTView(&window);
+    page->SetSourceDocument(document);
+    layout->addWidget(page, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    layout->addWidget(buttons);
+    const QWidget* main = GetMainFrame();
+    window.resize(main ? main->size() * 0.8 : QSize(800, 600));
+    // The first zoom fits the page into the view's size, so the size is settled first.
+    layout->activate();
+    page->OnInitialUpdate();
+    RunModalDialog(window);
+}
+
 void AddOutputCommands(CQUORVINXView& view)
 {
+    view.AddExtensionCommand(ID_FILE_PRINT_PREVIEW, [&view](int) { ShowWholePage(view); });
+    // Quick print goes through the same print dialog: the placement on the paper is chosen
+    // there.
+    view.AddExtensionCommand(ID_FILE_PRINT_DIRECT, [&view](int) {
+        CPrintOutDlg dialog(&view);
+        dialog.DoModal();
+    });
     // Print out: the print dialog on this view's document.
     view.AddExtensionCommand(ID_FILE_PRINT, [&view](int) {
         CPrintOutDlg dialog(&view);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/QUORVINXApp.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXFrame.h"
 #include "app/QUORVINXView.h"
@@ -368,6 +369,12 @@ void CPrintOutDlg::OnInitDialog()
     // The system's default printer (with no printer at all, an unnamed PDF file: Print stays
     // disabled until one is chosen).
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Print Setup chose the printer and its paper for the whole run.
+    if (const QPrinter* chosen = AfxGetApp() ? AfxGetApp()->PrinterSettings() : nullptr) {
+        if (!chosen->printerName().isEmpty())
+            m_printer->setPrinterName(chosen->printerName());
+        m_printer->setPageLayout(chosen->pageLayout());
+    }
 
     m_graphRect = CFloatRect(0, 0, PageWidth(), PageHeight());
     if (m_pDocument)

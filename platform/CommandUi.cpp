@@ -119,6 +119,8 @@ QAction* MakeCommandAction(int id, const QString& text, QObject* parent)
     auto* action = new QAction(text, parent);
     action->setData(id);
     action->setStatusTip(CommandPrompt(id));
+    // Context help (the "?" button) shows the prompt of the item clicked next.
+    action->setWhatsThis(CommandPrompt(id));
     const QString tip = PromptPart(id, true);
     if (!tip.isEmpty())
         action->setToolTip(tip);
@@ -255,6 +257,11 @@ void BuildMenuBar(QMenuBar* bar, int menuId)
             break;
         }
     }
+}
+
+QAction* CreateCommandAction(int id, const QString& text, QObject* parent)
+{
+    return MakeCommandAction(id, text, parent);
 }
 
 QToolBar* CreateToolBar(int toolbarId, QWidget* parent)

@@ -16,11 +16,15 @@
 
 class QAction;
 class QMenuBar;
+class QObject;
 class QToolBar;
 class QWidget;
 
 // Replaces the bar's menus with menu 128 or 189.
 void BuildMenuBar(QMenuBar* bar, int menuId);
+// An item that runs the command through the route, for items made while the program runs
+// (the Window menu's list of document windows).
+QAction* CreateCommandAction(int id, const QString& text, QObject* parent);
 // A toolbar with the buttons of the toolbar resource; its object name is "ToolBar<id>".
 QToolBar* CreateToolBar(int toolbarId, QWidget* parent);
 // Replaces the bar's buttons with those of the toolbar resource. A separator entry becomes a

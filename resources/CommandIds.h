@@ -36,6 +36,9 @@ constexpr int ID_CONTEXT_HELP = 57670;
 constexpr int ID_HELP = 57671;
 constexpr int ID_VIEW_TOOLBAR = 59392;
 constexpr int ID_VIEW_STATUS_BAR = 59393;
+// The Window menu lists the document windows under these commands, the first window first.
+constexpr int ID_FIRST_MDICHILD = 0xFF00;
+constexpr int ID_LAST_MDICHILD = 0xFFFD;
 
 // Main frame
 constexpr int ID_PROPERTY_BAR = 32807;

@@ -197,6 +197,8 @@ const MenuEntry kDocumentMenu[] = {
     Item(ID_NORMAL_FONT_SIZE, "La Dimension normale(CHN)"),
     Item(ID_RELATIVE_FONT_SIZE, "La Dimension relative(CHN)"),
     Item(ID_ABSOLUTE_FONT_SIZE, "&Absloute Dimension(CHN)"),
+    // From the Chinese copy of this menu, which is the only one that had it.
+    Item(ID_TOGGLE_SIZE_FLAG, "&Half-width Punctuation"),
     kSeparator,
     Item(ID_INDENT, "L'entaillet\t[Ctrl+Z]"),
     Item(ID_UNINDENT, "&UnIndent\t[Ctrl+X]"),

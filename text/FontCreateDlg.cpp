@@ -408,7 +408,40 @@ void CFontCreateDlg::UpdatePreview()
 std::string CFontCreateDlg::DestinationPath() const
 {
     const std::string folder = m_pPath->text().trimmed().toStdString();
-    return MapSettingsFolder(folder.empty() ? std::string("\\") : folder) + m_pName->text().toStdString();
+    std::string name = m_pName->text().trimmed().toStdString();
+    // Mounted fonts are found by their extension: a bare name gets it.
+    if (!name.empty() && std::filesystem::path(name).extension().empty())
+        name += ".CFT";
+    return MapSettingsFolder(folder.empty() ? std::string("\\") : folder) + name;
+}
+
+void CFontCreateDlg::OfferCreatedFont(int slot)
+{
+    if (slot < 0)
+        return;
+    // The destination folder becomes a mounted folder of the source's language unless it is
+    // one already; then the fonts are mounted again, so the new font is in the lists at once.
+    const QString text = m_pPath->text().trimmed();
+    const std::string typed = text.isEmpty() ? std::string(1, '\\') : text.toStdString();
+    const std::string folder = MapSettingsFolder(typed);
+    const int mounts = g_Language.GetMountCount(slot);
+    bool mounted = false;
+    for (int mount = 0; mount < mounts && !mounted; ++mount) {
+        std::string path;
+        g_Language.GetMountPath(slot, mount, path);
+        mounted = !path.empty() && MapSettingsFolder(path) == folder;
+    }
+    if (!mounted) {
+        char section[32];
+        char key[32];
+        std::snprintf(section, sizeof section, "Language%d", slot);
+        std::snprintf(key, sizeof key, "MountPath%d", mounts);
+        g_ProgramIni.WriteString(section, key, typed);
+        std::snprintf(key, sizeof key, "MountName%d", mounts);
+        g_ProgramIni.WriteString(section, key, "Outline");
+        g_ProgramIni.WriteInt(section, "Mounts", mounts + 1);
+    }
+    g_CftFontList.MountFonts();
 }
 
 bool CFontCreateDlg::BuildHeader(CftHeader& header) const
@@ -503,6 +536,7 @@ int CFontCreateDlg::OnOK()
         ReportWriteFailure(path);
         return -1;
     }
+    OfferCreatedFont(ChosenSource().slot);
     return 1;
 }
 

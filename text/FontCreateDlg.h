@@ -110,6 +110,8 @@ private:
         int fontIndex = -1;
     };
     Source ChosenSource() const;
+    // Makes the font just written show in the font lists of the source's language.
+    void OfferCreatedFont(int slot);
     void FillFromFont(bool nameDestination);
     // The file the chosen font is read from; empty for a system font.
     std::string SourceFile() const;

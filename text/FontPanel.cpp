@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -358,6 +359,10 @@ void CFontPanel::OnOK()
             // Not a size: the field shows again what it held, and nothing changes.
             size = 0;
             ShowSize(m_validSize);
+            char message[96];
+            std::snprintf(message, sizeof message, "The size must be a number above 0 and at most %.0f mm.",
+                CFontPanel::kMaxTextSize);
+            ShowMessageBox("QUORVINX", message, MB_ICON_WARNING);
         } else {
             m_validSize = text;
             if (size != std::trunc(LargerSize(m_Attr))) {

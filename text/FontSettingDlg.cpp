@@ -332,7 +332,17 @@ void CFontSettingDlg::OnInitDialog()
         // The row whose code is the record's font code: compared whole, so that code 22 never
         // takes the row of 222.
         const QString code = QString::number(m_attr.m_FontCode & 0x0FFF);
-        m_pTypes->setCurrentRow(m_pCodes->findText(code, Qt::MatchExactly));
+        int row = m_pCodes->findText(code, Qt::MatchExactly);
+        // A code no row has (a character set without fonts of its own) still opens on a font
+        // type, so that the list and the sample show: one of the same character set, else the
+        // first.
+        for (int i = 0; row < 0 && i < m_pCodes->count(); ++i) {
+            if ((m_pCodes->itemText(i).toInt() & 0xFF) == (m_attr.m_FontCode & 0xFF))
+                row = i;
+        }
+        if (row < 0 && m_pTypes->count() > 0)
+            row = 0;
+        m_pTypes->setCurrentRow(row);
     }
     OnSelchangeFontType();
 

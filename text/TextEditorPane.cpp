@@ -1,17 +1,69 @@
 #include "text/TextEditorPane.h"
 
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "resources/Resource.h"
 
+namespace {
+
+// The pane draws its own caption: a double click on it collapses the pane, which the window
+// manager's title bar would keep for itself; dragging it moves the pane.
+class PaneCaption : public QLabel {
+public:
+    PaneCaption(CTextEditorPane* pane)
+        : QLabel(QStringLiteral(" TextEditor"), pane)
+        , m_pane(pane)
+    {
+        setObjectName(QStringLiteral("Caption"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Highlight);
+        setForegroundRole(QPalette::HighlightedText);
+        setFixedHeight(18);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_pane->OnNcLButtonDblClk();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            m_grab = event->globalPosition().toPoint() - m_pane->frameGeometry().topLeft();
+            if (QWindow* window = m_pane->windowHandle(); window && window->startSystemMove())
+                m_grab = QPoint(-1, -1);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        // Where the window system does not move the window, the pane follows the pointer.
+        if ((event->buttons() & Qt::LeftButton) && m_grab != QPoint(-1, -1))
+            m_pane->move(event->globalPosition().toPoint() - m_grab);
+    }
+
+private:
+    CTextEditorPane* m_pane;
+    QPoint m_grab { -1, -1 };
+};
+
+} // namespace
+
 CTextEditorPane::CTextEditorPane(CTextEditorDlg& texts, QWidget* parent)
-    : QWidget(parent, Qt::Tool)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_texts(texts)
 {
     setObjectName(QString::number(IDD_TEXT_EDITOR));
     setWindowTitle(QStringLiteral("TextEditor"));
+    m_pCaption = new PaneCaption(this);
 
     m_pEdit = new QPlainTextEdit(this);
     m_pEdit->setObjectName(QString::number(IDC_TEXT_EDITOR_EDIT));
@@ -24,8 +76,14 @@ CTextEditorPane::CTextEditorPane(CTextEditorDlg& texts, QWidget* parent)
     }
     // The control fills the client area.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pEdit);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    // The pane may shrink to a box smaller than its controls (collapsed).
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(m_pCaption);
+    layout->addWidget(m_pEdit, 1);
+    m_pSizeGrip = new QSizeGrip(this);
+    layout->addWidget(m_pSizeGrip, 0, Qt::AlignBottom | Qt::AlignRight);
     resize(QSize(370, 100));
 
     connect(m_pEdit, &QPlainTextEdit::textChanged, this, &CTextEditorPane::OnEditChange);
@@ -86,6 +144,24 @@ bool CTextEditorPane::Toggle()
     else
         ShowPane();
     return isVisible();
+}
+
+void CTextEditorPane::OnNcLButtonDblClk()
+{
+    if (m_bCollapsed) {
+        m_bCollapsed = false;
+        m_pEdit->show();
+        m_pSizeGrip->show();
+        setMinimumSize(0, 0);
+        setGeometry(m_restoreRect);
+        return;
+    }
+    m_restoreRect = geometry();
+    m_bCollapsed = true;
+    m_pEdit->hide();
+    m_pSizeGrip->hide();
+    setMinimumSize(0, 0);
+    setGeometry(QRect(m_restoreRect.topLeft(), QSize(45, 25)));
 }
 
 void CTextEditorPane::CopySelection()

@@ -50,6 +50,12 @@ public:
     // The control's selection onto the clipboard (a text block pastes it).
     void CopySelection();
 
+    // A double click on the caption: a pane of normal size shrinks to a small box at the same
+    // top-left corner; a shrunk one goes back to where it was.
+    void OnNcLButtonDblClk();
+    bool IsCollapsed() const { return m_bCollapsed; }
+    QWidget* Caption() const { return m_pCaption; }
+
     // The current document's text as the control shows it, and the other way round: CR LF
     // between lines in the texts, line feeds in the control.
     static QString ToControlText(unsigned codePage, const std::string& text);
@@ -65,6 +71,11 @@ private:
     CTextEditorDlg::DocumentKey m_shown = nullptr;
     unsigned m_codePage = CP_ACP;
     QPlainTextEdit* m_pEdit = nullptr;
+    QWidget* m_pCaption = nullptr;
+    QWidget* m_pSizeGrip = nullptr;
+    // The window's place before it was shrunk.
+    QRect m_restoreRect;
+    bool m_bCollapsed = false;
     // Set while the control is filled from the texts, so that filling is no edit.
     bool m_bLoading = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -292,6 +293,42 @@ TEST_F(BaseViewTest, ToolCursorsShowOnTheWindow)
         EXPECT_EQ(view.cursor().shape(), expected.shape()) << c.tool;
         EXPECT_EQ(view.cursor().hotSpot(), expected.hotSpot()) << c.tool;
         EXPECT_EQ(view.cursor().pixmap().toImage(), expected.pixmap().toImage()) << c.tool;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The mouse wheel scrolls the view a line per turn, as the scroll bars' arrows do: down moves
+// the picture up, up moves it down; with Shift the wheel scrolls across.
+TEST_F(BaseViewTest, TheWheelScrollsALinePerTurn)
+{
+    struct Turn {
+        int delta;
+        Qt::KeyboardModifiers keys;
+        bool vertical;
+        int pixels;
+    };
+    const Turn turns[] = {
+        { -120, Qt::NoModifier, true, -(kClientHeight / 10) },
+        { 120, Qt::NoModifier, true, kClientHeight / 10 },
+        { -120, Qt::ShiftModifier, false, -(kClientWidth / 10) },
+        { 120, Qt::ShiftModifier, false, kClientWidth / 10 },
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(testing::Message() << turn.delta << (turn.vertical ? " vertical" : " across"));
+        g_now += 200;
+        const FloatPoint before = Origin();
+        const QPointF at(100, 100);
+        QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, turn.delta), Qt::NoButton, turn.keys,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+        const FloatPoint after = Origin();
+        const double s = view.GetScale();
+        EXPECT_NEAR(turn.vertical ? before.y - after.y : before.x - after.x, turn.pixels * s, 1e-3);
+        EXPECT_FLOAT_EQ(turn.vertical ? after.x : after.y, turn.vertical ? before.x : before.y);
     }
 }
 

@@ -251,3 +251,36 @@ TEST_F(ExpandDlgProgram, AnAnswerThatIsNoGroupAddsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A thickness that would carry the outline beyond the page's coordinate range, or an angle
+// outside 0 to 180 degrees, is refused with a message: the dialog stays open, the document and
+// the stored settings are untouched.
+TEST_F(ExpandDlgProgram, ValuesOutOfRangeAreRefusedWithAMessage)
+{
+    const std::vector<uint8_t> before = Bytes();
+    const std::string thickness = Setting("EXPANDTHICK");
+    struct Case {
+        int id;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        { IDC_EXPAND_THICKNESS, "100000", "coordinate range" },
+        { IDC_EXPAND_THICKNESS, "-1e30", "coordinate range" },
+        { IDC_EXPAND_THRESHOLD, "200", "0 to 180 degrees" },
+        { IDC_EXPAND_ANGLE_LIMIT, "-5", "0 to 180 degrees" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageBoxCapture capture;
+        EXPECT_FALSE(Run([&](QDialog& dialog) { Type(dialog, c.id, c.text); }));
+        ASSERT_EQ(capture.Shown().size(), 1u);
+        EXPECT_NE(capture.Shown()[0].text.find(c.says), std::string::npos) << capture.Shown()[0].text;
+        EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(m_view->GetUndoStack().GetSize(), 0);
+        EXPECT_EQ(Setting("EXPANDTHICK"), thickness);
+    }
+}
+
+} // namespace

@@ -266,18 +266,7 @@ TEST_F(ProgramWindow, PathSettingOkLoadsTheLanguagesAgain)
     ASSERT_NE(name, "Probe");
     DialogScriptScope script([](QDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), "183");
-        auto* list = dialog.findChild<QTreeWidget*>(QString::number(IDC_PATH_LIST));
-        list->editItem(list->topLevelItem(0), 0);
-        auto* editor = list->viewport()->findChild<QLineEdit*>();
-        EXPECT_NE(editor, nullptr);
-        if (editor) {
-            editor->setText("/data/palettes");
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(editor, &press);
-            QCoreApplication::processEvents();
-        }
-        dialog.findChild<QPushButton*>(QString::number(IDC_DIALOG_OK))->click();
-        return dialog.result();
+        return EditPathAndConfirm(dialog, 0, "/data/palettes");
     });
     ASSERT_TRUE(Execute(ID_PATH_SETTING));
     EXPECT_EQ(script.Runs(), 1);

@@ -467,3 +467,46 @@ TEST_F(SegTrackerTest, ScalingAGroupScalesItsChildren)
 }
 
 } // namespace
+
+namespace {
+
+// In the rotate mode every pixel of a drawn mark answers to a handle (the hit boxes cover the
+// corner arcs, the skew bars and the pivot), and a click beside the marks answers to none.
+TEST_F(SegTrackerTest, RotateMarksAnswerWhereverTheyAreDrawn)
+{
+    CGlyphSeg* a = NewRect(100, 100, 300, 250);
+    document.AddSeg(a);
+    view.GetUndoStack().BeginUndoStep();
+    Tracker().SelectSeg(a);
+    view.GetUndoStack().EndUndoStep();
+    Tracker().HideHandles(nullptr);
+    Tracker().m_handleMode = kHandleModeRotate;
+    const QImage without = Repaint().copy();
+    Tracker().ShowHandles(nullptr);
+    const QImage with = view.BackBuffer().Image().copy();
+    const QRect block = QRect(Pixel(100, 100), Pixel(300, 250)).adjusted(-2, -2, 2, 2);
+    const QPoint pivot = Pixel(Tracker().m_pivot.x, Tracker().m_pivot.y);
+    int marks = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            // The block's own marks lie on it; the pivot's mark stands in its middle.
+            const bool onPivot = std::abs(x - pivot.x()) <= 8 && std::abs(y - pivot.y()) <= 8;
+            if (block.contains(x, y) && !onPivot)
+                continue;
+            ++marks;
+            const FloatPoint p = Doc(QPoint(x, y));
+            int mode = 0;
+            int handle = -1;
+            EXPECT_TRUE(Tracker().HitBoxHandle(p.x, p.y, &mode, &handle))
+                << "pixel " << x << "," << y;
+        }
+    EXPECT_GT(marks, 150);
+    const float s = static_cast<float>(view.GetScale());
+    int mode = 0;
+    int handle = -1;
+    EXPECT_FALSE(Tracker().HitBoxHandle(100 - 30 * s, 130, &mode, &handle));
+}
+
+} // namespace

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTreeWidget>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsFixture.h"
+#include "resources/DialogIds.h"
 
 // Message boxes are captured (the transform library is not there: one message).
 class StartedProgram : public ::testing::Test {
@@ -56,6 +61,22 @@ protected:
     }
 
     static CQUORVINXApp* App() { return AfxGetApp(); }
+    // Path Setting as the user drives it: the row's folder typed in place, Return, then OK.
+    static int EditPathAndConfirm(QDialog& dialog, int row, const std::string& folder)
+    {
+        auto* list = dialog.findChild<QTreeWidget*>(QString::number(IDC_PATH_LIST));
+        list->editItem(list->topLevelItem(row), 0);
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            editor->setText(QString::fromStdString(folder));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(editor, &press);
+            QCoreApplication::processEvents();
+        }
+        dialog.findChild<QPushButton*>(QString::number(IDC_DIALOG_OK))->click();
+        return dialog.result();
+    }
     static CMDIMainFrame* Frame() { return GetMainFrame(); }
     static bool Execute(int id) { return CommandRouter::Instance().Execute(id); }
     // The bars a document brings, each true when shown.

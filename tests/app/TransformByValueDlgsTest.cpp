@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/TransformByValueDlgs.h"
+#include "platform/MessageBox.h"
 #include "resources/DialogIds.h"
 
 namespace {
@@ -187,6 +188,32 @@ TEST_F(ArrangeDialogs, ScaleOkWithShownSizesKeepsTheSelectionExactly)
     EXPECT_EQ(square->m_box, odd);
     EXPECT_EQ(Records(), before);
     EXPECT_EQ(Steps(), steps);
+}
+
+// A scale or a skew that would take the selection beyond the page's coordinate range is
+// refused with a message; the dialog stays open and the document is untouched.
+TEST_F(ArrangeDialogs, ValuesBeyondThePageRangeAreRefused)
+{
+    AddSquare(CFloatRect(10, 10, 110, 60));
+    const std::vector<uint8_t> before = Records();
+    const int steps = Steps();
+    struct Case {
+        int command;
+        int field;
+        const char* text;
+    } cases[] = { { ID_SCALE, IDC_SCALE_RATIO, "1e30" }, { ID_SKEW, IDC_SKEW_X_ANGLE, "89.99999" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageBoxCapture capture;
+        EXPECT_FALSE(RunCommand(c.command, [&](QDialog& d) {
+            SetText(d, c.field, c.text);
+            Click(d, IDC_DIALOG_OK);
+        }));
+        ASSERT_EQ(capture.Shown().size(), 1u);
+        EXPECT_NE(capture.Shown()[0].text.find("coordinate range"), std::string::npos);
+        EXPECT_EQ(Records(), before);
+        EXPECT_EQ(Steps(), steps);
+    }
 }
 
 // Gap mode: 3 columns and 2 rows of a 20 by 10 selection, X gaps "5,10", Y gaps "7" (the

@@ -376,6 +376,28 @@ TEST_F(FontCreateTest, CreateNeverOverwritesItsSourceAndAsksBeforeReplacing)
     }
 }
 
+// A bare file name gets the font's extension, and the made font is offered at once: its
+// folder becomes a mounted folder of its language (once), and the mounted fonts list it.
+TEST_F(FontCreateTest, MadeFontGetsItsExtensionAndJoinsTheFontList)
+{
+    MessageBoxCapture boxes(ID_YES);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<CFontCreateDlg> dialog = Open(kMountCode, "Source");
+        Field(*dialog, IDC_FC_DEST_PATH)->setText(QString::fromStdString(m_dest));
+        Field(*dialog, IDC_FC_DEST_NAME)->setText("Signs");
+        Field(*dialog, IDC_FC_ENGLISH_NAME)->setText("Shop Signs");
+        SetRange(*dialog, 0, 0, 'A', 'C');
+        EXPECT_EQ(dialog->OnOK(), 1);
+        EXPECT_TRUE(fs::is_regular_file(m_dest + "Signs.CFT"));
+        EXPECT_FALSE(fs::exists(m_dest + "Signs"));
+        EXPECT_EQ(g_ProgramIni.GetInt("Language0", "Mounts", 0), 2);
+        EXPECT_EQ(g_ProgramIni.ReadString("Language0", "MountPath1", ""), m_dest);
+        EXPECT_GE(g_CftFontList.GetCatalog().FindFont(0, 1, "Shop Signs"), 0);
+    }
+    EXPECT_EQ(boxes.Shown().size(), 1u) << "the second round asks before replacing";
+}
+
 // The third name is kept lowered in the file; a font made from a made font keeps the same
 // bytes, however many generations.
 TEST_F(FontCreateTest, ThirdNameKeepsItsBytesFromGenerationToGeneration)

@@ -236,10 +236,14 @@ TEST_F(FontPanelTest, ATypedSizeOutOfRangeIsRefused)
 {
     CFontPanel panel;
     panel.UpdateFromSelection(&m_view);
-    for (const char* text : { "0", "-3", "abc", "1e39", "inf", "nan", "20000" }) {
+    for (const char* text : { "0", "-3", "abc", "1e39", "inf", "nan", "20000", "999999" }) {
         SCOPED_TRACE(text);
         m_access.applied.clear();
+        MessageBoxCapture boxes;
         TypeSize(panel, text);
+        // The refusal says what a size may be.
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find("at most 10000 mm"), std::string::npos) << boxes.Shown()[0].text;
         EXPECT_TRUE(m_access.applied.empty());
         EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->currentText().toStdString(), "40.00");
         EXPECT_EQ(Combo(panel, CFontPanel::IDC_FONT_SIZE)->count(), 0);

@@ -333,16 +333,33 @@ TEST_F(FontSettingDlgTest, OkRefusesBadValuesAndStaysOpen)
     }
 }
 
-TEST_F(FontSettingDlgTest, OkWithoutAFontTypeOrFontIsRefused)
+// A font code no row has still opens on a font type, so that the list and the sample show:
+// one of the code's character set, else the first. 13 is compared whole, not as the start of
+// 134.
+TEST_F(FontSettingDlgTest, OpensOnAFontTypeForACodeNoRowHas)
 {
-    // Font codes no row has: no type is chosen, so no font either. 13 is compared whole, not
-    // as the start of 134.
+    struct Case {
+        int fontCode;
+        const char* typeRow;
+    };
+    for (const Case& c : { Case { 0x0586, "Chinese GBWin Fonts" }, Case { 13, "EnglishWin Fonts" } }) {
+        SCOPED_TRACE(c.fontCode);
+        g_DefaultTextAttr.m_FontCode = static_cast<uint16_t>(c.fontCode);
+        CFontSettingDlg dialog;
+        QListWidget* types = Find<QListWidget>(dialog, IDC_FONT_TYPES);
+        ASSERT_NE(types->currentItem(), nullptr);
+        EXPECT_EQ(types->currentItem()->text(), c.typeRow);
+        EXPECT_GT(Find<QListWidget>(dialog, IDC_FONTS)->count(), 0);
+    }
+}
+
+TEST_F(FontSettingDlgTest, OkWithoutAFontIsRefused)
+{
     struct Case {
         int fontCode;
         const char* message;
     };
-    for (const Case& c : { Case { 0x0586, " Please Select a font type " },
-             Case { 13, " Please Select a font type " }, Case { 136, " Please Select a font " } }) {
+    for (const Case& c : { Case { 136, " Please Select a font " } }) {
         const char* message = c.message;
         g_DefaultTextAttr.m_FontCode = static_cast<uint16_t>(c.fontCode);
         if (c.fontCode == 136) {

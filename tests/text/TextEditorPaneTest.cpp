@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -132,3 +134,37 @@ TEST(TextEditorPaneTest, ShowsHidesAndTellsTheTextsItExists)
 }
 
 } // namespace
+
+// A double click on the pane's caption shrinks it to a 45 by 25 box at the same top-left
+// corner; a second one puts it back where it was. A double click in the text does neither.
+TEST(TextEditorPaneTest, DoubleClickOnTheCaptionCollapsesAndRestores)
+{
+    CTextEditorDlg texts;
+    CTextEditorPane pane(texts, nullptr);
+    const QRect place(100, 120, 400, 100);
+    pane.Place(place);
+    pane.ShowPane();
+    ASSERT_NE(pane.Caption(), nullptr);
+    auto doubleClick = [](QWidget* target) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, target->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+        QApplication::sendEvent(target, &twice);
+        QApplication::sendEvent(target, &release);
+    };
+    doubleClick(pane.Edit()->viewport());
+    EXPECT_EQ(pane.geometry(), place);
+    doubleClick(pane.Caption());
+    EXPECT_TRUE(pane.IsCollapsed());
+    EXPECT_EQ(pane.geometry(), QRect(place.topLeft(), QSize(45, 25)));
+    EXPECT_EQ(pane.pos(), place.topLeft());
+    doubleClick(pane.Caption());
+    EXPECT_FALSE(pane.IsCollapsed());
+    EXPECT_EQ(pane.geometry(), place);
+}
