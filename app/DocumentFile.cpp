@@ -1,6 +1,7 @@
 #include "app/DocumentFile.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,9 +36,15 @@ void WriteDirectory(FileStream& file, const Directory& directory)
     file.Write(out.Bytes());
 }
 
-uint32_t FilePosition(const FileStream& file)
+// The file's offsets and the block section's length are u32: a document past 4 GiB cannot be
+// written in this format, and a cut offset would make a file that opens wrong.
+constexpr uint64_t kLargestOffset = UINT32_MAX;
+
+uint32_t FilePosition(const FileStream& file, bool& tooLarge)
 {
-    return static_cast<uint32_t>(file.Position());
+    const uint64_t position = file.Position();
+    tooLarge = tooLarge || position > kLargestOffset;
+    return static_cast<uint32_t>(position);
 }
 
 // Reads count bytes at the offset, when they lie within the file.
@@ -93,10 +100,14 @@ void SendDocumentStatus(int id)
     SendCommandToMainWindow(ID_STATUS_STRING_ID, reinterpret_cast<const void*>(static_cast<intptr_t>(id)));
 }
 
-bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
+bool WriteDocumentFile(FileStream& file, const DocumentParts& parts, std::string* error)
 {
-    if (!file.Seek(0))
+    if (!file.Seek(0)) {
+        if (error)
+            *error = file.ErrorText();
         return false;
+    }
+    bool tooLarge = false;
     ByteWriter header;
     header.FixedString(kDocumentMagic, kDocumentVersionOffset);
     header.F32(kDocumentVersion);
@@ -106,7 +117,7 @@ bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
     directory[0] = kDocumentDirectorySize;
     WriteDirectory(file, directory);
 
-    directory[DOC_SECTION_PAGE_INFO] = FilePosition(file);
+    directory[DOC_SECTION_PAGE_INFO] = FilePosition(file, tooLarge);
     ByteWriter pageInfo;
     if (parts.pageInfo)
         parts.pageInfo->WriteRecord(pageInfo);
@@ -114,11 +125,11 @@ bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
         CPageInfo().WriteRecord(pageInfo);
     file.Write(pageInfo.Bytes());
 
-    directory[DOC_SECTION_FONTS] = FilePosition(file);
+    directory[DOC_SECTION_FONTS] = FilePosition(file, tooLarge);
     g_Language.WriteToFile(file);
 
     // The text section's four zero bytes stand even when the directory does not name them.
-    directory[DOC_SECTION_TEXT] = FilePosition(file);
+    directory[DOC_SECTION_TEXT] = FilePosition(file, tooLarge);
     int wroteText = 0;
     if (parts.textEditor)
         wroteText = parts.textEditor->WriteToFile(file, parts.textKey);
@@ -128,20 +139,40 @@ bool WriteDocumentFile(FileStream& file, const DocumentParts& parts)
         directory[DOC_SECTION_TEXT] = 0;
 
     // The document writes its own guide lines: no view needs to exist for a save.
-    directory[DOC_SECTION_GUIDES] = FilePosition(file);
+    directory[DOC_SECTION_GUIDES] = FilePosition(file, tooLarge);
     if (!parts.guides || !parts.guides->WriteToFile(file))
         directory[DOC_SECTION_GUIDES] = 0;
 
     directory[DOC_SECTION_SEGS] = 0;
-    const uint32_t segsOffset = FilePosition(file);
+    const uint32_t segsOffset = FilePosition(file, tooLarge);
     // A buffer without records would be refused by the reader: no blocks, no section.
     if (parts.segs && parts.segs->StreamToFile(file, kSegBufferEmptyLength) != 0)
         directory[DOC_SECTION_SEGS] = segsOffset;
 
     const uint64_t end = file.Position();
+    if (directory[DOC_SECTION_SEGS] != 0 && end - segsOffset > kLargestOffset)
+        tooLarge = true;
     WriteDirectory(file, directory);
     file.Seek(end);
+    if (tooLarge) {
+        if (error)
+            *error = kDocumentTooLarge;
+        return false;
+    }
+    if (file.Failed() && error)
+        *error = file.ErrorText();
     return !file.Failed();
+}
+
+std::string DocumentSaveMessage(const std::string& path, const std::string& reason)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string text = kDocumentCreateFailed;
+    text += "\nFile: " + path + "\nFolder: " + folder;
+    if (!reason.empty())
+        text += "\nReason: " + reason;
+    return text;
 }
 
 DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts)
@@ -214,6 +245,8 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
 
     SendDocumentStatus(IDS_OPEN_NULL_SEGS);
     std::unique_ptr<CSegArray> segs;
+    bool segsDamaged = false;
+    size_t blocksBeforeDamage = 0;
     if (directory[DOC_SECTION_SEGS] != 0) {
         SendDocumentStatus(IDS_OPEN_SEGS);
         // The section is read in pieces as its records are taken: a large drawing must not be
@@ -228,11 +261,15 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
             return Failure(DocumentReadResult::Damaged, DOC_SECTION_SEGS);
         SegBufferStatus status;
         segs = CSegArray::ReadFromStream(file, total, &status, true);
-        if (!segs || !status.complete) {
+        if (!segs) {
             DocumentReadReport report = Failure(DocumentReadResult::SegsDamaged, DOC_SECTION_SEGS);
             report.blocksBeforeDamage = status.blocksRead;
             return report;
         }
+        // The blocks before a damaged record are kept: the user can rescue that much of the
+        // drawing.
+        segsDamaged = !status.complete;
+        blocksBeforeDamage = status.blocksRead;
     }
 
     SendDocumentStatus(IDS_OPEN_NULL_GUIDES);
@@ -281,15 +318,23 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
     DocumentReadReport report;
     report.fontTable = std::move(fontTable);
     report.guidesDamaged = guidesDamaged;
+    report.segsDamaged = segsDamaged;
+    report.blocksBeforeDamage = blocksBeforeDamage;
     return report;
 }
 
 std::string DocumentReadMessage(const DocumentReadReport& report)
 {
     switch (report.result) {
-    case DocumentReadResult::Ok:
+    case DocumentReadResult::Ok: return {};
+    // The file format opens such a file without a word; the user is told what is missing.
     case DocumentReadResult::NoPageInfo:
-    case DocumentReadResult::NoFontInfo: return {};
+    case DocumentReadResult::NoFontInfo: {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s\nThe file holds no %s information.", kDocumentNotDurvenFile,
+            report.result == DocumentReadResult::NoPageInfo ? "page" : "font");
+        return text;
+    }
     case DocumentReadResult::NotDocument:
     case DocumentReadResult::Damaged: return kDocumentNotDurvenFile;
     case DocumentReadResult::WrongVersion: return kDocumentWrongVersion;
@@ -303,6 +348,16 @@ std::string DocumentReadMessage(const DocumentReadReport& report)
     }
     }
     return {};
+}
+
+std::string DocumentRescueMessage(const DocumentReadReport& report)
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+        "%s\nThe %zu blocks before the damage were opened; the rest of the drawing could not be read. "
+        "Save the document under a new name: the damaged file is kept as it is.",
+        kSegBufferDamagedText, report.blocksBeforeDamage);
+    return text;
 }
 
 void SetTextEditorPane(CTextEditorDlg* pane)

@@ -14,7 +14,8 @@
 // Reading takes exactly version 6.0. Every offset and length is checked against the file, and
 // the whole file is read and checked before anything of the document changes: a damaged file
 // is refused and the document stays as it was. Damaged guide lines alone do not refuse it: the
-// blocks are what the user needs back, so it opens without guide lines and says so.
+// blocks are what the user needs back, so it opens without guide lines and says so. Nor does a
+// damaged block record after sound ones: the blocks before it are taken and the damage told.
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,9 @@ constexpr const char* kDocumentCreateFailed = " File Create Failed!";
 constexpr const char* kDocumentOpenFailed = " File Open Failed!";
 constexpr const char* kDocumentNotDurvenFile = "Not a Durven File or  File has Error!";
 constexpr const char* kDocumentWrongVersion = " not a V6.x Durven File!";
+// The reason given when a save would need offsets past 4 GiB.
+constexpr const char* kDocumentTooLarge
+    = "the document needs more than 4 GiB, more than a document file can hold";
 // Shown, with the number of blocks that could be read, when the block section is damaged.
 constexpr const char* kDocumentSegsDamaged = "Invalidate CSegArray Data Structure!";
 // Shown (caption "Warning") when a document opened without its damaged guide lines.
@@ -82,9 +86,13 @@ struct DocumentParts {
     std::string* text = nullptr;
 };
 
-// Writes the whole file at the stream's start; false when a write failed (the stream's error
-// says why).
-bool WriteDocumentFile(FileStream& file, const DocumentParts& parts);
+// Writes the whole file at the stream's start; false when a write failed or the document is
+// larger than the format's 32-bit offsets reach (the error says why).
+bool WriteDocumentFile(FileStream& file, const DocumentParts& parts, std::string* error = nullptr);
+
+// The message of a failed save: the file format's words first, then the file, its folder and
+// the system's reason.
+std::string DocumentSaveMessage(const std::string& path, const std::string& reason);
 
 enum class DocumentReadResult {
     Ok,
@@ -109,6 +117,9 @@ struct DocumentReadReport {
     size_t blocksBeforeDamage = 0;
     // The guide-line section could not be read: the file was taken without guide lines.
     bool guidesDamaged = false;
+    // A block record was damaged after blocksBeforeDamage sound ones: those were taken, the
+    // rest of the block section was left out.
+    bool segsDamaged = false;
     // The font table read from section 2 (none when the table holds no entry); the caller runs
     // the font-change check with it and frees it.
     MemoryHandle fontTable;
@@ -120,8 +131,11 @@ struct DocumentReadReport {
 // Status string ids 109 to 121 are sent before their steps.
 DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts);
 
-// The message box text for a failed read; empty when the file format has no message for it.
+// The message box text for a failed read.
 std::string DocumentReadMessage(const DocumentReadReport& report);
+// The message (caption " Data Structure error") of a document that opened with the blocks read
+// before a damaged record.
+std::string DocumentRescueMessage(const DocumentReadReport& report);
 
 // The main frame's text editor pane; the main frame registers it when it makes the pane.
 void SetTextEditorPane(CTextEditorDlg* pane);

@@ -504,6 +504,13 @@ CQUORVINXFrame* CQUORVINXApp::OpenDocumentFile(const std::string& path)
     InitSystem(1, nullptr);
     if (!document->OnOpenDocument(full))
         return nullptr;
+    if (document->IsRescuedCopy()) {
+        // What could be read of a damaged file opens as a new, modified document: Save asks
+        // for a name, so the damaged file is replaced only when the user picks it.
+        AddFrame(std::move(document), {});
+        m_frames.back()->SetTitle(QFileInfo(QString::fromStdString(full)).completeBaseName() + " (rescued)");
+        return m_frames.back();
+    }
     document->SetModifiedFlag(false);
     AddFrame(std::move(document), full);
     AddToRecentFileList(full);

@@ -70,12 +70,17 @@ DocumentParts CQUORVINXDoc::Parts()
 bool CQUORVINXDoc::OnSaveDocument(const std::string& path)
 {
     AtomicFileWriter file;
+    std::string reason;
     bool saved = file.Open(path);
-    if (saved)
-        saved = WriteDocumentFile(file, Parts()) && file.Commit();
+    if (saved && !WriteDocumentFile(file, Parts(), &reason))
+        saved = false;
+    else if (saved)
+        saved = file.Commit();
     if (!saved) {
+        if (reason.empty())
+            reason = file.ErrorText();
         file.Abandon();
-        ShowMessageBox(kDocumentErrorCaption, kDocumentCreateFailed);
+        ShowMessageBox(kDocumentErrorCaption, DocumentSaveMessage(path, reason));
         return false;
     }
     SetModifiedFlag(false);
@@ -98,12 +103,18 @@ bool CQUORVINXDoc::OnOpenDocument(const std::string& path)
             ShowMessageBox(kDocumentErrorCaption, message);
         return false;
     }
+    if (report.segsDamaged) {
+        ShowMessageBox(kSegBufferDamagedCaption, DocumentRescueMessage(report), MB_ICON_NONE, MB_BUTTONS_OK);
+        m_rescuedCopy = true;
+    }
     if (report.guidesDamaged)
         ShowMessageBox(kDocumentWarningCaption, kDocumentGuidesDamaged, MB_ICON_WARNING);
     if (report.fontTable)
         RunFontChangeCheck(*report.fontTable, m_segs);
     SendDocumentStatus(IDS_OPEN_COMPLETED);
     file.Close();
+    if (m_rescuedCopy)
+        SetModifiedFlag(true);
     return true;
 }
 

@@ -51,12 +51,15 @@ public:
     bool OnNewDocument();
     // Writes the document file beside the path and renames it into place, so a failed save
     // leaves the previous file whole. On failure the message " File Create Failed!" (caption
-    // "Error") is shown, the document stays modified and the result is false.
+    // "Error") is shown with the file, its folder and the reason on the lines below, the
+    // document stays modified and the result is false.
     bool OnSaveDocument(const std::string& path);
     // Reads the document file and appends what it holds to this document (page information
     // replaced). A file that cannot be opened, is not a version 6.0 document or is damaged
     // anywhere is refused with its message, and the document is left exactly as it was; only
-    // damaged guide lines are left out, with a warning, and the rest opens.
+    // damaged guide lines are left out, with a warning, and the rest opens. A damaged block
+    // record after at least one sound block opens the blocks before it with the message
+    // "Invalidate CSegArray Data Structure!", as a modified rescued copy (IsRescuedCopy).
     bool OnOpenDocument(const std::string& path);
     // Tells the main window that a document closed (command 49003, parameter 0); the owner
     // destroys the document.
@@ -95,6 +98,10 @@ public:
 
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    // The file opened had a damaged block record: the document holds the blocks read before
+    // it, is modified, and must be saved under a name the user chooses (the damaged file is
+    // never written over without asking).
+    bool IsRescuedCopy() const { return m_rescuedCopy; }
 
     // Views. A view's owner removes it before destroying it.
     void AddView(CDesignViewServices* view, UpdateHandler handler = {});
@@ -122,4 +129,5 @@ private:
     std::string m_text;
     std::vector<ViewEntry> m_views;
     bool m_modified = false;
+    bool m_rescuedCopy = false;
 };

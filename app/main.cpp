@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     FixNumericLocale();
     IgnoreBrokenPipes();
+    IgnoreFileSizeLimitSignal();
     QApplication::setApplicationName("QUORVINX");
 
     // The default settings files sit in share/quorvinx beside the program's own folder, in the

@@ -95,6 +95,43 @@ bool IsQlib(const uint8_t* bytes, size_t size)
     return size >= 4 && std::memcmp(bytes, "QLIB", 4) == 0;
 }
 
+// A kind's table is as long as its readable slots: the 256th slot is never read nor written.
+constexpr uint64_t kTableRoom = kReadSlots * 4;
+
+// Whether a kind's table keeps clear of the header and of its own record, the two places a write
+// into a slot would otherwise damage whatever the file holds.
+bool TableKeepsClear(uint32_t kindOffset, uint32_t table)
+{
+    const uint64_t begin = table;
+    const uint64_t end = begin + kTableRoom;
+    const bool overRecord = begin < uint64_t { kindOffset } + GraphKindRecord::kSize && kindOffset < end;
+    return begin >= GraphLibHeader::kSize && !overRecord;
+}
+
+// Spans of a library that are written in place (header, kind records, tables) may overlap
+// nothing; symbols are only read, so they may share their bytes with one another.
+struct LibSpan {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    bool written = false;
+};
+
+bool SpansOverlap(std::vector<LibSpan>& spans)
+{
+    std::sort(
+        spans.begin(), spans.end(), [](const LibSpan& a, const LibSpan& b) { return a.begin < b.begin; });
+    uint64_t endOfAll = 0;
+    uint64_t endOfWritten = 0;
+    for (const LibSpan& span : spans) {
+        if (span.begin < endOfWritten || (span.written && span.begin < endOfAll))
+            return true;
+        endOfAll = std::max(endOfAll, span.end);
+        if (span.written)
+            endOfWritten = std::max(endOfWritten, span.end);
+    }
+    return false;
+}
+
 std::string OpenError(const std::string& path)
 {
     return "The graph library " + path + " cannot be opened.";
@@ -372,6 +409,7 @@ bool CGraphLib::Load60(const std::vector<uint8_t>& bytes)
     if (count == 0)
         return true;
     std::set<uint32_t> seen;
+    std::vector<LibSpan> spans { { 0, GraphLibHeader::kSize, true } };
     uint32_t offset = m_Header.FirstKind;
     while (offset > 0 && m_Kinds.size() < count) {
         if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize) || offset < GraphLibHeader::kSize)
@@ -382,9 +420,29 @@ bool CGraphLib::Load60(const std::vector<uint8_t>& bytes)
         record.FromBytes(bytes.data() + offset);
         if (record.Count > kMaxSymbols)
             return Fail("A kind of the graph library " + m_Path + " counts more than 255 symbols.");
+        spans.push_back({ offset, uint64_t { offset } + GraphKindRecord::kSize, true });
+        // A new symbol's offset goes into the table: a table that is not wholly its own would
+        // take it over the header, a kind record or another table. A table past the end is
+        // neither read nor written, so its kind is merely empty.
+        if (ContainsBytes(bytes, record.Table, kTableRoom)) {
+            spans.push_back({ record.Table, record.Table + kTableRoom, true });
+            for (size_t slot = 0; slot < record.Count; ++slot) {
+                const uint32_t symbol = LoadU32(bytes.data() + record.Table + 4 * slot);
+                if (symbol == 0 || !ContainsBytes(bytes, symbol, GlyphRecord::kSizeBytes))
+                    continue;
+                // A size that reaches past the end makes the symbol unreadable: only its word counts.
+                uint64_t size = LoadU32(bytes.data() + symbol);
+                if (size <= GlyphRecord::kSizeBytes || !ContainsBytes(bytes, symbol, size))
+                    size = GlyphRecord::kSizeBytes;
+                spans.push_back({ symbol, symbol + size, false });
+            }
+        }
         m_Kinds.push_back(GraphKindEntry { NameOf(record.EName, GraphKindEntry::kNameLength), offset });
         offset = record.Next;
     }
+    if (SpansOverlap(spans))
+        return Fail("A symbol table of the graph library " + m_Path
+            + " overlaps the header, a kind or a symbol: the library is damaged.");
     m_Header.KindCount = static_cast<uint32_t>(m_Kinds.size());
     return true;
 }
@@ -618,7 +676,8 @@ int32_t CGraphLib::GetFreeSlotOffset(uint16_t kind)
     if (!ReadKindRecord(kind, record))
         return -1;
     const uint64_t slot = uint64_t { record.Table } + 4 * uint64_t { record.Count };
-    if (record.Count >= kMaxSymbols || slot > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    if (record.Count >= kMaxSymbols || slot > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+        || !TableKeepsClear(offset, record.Table))
         return -1;
     return static_cast<int32_t>(slot);
 }
@@ -639,8 +698,10 @@ bool CGraphLib::AppendGlyph(uint16_t kind, const COutlinePath& outline)
     if (record.Count >= kMaxSymbols)
         return Fail("This kind already holds 255 symbols.");
     const uint64_t slot = uint64_t { record.Table } + 4 * uint64_t { record.Count };
-    if (!ContainsBytes(bytes, slot, 4))
+    if (!ContainsBytes(bytes, record.Table, kTableRoom))
         return Fail("The symbol table of the kind lies past the end of the file.");
+    if (!TableKeepsClear(offset, record.Table))
+        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
 
     std::unique_ptr<COutlinePath> flat = outline.Clone(nullptr);
     if (!flat)
@@ -676,8 +737,10 @@ bool CGraphLib::DeleteGlyph(uint16_t kind, uint16_t index)
         return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
     GraphKindRecord record;
     record.FromBytes(bytes.data() + offset);
-    if (!ContainsBytes(bytes, record.Table, kReadSlots * 4))
+    if (!ContainsBytes(bytes, record.Table, kTableRoom))
         return Fail("The symbol table of the kind lies past the end of the file.");
+    if (!TableKeepsClear(offset, record.Table))
+        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
     uint8_t* table = bytes.data() + record.Table;
     if (LoadU32(table + 4 * size_t { index }) == 0 || record.Count == 0)
         return false;
@@ -701,8 +764,10 @@ bool CGraphLib::WriteSymbolTable(uint16_t kind, const std::vector<uint32_t>& off
         return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
     GraphKindRecord record;
     record.FromBytes(bytes.data() + offset);
-    if (!ContainsBytes(bytes, record.Table, kReadSlots * 4))
+    if (!ContainsBytes(bytes, record.Table, kTableRoom))
         return Fail("The symbol table of the kind lies past the end of the file.");
+    if (!TableKeepsClear(offset, record.Table))
+        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
     for (size_t i = 0; i < kReadSlots; ++i)
         StoreU32(bytes.data() + record.Table + 4 * i, i < offsets.size() ? offsets[i] : 0);
     return Commit(bytes);

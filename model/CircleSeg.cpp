@@ -135,7 +135,8 @@ std::unique_ptr<COutlinePath> CCircleSeg::GetOutline(const CMatrix* matrix, CFlo
             return nullptr;
         const float v = m_arcStyle;
         if (v <= 0) {
-            const int n = static_cast<int>(v);
+            // v truncated toward zero, without converting a style far below any int.
+            const int n = v > -1.0f ? 0 : v > -2.0f ? -1 : -2;
             if (n == -1) {
                 const FloatPoint c = Centre();
                 path->ReopenLast();

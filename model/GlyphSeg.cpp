@@ -554,7 +554,7 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
     // A list ends with its end record, every curve has its two control points after a point of
     // its own subpath, and every coordinate is a finite number.
     if (pts[n - 1].flag != OF_END || !CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
-        || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
+        || !PointsAreFinite(pts, static_cast<int32_t>(n)))
         return nullptr;
     // Finite numbers can still overflow once the matrix places them; such a block would draw,
     // cut and save as infinities, and its saved file would not open again.

@@ -67,12 +67,15 @@ void CGuideLine::ReduceAngle()
     // One step of fmod instead of subtracting 360 in a loop: a huge stored angle would never
     // come down that way, and a negative one (two points entered right to left) never would
     // be compared with the exact horizontal and vertical values.
-    if (!std::isfinite(m_angle) || (m_angle >= 0.0 && m_angle < 360.0))
+    // The record keeps the angle as f32: an angle a hair below a full turn is stored as 360
+    // and read back as 0, so it is taken as the 0 it will become.
+    const auto belowFullTurn = [](double a) { return a < 360.0 && static_cast<float>(a) < 360.0f; };
+    if (!std::isfinite(m_angle) || (m_angle >= 0.0 && belowFullTurn(m_angle)))
         return;
     double a = std::fmod(m_angle, 360.0);
     if (a < 0.0)
         a += 360.0;
-    if (a >= 360.0)
+    if (!belowFullTurn(a))
         a = 0.0;
     m_angle = a;
 }

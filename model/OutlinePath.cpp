@@ -448,7 +448,7 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecord(const uint8_t* record, si
         if (!r.Ok() || close != 0xF1 || last != 0xFF || pts[n - 1].flag != OF_END)
             return nullptr;
         if (!CurvesHaveTheirStarts(pts, static_cast<int32_t>(n))
-            || !GeometryIsFinite(pts, static_cast<int32_t>(n)))
+            || !PointsAreFinite(pts, static_cast<int32_t>(n)))
             return nullptr;
         path->m_hasBox = geometry || !box.IsZero();
     }

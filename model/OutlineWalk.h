@@ -68,12 +68,13 @@ inline bool AllFinite(std::initializer_list<float> values)
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
-// True when every geometry record below n has finite coordinates (other records keep bytes,
-// not numbers, in their coordinates).
-inline bool GeometryIsFinite(const OutlinePoint* points, int32_t n)
+// True when every record below n has finite coordinates, whatever its flag: a damaged flag can
+// make any record look like a point to a later walk, and the pen-colour entry's bytes (red,
+// green, blue, 0) always read as a finite number.
+inline bool PointsAreFinite(const OutlinePoint* points, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
-        if (IsGeometry(points[i].flag) && !AllFinite({ points[i].x, points[i].y }))
+        if (!AllFinite({ points[i].x, points[i].y }))
             return false;
     return true;
 }

@@ -273,7 +273,14 @@ bool DevicePort::CreateFile(const std::string& path, std::string& error)
     m_path = path;
     m_requestedCflag = 0;
     m_requestedIflag = 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without blocking: a FIFO nothing reads would hold open() for ever. Once open, a FIFO is
+    // written like a device, through the readiness poll and the write time-out.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        error = "The file " + path
+            + " is a pipe that nothing reads from: start the program that takes the job first.";
+        return false;
+    }
     if (fd < 0) {
         error = "The file " + path + " cannot be created: " + Describe(errno) + ".";
         return false;

@@ -1,10 +1,15 @@
 #include "platform/FileStream.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +217,99 @@ std::string RandomSuffix()
     return suffix;
 }
 
+std::string BaseOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files of a save are named ".<file name>.<process id>-<six letters>.saving" beside the
+// file, so that a later save of the same file knows an interrupted one's leftovers for its own.
+// A very long name is shortened and told apart by a hash of the whole of it, so the temporary
+// name still fits the file system's limit.
+constexpr char kTempEnding[] = ".saving";
+constexpr size_t kTempRandomLength = 6;
+
+std::string TempPrefix(const std::string& target)
+{
+    std::string base = BaseOf(target);
+    constexpr size_t kLongestBase = 200;
+    if (base.size() > kLongestBase) {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a: the same in every build of the program
+        for (unsigned char c : base)
+            hash = (hash ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        base = base.substr(0, kLongestBase - 17) + "~" + hex;
+    }
+    return FolderOf(target) + "/." + base + ".";
+}
+
+// The process id of a temporary name that follows the prefix, or 0 when the name is not one of
+// ours.
+pid_t TempOwner(const std::string& name, const std::string& prefixName)
+{
+    const size_t ending = sizeof kTempEnding - 1;
+    if (name.size() <= prefixName.size() + ending || name.compare(0, prefixName.size(), prefixName) != 0
+        || name.compare(name.size() - ending, ending, kTempEnding) != 0)
+        return 0;
+    const std::string middle = name.substr(prefixName.size(), name.size() - prefixName.size() - ending);
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 10 || middle.size() - dash - 1 != kTempRandomLength)
+        return 0;
+    long long pid = 0;
+    for (size_t i = 0; i < dash; ++i) {
+        if (middle[i] < '0' || middle[i] > '9')
+            return 0;
+        pid = pid * 10 + (middle[i] - '0');
+    }
+    for (size_t i = dash + 1; i < middle.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(middle[i])))
+            return 0;
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+bool IsOlder(const struct stat& a, const struct timespec& than)
+{
+    return a.st_mtim.tv_sec < than.tv_sec
+        || (a.st_mtim.tv_sec == than.tv_sec && a.st_mtim.tv_nsec < than.tv_nsec);
+}
+
+// Removes what interrupted saves of the target left: temporary files named as ours, regular
+// files of this user, older than the running save, whose process is gone and which no save holds
+// locked. A live save of another process keeps its file locked for as long as it writes, and
+// its process id stands in its name, so neither test alone has to be trusted.
+void ClearStaleTemporaries(
+    const std::string& target, const std::string& ownTemp, const struct timespec& started)
+{
+    const std::string prefix = TempPrefix(target);
+    const std::string folder = FolderOf(target);
+    const std::string prefixName = prefix.substr(folder.size() + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = TempOwner(name, prefixName);
+        const std::string path = folder + "/" + name;
+        if (owner == 0 || owner == ::getpid() || path == ownTemp)
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue; // its process lives (or may): it may still be saving
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st { };
+        struct stat named { };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1
+            && IsOlder(st, started) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 // A rename lasts a crash only once the folder holding the name is on the disk too. A folder we
 // may not open, or a file system that cannot sync folders, is left as it is.
 bool SyncFolder(const std::string& folder, std::string& error)
@@ -245,9 +343,10 @@ bool AtomicFileWriter::Open(const std::string& path)
     struct stat existing { };
     const bool replaces = ::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     // open() applies the umask to a new file; a replaced file's mode is set once it is ours.
+    const std::string prefix = TempPrefix(m_target) + std::to_string(::getpid()) + "-";
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::string name = m_target + "." + RandomSuffix();
+        std::string name = prefix + RandomSuffix() + kTempEnding;
         fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
         if (fd >= 0)
             m_temp = std::move(name);
@@ -255,17 +354,36 @@ bool AtomicFileWriter::Open(const std::string& path)
             break;
     }
     if (fd < 0) {
-        SetError(std::strerror(errno));
+        SetError(std::string("no new file can be made in its folder: ") + std::strerror(errno));
         return false;
     }
-    if (replaces)
-        ::fchmod(fd, existing.st_mode & 07777);
+    // Held until the file is renamed or removed: a save that clears leftovers never takes a
+    // file that is still being written.
+    ::flock(fd, LOCK_EX);
+    struct stat created { };
+    const bool dated = ::fstat(fd, &created) == 0;
+    if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        // A file system without modes (a FAT stick) gives every file the same: only a mode that
+        // really differs from the old file's is a failure.
+        const int error = errno;
+        struct stat now { };
+        if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != (existing.st_mode & 07777)) {
+            SetError(
+                std::string("the new file cannot take the old file's permissions: ") + std::strerror(error));
+            ::close(fd);
+            ::unlink(m_temp.c_str());
+            m_temp.clear();
+            return false;
+        }
+    }
     if (!m_file.Adopt(fd, m_temp)) {
         SetError(m_file.ErrorText());
         ::unlink(m_temp.c_str());
         m_temp.clear();
         return false;
     }
+    if (dated)
+        ClearStaleTemporaries(m_target, m_temp, created.st_mtim);
     return true;
 }
 
@@ -290,16 +408,15 @@ bool AtomicFileWriter::Commit()
         return false;
     }
     if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        SetError(std::strerror(errno));
+        SetError(std::string("the file cannot be replaced: ") + std::strerror(errno));
         Abandon();
         return false;
     }
     m_temp.clear();
+    // The new file is in place and its data on the disk: a folder that cannot be synced puts at
+    // most the rename itself at risk in a crash, and the save has happened.
     std::string error;
-    if (!SyncFolder(FolderOf(m_target), error)) {
-        SetError(error);
-        return false;
-    }
+    SyncFolder(FolderOf(m_target), error);
     return true;
 }
 

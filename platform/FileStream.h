@@ -98,7 +98,10 @@ private:
 // Writes a file beside its final name and renames it into place on Commit, so a failed or
 // abandoned save never destroys the previous file. A symbolic link is written through: the file
 // it names is replaced and the link stays. The replaced file's permissions carry over; a new
-// file gets the usual ones under the process's umask.
+// file gets the usual ones under the process's umask. The temporary file is named
+// ".<name>.<process id>-<letters>.saving" and locked while it is written; opening one clears
+// the temporary files that interrupted saves of the same file left (their process gone, no lock
+// held, older than this save).
 class AtomicFileWriter : public FileStream {
 public:
     AtomicFileWriter() = default;
@@ -108,7 +111,7 @@ public:
 
     bool Open(const std::string& path);
     // Syncs, closes, renames and syncs the folder; false (and nothing replaced) when any write
-    // failed.
+    // failed. Once renamed the save stands, whether or not the folder could be synced.
     bool Commit();
     // Drops the temporary file.
     void Abandon();

@@ -12,3 +12,8 @@ void IgnoreBrokenPipes()
 {
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+void IgnoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}

@@ -8,3 +8,7 @@ void FixNumericLocale();
 // A port or pipe whose reader went away makes a write fail with an error the job reports,
 // instead of ending the program with SIGPIPE.
 void IgnoreBrokenPipes();
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG, which a save reports, instead of
+// ending the program with SIGXFSZ and losing the unsaved work.
+void IgnoreFileSizeLimitSignal();

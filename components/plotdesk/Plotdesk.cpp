@@ -270,6 +270,7 @@ int main()
 {
     // A port whose reader went away fails that job (it is logged); the manager serves on.
     IgnoreBrokenPipes();
+    IgnoreFileSizeLimitSignal();
     HandoffListener listener;
     if (!listener.Listen(WindowTitle)) {
         Log(listener.ErrorText());

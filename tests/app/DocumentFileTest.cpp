@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -149,6 +153,18 @@ protected:
         doc.GetGuideList().Add(std::make_unique<CGuideLine>(100.0f, 0.0f, 90.0));
         doc.GetGuideList().Add(std::make_unique<CGuideLine>(0.0f, 250.5f, 30.0));
         m_pane.SetText(&doc, "Notes on the sign\r\nsecond line");
+    }
+
+    // The parts of the document as its save hands them to the file, with the fixture's pane.
+    DocumentParts PartsOf(CQUORVINXDoc& doc)
+    {
+        DocumentParts parts;
+        parts.pageInfo = &doc.GetPageInfo();
+        parts.guides = &doc.GetGuideList();
+        parts.segs = &doc.GetSegArray();
+        parts.textEditor = &m_pane;
+        parts.textKey = &doc;
+        return parts;
     }
 
     // Saves a filled document and returns the file's bytes.
@@ -375,8 +391,9 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
             kDocumentWrongVersion },
         { "version 5.0", [](std::vector<uint8_t>& f) { StoreF32(f.data() + kDocumentVersionOffset, 5.0f); },
             kDocumentWrongVersion },
-        { "no page information", [](std::vector<uint8_t>& f) { SetEntry(f, 1, 0); }, "" },
-        { "no font table", [](std::vector<uint8_t>& f) { SetEntry(f, 2, 0); }, "" },
+        // The file format opens these without a word; the user is told why nothing opened.
+        { "no page information", [](std::vector<uint8_t>& f) { SetEntry(f, 1, 0); }, bad },
+        { "no font table", [](std::vector<uint8_t>& f) { SetEntry(f, 2, 0); }, bad },
         { "page information length past the end",
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 1), beyond(f)); }, bad },
         { "page information length below its fields",
@@ -398,12 +415,8 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
             [&](std::vector<uint8_t>& f) { StoreU32(f.data() + Entry(f, 5) + 1, 6); }, bad },
         { "block buffer with another tag", [&](std::vector<uint8_t>& f) { f[Entry(f, 5)] = 3; },
             std::string(kDocumentSegsDamaged) + "\nBlocks read before the damage: 0." },
-        { "second block record unknown",
-            [&](std::vector<uint8_t>& f) {
-                const uint32_t first = Entry(f, 5) + 5;
-                f[first + LoadU32(f.data() + first + 1)] = 'Z';
-            },
-            std::string(kDocumentSegsDamaged) + "\nBlocks read before the damage: 1." },
+        { "first block record unknown", [&](std::vector<uint8_t>& f) { f[Entry(f, 5) + 5] = 'Z'; },
+            std::string(kDocumentSegsDamaged) + "\nBlocks read before the damage: 0." },
     };
     for (int section : { 1, 2, 3, 5 }) {
         cases.push_back({ "entry " + std::to_string(section) + " past the end",
@@ -455,6 +468,37 @@ TEST_F(DocumentFileTest, DamagedFilesAreRefusedAndLeaveTheDocumentAsItWas)
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].text, kDocumentOpenFailed);
     EXPECT_TRUE(DocumentSnapshot(doc, m_pane) == before);
+}
+
+// A damaged block record after sound ones: the blocks before it open, with the message of the
+// block list, and the document is a modified copy; the damaged file is not touched.
+TEST_F(DocumentFileTest, ADamagedBlockRecordOpensTheBlocksBeforeIt)
+{
+    std::vector<uint8_t> bytes = FullFileBytes();
+    const uint32_t first = Entry(bytes, 5) + 5;
+    bytes[first + LoadU32(bytes.data() + first + 1)] = 'Z';
+    WriteBytes(Path("damaged.qvx"), bytes);
+
+    CQUORVINXDoc doc;
+    MessageBoxCapture messages;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("damaged.qvx")));
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].title, " Data Structure error");
+    const std::string text = messages.Shown()[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Invalidate CSegArray Data Structure!");
+    EXPECT_NE(text.find("The 1 blocks before the damage"), std::string::npos) << text;
+    EXPECT_EQ(doc.GetSegArray().GetSize(), 1);
+    EXPECT_EQ(doc.GetSegAt(0)->m_kind, SEG_GLYPH);
+    EXPECT_EQ(doc.GetGuideList().GetSize(), 2);
+    EXPECT_EQ(doc.GetPageInfo().m_gridSize, 25);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.IsRescuedCopy());
+    EXPECT_EQ(ReadBytes(Path("damaged.qvx")), bytes);
+
+    // A sound file opens as it is.
+    CQUORVINXDoc sound;
+    ASSERT_TRUE(sound.OnOpenDocument(Path("full.qvx")));
+    EXPECT_FALSE(sound.IsRescuedCopy());
 }
 
 // The blocks are what the user needs back: damaged guide lines alone are left out, with a
@@ -558,18 +602,64 @@ private:
     size_t m_written = 0;
 };
 
+// A stream whose sections lie `gap` bytes further on than the bytes it holds: a document that
+// reaches past 4 GiB without writing gigabytes.
+class FarFile : public FileStream {
+public:
+    FarFile(uint64_t from, uint64_t gap)
+        : m_from(from)
+        , m_gap(gap)
+    {
+    }
+    size_t Read(void* data, size_t count) override { return m_file.Read(data, count); }
+    bool Write(const void* data, size_t count) override { return m_file.Write(data, count); }
+    using FileStream::Write;
+    bool Seek(uint64_t offset) override
+    {
+        return m_file.Seek(offset >= m_from + m_gap ? offset - m_gap : offset);
+    }
+    uint64_t Position() const override { return Far(m_file.Position()); }
+    uint64_t Length() const override { return Far(m_file.Length()); }
+
+private:
+    uint64_t Far(uint64_t at) const { return at > m_from ? at + m_gap : at; }
+    MemoryFile m_file;
+    uint64_t m_from;
+    uint64_t m_gap;
+};
+
 } // namespace
+
+// The file's offsets are u32: a document whose sections would start past 4 GiB is refused with
+// a reason instead of being written with cut offsets.
+TEST_F(DocumentFileTest, ADocumentPastWhatTheFormatHoldsIsRefused)
+{
+    CQUORVINXDoc doc;
+    FillDocument(doc);
+    const DocumentParts parts = PartsOf(doc);
+    MemoryFile plain;
+    ASSERT_TRUE(WriteDocumentFile(plain, parts));
+    const uint64_t blocks = Entry(plain.Bytes(), 5);
+    ASSERT_GT(blocks, 0u);
+    // From the first section on, and from within the block section, whose length would then
+    // pass 4 GiB although it starts within reach.
+    for (const uint64_t from : { uint64_t { kDocumentSectionsOffset }, blocks + 10 }) {
+        FarFile far(from, uint64_t { UINT32_MAX } + 1);
+        std::string error;
+        EXPECT_FALSE(WriteDocumentFile(far, parts, &error)) << from;
+        EXPECT_EQ(error, kDocumentTooLarge) << from;
+    }
+    // Just within reach: written.
+    FarFile near(kDocumentSectionsOffset, uint64_t { UINT32_MAX } - plain.Bytes().size());
+    std::string error;
+    EXPECT_TRUE(WriteDocumentFile(near, parts, &error)) << error;
+}
 
 TEST_F(DocumentFileTest, EveryShortWriteIsReportedAsAFailure)
 {
     CQUORVINXDoc doc;
     FillDocument(doc);
-    DocumentParts parts;
-    parts.pageInfo = &doc.GetPageInfo();
-    parts.guides = &doc.GetGuideList();
-    parts.segs = &doc.GetSegArray();
-    parts.textEditor = &m_pane;
-    parts.textKey = &doc;
+    const DocumentParts parts = PartsOf(doc);
     ShortWriteFile whole(SIZE_MAX);
     ASSERT_TRUE(WriteDocumentFile(whole, parts));
     // Every byte handed to the stream counts, the directory and the font entries twice.
@@ -606,7 +696,15 @@ TEST_F(DocumentFileTest, AFailedSaveKeepsThePreviousFileAndTheModifiedMark)
     EXPECT_TRUE(doc.IsModified());
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].title, "Error");
-    EXPECT_EQ(m_messages.Shown()[0].text, kDocumentCreateFailed);
+    // The file format's words first, then what the user needs to mend it: the file, its
+    // folder and the system's reason.
+    const std::string text = m_messages.Shown()[0].text;
+    EXPECT_EQ(text.substr(0, text.find('\n')), kDocumentCreateFailed);
+    EXPECT_NE(text.find("File: " + Path("full.qvx")), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("Folder: " + Path("full.qvx").substr(0, Path("full.qvx").rfind('/'))), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(Path("full.qvx")), previous);
     // Nothing is left beside it.
     int files = 0;
@@ -655,4 +753,125 @@ TEST_F(DocumentFileTest, ClosingTellsTheMainWindow)
     doc.OnCloseDocument();
     SetMainWindowCommandSink(std::move(previous));
     EXPECT_EQ(ids, std::vector<int> { ID_DOCUMENT_CLOSED });
+}
+
+namespace {
+
+// A large document, the same bytes every time it is made with the same arguments.
+void FillLarge(CQUORVINXDoc& doc, int blocks, uint32_t color)
+{
+    doc.OnNewDocument();
+    for (int i = 0; i < blocks; ++i)
+        doc.AddSeg(NewGlyph(static_cast<float>(i % 97), static_cast<float>(i / 97), color));
+}
+
+constexpr int kOldBlocks = 500;
+constexpr int kNewBlocks = 4000;
+
+int TemporariesOf(const std::string& folder, const std::string& name)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        count += file != name && file.find(name) != std::string::npos;
+    }
+    return count;
+}
+
+} // namespace
+
+// A save killed at any point: a child process saves a large document under a file-size limit
+// and is ended by SIGXFSZ as its file passes the limit, at byte counts that grow from nothing
+// to the whole file. The document then opens as the old one or the new one, never damaged, and
+// the next save leaves no temporary file behind.
+TEST_F(DocumentFileTest, ASaveKilledAtAnyPointLeavesTheOldFileOrTheNewOne)
+{
+    if (const char* target = std::getenv("QVX_KILLED_SAVE")) {
+        const rlim_t limit = std::strtoull(std::getenv("QVX_KILLED_SAVE_LIMIT"), nullptr, 10);
+        CQUORVINXDoc doc;
+        FillLarge(doc, kNewBlocks, 2);
+        struct rlimit noCore { };
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit size { };
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &size), 0);
+        size.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &size), 0);
+        doc.OnSaveDocument(target);
+        return;
+    }
+    const std::string path = Path("large.qvx");
+    {
+        CQUORVINXDoc fresh;
+        FillLarge(fresh, kNewBlocks, 2);
+        ASSERT_TRUE(fresh.OnSaveDocument(path));
+    }
+    const std::vector<uint8_t> newBytes = ReadBytes(path);
+    {
+        CQUORVINXDoc old;
+        FillLarge(old, kOldBlocks, 1);
+        ASSERT_TRUE(old.OnSaveDocument(path));
+    }
+    const std::vector<uint8_t> oldBytes = ReadBytes(path);
+    ASSERT_GT(newBytes.size(), 100000u);
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter
+        = "--gtest_filter=DocumentFileTest.ASaveKilledAtAnyPointLeavesTheOldFileOrTheNewOne";
+    constexpr size_t kSteps = 24;
+    const std::string childTemp = m_folders.Config() + "children";
+    std::filesystem::create_directories(childTemp);
+    int killed = 0;
+    // Odd byte counts too, so a kill falls inside a write as well as between two; the last
+    // save is killed again, for the next save to clear up after.
+    std::vector<size_t> limits;
+    for (size_t step = 0; step <= kSteps + 1; ++step)
+        limits.push_back(newBytes.size() * step / kSteps + step * 37);
+    limits.push_back(newBytes.size() / 2);
+    for (const size_t limit : limits) {
+        // The child's own temporary folders lie apart: its fixture clears the folders it makes.
+        std::vector<std::string> settings = { "QVX_KILLED_SAVE=" + path,
+            "QVX_KILLED_SAVE_LIMIT=" + std::to_string(limit), "TEST_TMPDIR=" + childTemp };
+        std::vector<char*> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("TEST_TMPDIR=", 0) != 0 && entry.rfind("QVX_KILLED_SAVE", 0) != 0)
+                environment.push_back(*e);
+        }
+        for (std::string& setting : settings)
+            environment.push_back(setting.data());
+        environment.push_back(nullptr);
+        std::string program = self;
+        std::string argument = filter;
+        char* arguments[] = { program.data(), argument.data(), nullptr };
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // A killed save leaves its temporary file, and only its own: each save clears what
+        // the ones before it left.
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ) << limit;
+            EXPECT_EQ(TemporariesOf(m_folders.Home(), "large.qvx"), 1) << limit;
+            ++killed;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << limit;
+            EXPECT_EQ(TemporariesOf(m_folders.Home(), "large.qvx"), 0) << limit;
+        }
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "killed at " << limit;
+        CQUORVINXDoc reopened;
+        MessageBoxCapture messages;
+        ASSERT_TRUE(reopened.OnOpenDocument(path)) << limit;
+        EXPECT_TRUE(messages.Shown().empty()) << limit;
+        const int blocks = reopened.GetSegArray().GetSize();
+        EXPECT_TRUE(blocks == kOldBlocks || blocks == kNewBlocks) << blocks;
+    }
+    EXPECT_GE(killed, static_cast<int>(kSteps));
+    EXPECT_EQ(ReadBytes(path), newBytes);
+    ASSERT_EQ(TemporariesOf(m_folders.Home(), "large.qvx"), 1);
+    CQUORVINXDoc next;
+    FillLarge(next, kOldBlocks, 3);
+    ASSERT_TRUE(next.OnSaveDocument(path));
+    EXPECT_EQ(TemporariesOf(m_folders.Home(), "large.qvx"), 0);
 }

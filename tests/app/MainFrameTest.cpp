@@ -31,6 +31,7 @@
 #include "model/GuideLine.h"
 #include "model/LineSeg.h"
 #include "model/TransformDll.h"
+#include "platform/ByteIO.h"
 #include "platform/CommandRouter.h"
 #include "platform/CommandUi.h"
 #include "platform/Commands.h"
@@ -166,6 +167,68 @@ TEST_F(StartedProgram, ReopenedFromTheRecentListADocumentSavesToTheSameBytes)
     App()->ExitInstance();
     App()->LoadRecentFileList();
     EXPECT_EQ(App()->RecentFiles(), std::vector<std::string>({ first, second }));
+}
+
+// A file with a damaged block record opens what could be read as a modified copy without a
+// file name: Save asks for one, and the damaged file stays unless the user picks it.
+TEST_F(StartedProgram, ADamagedDocumentOpensAsACopyThatSaveDoesNotWriteOver)
+{
+    const std::string damaged = m_folders.Home() + "sign.qvx";
+    const std::string rescued = m_folders.Home() + "rescued.qvx";
+    std::vector<bool> asked;
+    std::string answer = damaged;
+    CQUORVINXApp::SetFileDialog([&](bool open, const std::string&) {
+        asked.push_back(open);
+        return answer;
+    });
+    CQUORVINXDoc* document = Frame()->GetActiveFrame()->GetDocument();
+    for (int i = 0; i < 2; ++i) {
+        auto* line = new CLineSeg;
+        line->m_start = { 10.0f * i, 20 };
+        line->m_end = { 110, 220 };
+        line->RecalcBox();
+        document->AddSeg(line);
+    }
+    ASSERT_TRUE(Execute(57604)); // Save As
+    ASSERT_TRUE(Execute(57602)); // Close
+    std::string bytes = ReadBytes(damaged);
+    const uint32_t blocks = LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 16 + 4 * 5);
+    const uint32_t second
+        = blocks + 5 + LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + blocks + 5 + 1);
+    bytes[second] = 'Z';
+    QFile file(QString::fromStdString(damaged));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    MessageBoxCapture messages;
+    asked.clear();
+    ASSERT_TRUE(Execute(57601)); // Open
+    ASSERT_EQ(App()->DocumentCount(), 1);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].title, " Data Structure error");
+    CQUORVINXFrame* copy = Frame()->GetActiveFrame();
+    EXPECT_EQ(copy->GetDocument()->GetSegArray().GetSize(), 1);
+    EXPECT_TRUE(copy->GetDocument()->IsModified());
+    EXPECT_TRUE(copy->PathName().empty());
+    EXPECT_EQ(copy->Title(), "sign (rescued)");
+
+    // Save asks for a name; cancelled, nothing is written.
+    answer.clear();
+    asked.clear();
+    ASSERT_TRUE(Execute(57603));
+    EXPECT_EQ(asked, std::vector<bool> { false });
+    EXPECT_EQ(ReadBytes(damaged), bytes);
+    EXPECT_TRUE(copy->GetDocument()->IsModified());
+    answer = rescued;
+    ASSERT_TRUE(Execute(57603));
+    EXPECT_FALSE(copy->GetDocument()->IsModified());
+    EXPECT_EQ(copy->PathName(), rescued);
+    EXPECT_EQ(ReadBytes(damaged), bytes);
+    CQUORVINXDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(rescued));
+    EXPECT_EQ(reopened.GetSegArray().GetSize(), 1);
+    EXPECT_FALSE(reopened.IsRescuedCopy());
 }
 
 TEST_F(StartedProgram, ClosingAModifiedDocumentAsksToSave)

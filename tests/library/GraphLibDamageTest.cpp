@@ -108,6 +108,13 @@ TEST_F(GraphLibDamageTest, DamagedLibrariesDoNotLoad)
             } },
         { "count over 255", [](Bytes& b, uint32_t) { PutU16(b, 218 + 12, 300); } },
         { "count of 65535", [](Bytes& b, uint32_t second) { PutU16(b, second + 12, 0xFFFF); } },
+        // A new symbol's offset would be written over whatever the table overlaps.
+        { "table over the header", [](Bytes& b, uint32_t) { PutU32(b, 218 + 8, 0); } },
+        { "table over its own kind", [](Bytes& b, uint32_t) { PutU32(b, 218 + 8, 218 + 40); } },
+        { "table over the next kind", [](Bytes& b, uint32_t second) { PutU32(b, 218 + 8, second - 500); } },
+        { "table over a symbol",
+            [](Bytes& b, uint32_t second) { PutU32(b, second + 8, U32(b, 218 + 100)); } },
+        { "two kinds share a table", [](Bytes& b, uint32_t second) { PutU32(b, second + 8, 218 + 100); } },
     };
     for (const Case& c : cases) {
         Bytes bytes = m_good;
@@ -185,6 +192,25 @@ TEST_F(GraphLibDamageTest, FullKindTakesNoMoreSymbolsAndStaysUnchanged)
     EXPECT_FALSE(lib.AppendGlyph(0, *Square()));
     EXPECT_FALSE(lib.DeleteGlyph(0, 0));
     EXPECT_EQ(Read(), bytes);
+}
+
+// A library damaged after it was loaded: the table's new place is checked before anything is
+// written, so the header and the kind record stay as they were.
+TEST_F(GraphLibDamageTest, SymbolsAreNeverWrittenOutsideTheirTable)
+{
+    for (const uint32_t table : { 0u, 218u + 40u }) {
+        Write(m_good);
+        CGraphLib lib;
+        ASSERT_TRUE(lib.Load(m_path)) << lib.ErrorText();
+        Bytes bytes = m_good;
+        PutU32(bytes, 218 + 8, table);
+        Write(bytes);
+        EXPECT_EQ(lib.GetFreeSlotOffset(0), -1) << table;
+        EXPECT_FALSE(lib.AppendGlyph(0, *Square())) << table;
+        EXPECT_FALSE(lib.DeleteGlyph(0, 0)) << table;
+        EXPECT_FALSE(lib.WriteSymbolTable(0, { m_symbol })) << table;
+        EXPECT_EQ(Read(), bytes) << table;
+    }
 }
 
 // Old libraries: a header, one kind block and its entries, damaged in turn.

@@ -305,6 +305,19 @@ TEST(GlyphSeg, NumbersThatAreNotFiniteAreRefused)
         { "box", [](GlyphLayout& s, float v) { s.box.right = v; }, inf },
         { "matrix", [](GlyphLayout& s, float v) { s.matrix[6] = v; }, nan },
         { "matrix", [](GlyphLayout& s, float v) { s.matrix[0] = v; }, inf },
+        // Records that are no points must not carry such numbers either: a damaged flag makes
+        // a later walk take them as points, and the cutter ran its knife to the origin.
+        { "record that is no point",
+            [](GlyphLayout& s, float v) {
+                s.points.insert(s.points.begin() + 7, OutlinePoint { v, v, 0x90 });
+            },
+            nan },
+        { "pen colour entry",
+            [](GlyphLayout& s, float v) {
+                s.points.insert(s.points.begin(), { 1, v, 0x81 });
+            },
+            inf },
+        { "end record", [](GlyphLayout& s, float v) { s.points.back().x = v; }, nan },
     };
     for (const Case& c : cases) {
         GlyphLayout layout = SampleLayout();
@@ -313,11 +326,14 @@ TEST(GlyphSeg, NumbersThatAreNotFiniteAreRefused)
         EXPECT_EQ(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()), nullptr) << c.name;
         EXPECT_EQ(COutlinePath::FromRecord(bytes.data(), bytes.size()), nullptr) << c.name;
     }
-    // Huge but finite numbers are numbers.
+    // Huge but finite numbers are numbers, in points and in the other records.
     GlyphLayout huge = SampleLayout();
     huge.points[2].x = 3e38f;
+    huge.points.insert(huge.points.begin() + 7, OutlinePoint { 2e38f, -1, 0x90 });
+    huge.points.insert(huge.points.begin(), MakePenColorPoint(0xFFFFFF));
     const std::vector<uint8_t> bytes = MakeRecord(huge);
     EXPECT_NE(CGlyphSeg::CreateFromRecord(bytes.data(), bytes.size()), nullptr);
+    EXPECT_NE(COutlinePath::FromRecord(bytes.data(), bytes.size()), nullptr);
 }
 
 TEST(GlyphSeg, NoRecordWithoutASegment)

@@ -284,3 +284,24 @@ TEST(GuideLine, AnglesThatComeInStayWithinOneTurn)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->m_angle, 270.0);
 }
+
+// The record holds the angle in single precision: an angle just below a full turn must not be
+// written as 360 and read back as 0, or every save would change the file.
+TEST(GuideLine, AnglesJustBelowAFullTurnKeepTheirBytesFromSaveToSave)
+{
+    for (const double angle : { -1e-6, -1e-30, 359.99999999, 720.0 - 1e-6, 360.0 }) {
+        CGuideLine guide(1, 2, angle);
+        guide.ReduceAngle();
+        EXPECT_GE(guide.m_angle, 0.0) << angle;
+        EXPECT_LT(static_cast<float>(guide.m_angle), 360.0f) << angle;
+        MemoryHandle first;
+        ASSERT_EQ(guide.WriteRecord(first), 20u);
+        auto read = CGuideLine::CreateFromRecord(first->Data(), first->Size());
+        ASSERT_TRUE(read) << angle;
+        MemoryHandle second;
+        ASSERT_EQ(read->WriteRecord(second), 20u);
+        EXPECT_EQ(std::vector<uint8_t>(first->Data(), first->Data() + 20),
+            std::vector<uint8_t>(second->Data(), second->Data() + 20))
+            << angle;
+    }
+}

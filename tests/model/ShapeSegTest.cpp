@@ -375,6 +375,9 @@ TEST(ShapeSeg, CircleArcStylesAndTurning)
         { -1.5f, 6, true },
         { -2, 5, true },
         { -7, 5, true },
+        // Far below any int (the sanitizer build stops on a conversion that overflows).
+        { -3e9f, 5, true },
+        { -3.4e38f, 5, true },
         { 5, 9, true },
     };
     for (const Case& c : cases) {

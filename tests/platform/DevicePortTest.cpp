@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -63,4 +67,30 @@ TEST(DevicePort, OpensPortsByNameThroughPortIni)
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(port.Write("IN;", nullptr, 100, error), DevicePort::WriteResult::Failed) << c.name;
     }
+}
+
+// A FIFO named as the output file: without a reader it is refused at once (open() never waits
+// for one); with a reader the job goes through it.
+TEST(DevicePort, AFifoWithoutAReaderIsRefusedAtOnce)
+{
+    SettingsFolders folders;
+    const std::string fifo = folders.Home() + "cutter.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    {
+        DevicePort port;
+        EXPECT_FALSE(port.CreateFile(fifo, error));
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_NE(error.find("nothing reads"), std::string::npos) << error;
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    DevicePort port;
+    ASSERT_TRUE(port.CreateFile(fifo, error)) << error;
+    EXPECT_EQ(port.Write("IN;PU0,0;", nullptr, 500, error), DevicePort::WriteResult::Written) << error;
+    char received[16] = {};
+    EXPECT_EQ(::read(reader, received, sizeof received - 1), 9);
+    EXPECT_STREQ(received, "IN;PU0,0;");
+    port.Close();
+    ::close(reader);
 }

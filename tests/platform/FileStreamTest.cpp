@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,7 +222,7 @@ TEST(FileStream, SaveSyncsTheFileBeforeAndTheFolderAfterTheRename)
         size_t end = trace.find('\n', eq);
         return std::make_pair(trace.substr(eq + 2, end - eq - 2), at);
     };
-    auto [fileFd, fileOpen] = descriptorOf("\"" + dir + "/traced.qvx.", 0);
+    auto [fileFd, fileOpen] = descriptorOf("\"" + dir + "/.traced.qvx.", 0);
     ASSERT_NE(fileOpen, std::string::npos) << trace;
     size_t fileSync = trace.find("fsync(" + fileFd + ")", fileOpen);
     size_t rename = trace.find("rename", fileOpen);
@@ -250,4 +255,137 @@ TEST(FileStream, AFolderIsRefusedAsAFile)
     EXPECT_FALSE(ReadWholeFile(dir, bytes, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(bytes.empty());
+}
+
+namespace {
+
+// A process that began a save of the path and ended without finishing it, as a killed one does;
+// its process id, gone by the time this returns.
+pid_t InterruptedSave(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        AtomicFileWriter writer;
+        if (writer.Open(path))
+            writer.Write(std::string(5000, 'p'));
+        writer.Write(std::string(1, 'q'));
+        ::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    // File times tick coarsely: the leftover is dated a minute back, so that it is plainly
+    // older than any save that follows.
+    const std::string mark = "." + std::to_string(child) + "-";
+    const std::string folder = fs::path(path).parent_path().string();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(mark) == std::string::npos)
+            continue;
+        const struct timespec times[2] = { { 0, UTIME_NOW }, { std::time(nullptr) - 60, 0 } };
+        utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+    }
+    return child;
+}
+
+std::vector<std::string> Names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// What interrupted saves leave beside a file goes with its next save; what is not theirs stays:
+// files of other names, of other files, of a save still running in another process, and ones
+// younger than the running save.
+TEST(FileStream, TheNextSaveClearsWhatInterruptedSavesLeft)
+{
+    const std::string dir = FreshFolder("stale-temporaries");
+    const std::string path = dir + "/doc.qvx";
+    ASSERT_TRUE(WriteWholeFileAtomically(path, "old", 3));
+    // Each interrupted save clears what the one before it left.
+    for (int i = 0; i < 3; ++i) {
+        InterruptedSave(path);
+        EXPECT_EQ(CountEntries(dir), 2);
+    }
+    const pid_t gone = InterruptedSave(dir + "/other.qvx");
+    ASSERT_EQ(CountEntries(dir), 3);
+    for (const std::string& name : Names(dir))
+        EXPECT_TRUE(name == "doc.qvx" || name.rfind(".doc.qvx.", 0) == 0 || name.rfind(".other.qvx.", 0) == 0)
+            << name;
+
+    // Lookalikes that are not ours, and one of ours written after the save below begins.
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> kept = { ".doc.qvx." + dead + "-abc.saving", "doc.qvx.Ab3dE9",
+        ".doc.qvx." + dead + "-abcdef.saved", ".doc.qvx.x" + dead + "-abcdef.saving" };
+    for (const std::string& name : kept)
+        ASSERT_TRUE(WriteWholeFileAtomically(dir + "/" + name, "k", 1));
+    const std::string younger = dir + "/.doc.qvx." + dead + "-Zz9Zz9.saving";
+    {
+        std::FILE* f = std::fopen(younger.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        const struct timespec times[2] = { { 0, UTIME_NOW }, { std::time(nullptr) + 3600, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, younger.c_str(), times, 0), 0);
+    }
+
+    // A save still running in another process: it waits on the pipe until told to finish.
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        AtomicFileWriter writer;
+        const bool opened = writer.Open(path) && writer.Write(std::string("theirs"));
+        char c = opened ? 'o' : 'x';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(go[0], &c, 1);
+        _exit(writer.Commit() ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'o');
+    const std::string live = ".doc.qvx." + std::to_string(running) + "-";
+
+    ASSERT_TRUE(WriteWholeFileAtomically(path, "new", 3));
+    EXPECT_EQ(ReadText(path), "new");
+    std::vector<std::string> expected = kept;
+    expected.push_back("doc.qvx");
+    expected.push_back(younger.substr(dir.size() + 1));
+    std::vector<std::string> names = Names(dir);
+    int others = 0;
+    for (const std::string& name : names) {
+        if (name.rfind(live, 0) == 0 || name.rfind(".other.qvx.", 0) == 0)
+            ++others;
+        else
+            EXPECT_NE(std::find(expected.begin(), expected.end(), name), expected.end()) << name;
+    }
+    EXPECT_EQ(others, 2);
+    EXPECT_EQ(names.size(), expected.size() + 2);
+
+    // The running save finishes unharmed.
+    (void)!write(go[1], "g", 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(running, &status, 0), running);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadText(path), "theirs");
+    for (int fd : { go[0], go[1], ready[0], ready[1] })
+        close(fd);
+}
+
+// The temporary name fits the file system even for the longest file names, and those files'
+// leftovers are known as well.
+TEST(FileStream, TheLongestNamesSaveAndClearAfterThemselves)
+{
+    const std::string dir = FreshFolder("long-name");
+    const std::string path = dir + "/" + std::string(250, 'n') + ".qvx";
+    ASSERT_TRUE(WriteWholeFileAtomically(path, "old", 3));
+    InterruptedSave(path);
+    EXPECT_EQ(CountEntries(dir), 2);
+    ASSERT_TRUE(WriteWholeFileAtomically(path, "new", 3));
+    EXPECT_EQ(CountEntries(dir), 1);
+    EXPECT_EQ(ReadText(path), "new");
 }

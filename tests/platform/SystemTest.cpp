@@ -2,11 +2,17 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/FileStream.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Startup.h"
@@ -61,4 +67,28 @@ TEST(Startup, AWriteToAPipeWithoutReaderFailsInsteadOfEndingTheProgram)
     EXPECT_EQ(write(fds[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(fds[1]);
+}
+
+// Under a file-size limit (ulimit -f) a save that outgrows it fails with EFBIG and says so; the
+// program goes on with its unsaved work instead of being ended by SIGXFSZ.
+TEST(Startup, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+{
+    const std::string path = ::testing::TempDir() + "qvx-size-limit.qvx";
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        IgnoreFileSizeLimitSignal();
+        struct rlimit limit { };
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<uint8_t> bytes(100000, 'x');
+        std::string error;
+        const bool written = WriteWholeFileAtomically(path, bytes.data(), bytes.size(), &error);
+        _exit(!written && error.find(std::strerror(EFBIG)) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
