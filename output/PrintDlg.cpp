@@ -249,6 +249,8 @@ CPrintOutDlg::CPrintOutDlg(CQUORVINXDoc* document, const QString& title, QWidget
     m_pDevice = ReadOnlyField(this, IDC_PRINT_DEVICE);
     m_pSetup = Control<QPushButton>(this, IDC_PRINT_SETUP);
     m_pSetup->setText(QStringLiteral("Printer Seting"));
+    // Enter prints, also while the focus is on this first button of the dialog.
+    m_pSetup->setAutoDefault(false);
     m_pPaperX = ReadOnlyField(this, IDC_PRINT_PAPER_X);
     m_pPaperY = ReadOnlyField(this, IDC_PRINT_PAPER_Y);
     m_pPageX = ReadOnlyField(this, IDC_PRINT_PAGE_X);

@@ -131,6 +131,17 @@ std::vector<uint8_t> SavedTransformBuffer()
     return Buffer(list);
 }
 
+// The block drawn once (its result built), then moved by (dx, dy) and scaled by (sx, sy).
+void MoveAndScale(CTransformSeg& seg, float dx, float dy, float sx, float sy)
+{
+    seg.RebuildResult();
+    seg.Offset(dx, dy);
+    CMatrix scale;
+    scale.m11 = sx;
+    scale.m22 = sy;
+    seg.ApplyMatrix(scale);
+}
+
 } // namespace
 
 TEST(TransformSeg, RecordRoundTripsByteForByteWithAndWithoutTheLibrary)
@@ -208,12 +219,7 @@ TEST(TransformSeg, LibrarySeesTheBlockMatrixInPlace)
 {
     const TransformLibrary library(true);
     CTransformSeg seg(kArchUp, Square(0, 0, 10));
-    seg.RebuildResult();
-    seg.Offset(5, 7);
-    CMatrix scale;
-    scale.m11 = 2;
-    scale.m22 = 3;
-    seg.ApplyMatrix(scale);
+    MoveAndScale(seg, 5, 7, 2, 3);
     // The library reads the matrix through the address it was given when the handle was made.
     CMatrix seen;
     g_TransformDll->dllTFGetTransformMatrix(seg.TransformHandle(), &seen);
@@ -232,12 +238,7 @@ TEST(TransformSeg, PrintsWhereItIsDrawn)
 {
     const TransformLibrary library(true);
     CTransformSeg seg(kArchUp, Square(0, 0, 10));
-    seg.RebuildResult();
-    seg.Offset(20, 30);
-    CMatrix scale;
-    scale.m11 = 2;
-    scale.m22 = 2;
-    seg.ApplyMatrix(scale);
+    MoveAndScale(seg, 20, 30, 2, 2);
     const CMatrix page(4, 0, 0, 4, 0, 0); // 4 pixels a millimetre
     Bitmap drawn(400, 400);
     Bitmap printed(400, 400);

@@ -109,6 +109,17 @@ bool IsDark(const QImage& image, MmPoint p)
     return qGray(image.pixel(Px(p.x), Px(p.y))) < 128;
 }
 
+// The PDF's first page is dark at each dark point and light at each light one.
+void ExpectInk(const std::string& pdf, const std::vector<MmPoint>& dark, const std::vector<MmPoint>& light)
+{
+    const QImage page = Rasterise(pdf);
+    ASSERT_FALSE(page.isNull());
+    for (MmPoint p : dark)
+        EXPECT_TRUE(IsDark(page, p)) << p.x << ", " << p.y;
+    for (MmPoint p : light)
+        EXPECT_FALSE(IsDark(page, p)) << p.x << ", " << p.y;
+}
+
 // Whether any pixel within two pixels of the point is dark (a one-pixel line).
 bool DarkNear(const QImage& image, MmPoint p)
 {
@@ -321,12 +332,7 @@ TEST_F(PrintOutTest, DrawingOnThePaper)
         SetText(dlg, IDC_PRINT_SPACE_LEFT, QString::fromLatin1(c.left));
         SetText(dlg, IDC_PRINT_SPACE_TOP, QString::fromLatin1(c.top));
         Click(dlg, IDC_PRINT_OK);
-        const QImage page = Rasterise(m_pdf);
-        ASSERT_FALSE(page.isNull());
-        for (MmPoint p : c.dark)
-            EXPECT_TRUE(IsDark(page, p)) << p.x << ", " << p.y;
-        for (MmPoint p : c.light)
-            EXPECT_FALSE(IsDark(page, p)) << p.x << ", " << p.y;
+        ExpectInk(m_pdf, c.dark, c.light);
     }
 }
 
@@ -527,12 +533,7 @@ TEST_F(PrintOutTest, ByGlyphPrintsTheDrawingWhereverItLies)
         Type(dlg, IDC_PRINT_SPACE_TOP, QString::fromLatin1(c.top));
         EXPECT_EQ(Text(dlg, IDC_PRINT_RATIO), c.ratio);
         Click(dlg, IDC_PRINT_OK);
-        const QImage page = Rasterise(m_pdf);
-        ASSERT_FALSE(page.isNull());
-        for (MmPoint p : c.dark)
-            EXPECT_TRUE(IsDark(page, p)) << p.x << ", " << p.y;
-        for (MmPoint p : c.light)
-            EXPECT_FALSE(IsDark(page, p)) << p.x << ", " << p.y;
+        ExpectInk(m_pdf, c.dark, c.light);
     }
 }
 
