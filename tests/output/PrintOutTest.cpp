@@ -448,9 +448,24 @@ TEST_F(PrintOutTest, PrintsVectorsNotPictures)
     circle->m_rect = CFloatRect(50, 20, 90, 60);
     circle->m_box = circle->m_rect;
     m_doc.AddSeg(circle);
-    if (g_WinFontList.GetCatalog().FindFont(0, 0, "DejaVu Sans") < 0)
-        g_WinFontList.EnumerateFonts();
-    const int slot = std::max(g_Language.GetLanguageIndex(0), 0);
+    // The text's language and the system's fonts, as the program loads them at its start; the
+    // program's own tables are put back at the end.
+    struct LanguageAndFonts {
+        CLanguage saved = g_Language;
+        explicit LanguageAndFonts(const std::string& folder)
+        {
+            SettingsFolders::WriteText(folder + "QUORVINX.INI", "[LANGUAGE0]\nID=0\nNAME=English\n");
+            g_Language.LoadFromIni();
+            g_WinFontList.EnumerateFonts();
+        }
+        ~LanguageAndFonts()
+        {
+            g_Language = saved;
+            g_WinFontList.EnumerateFonts();
+        }
+    } languageAndFonts(m_folders.Home());
+    const int slot = g_Language.GetLanguageIndex(0);
+    ASSERT_GE(slot, 0);
     const int face = g_WinFontList.GetCatalog().FindFont(slot, 0, "DejaVu Sans");
     ASSERT_GE(face, 0) << "fonts-dejavu-core is needed";
     CTextAttr attr;
