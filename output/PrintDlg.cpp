@@ -699,6 +699,8 @@ bool CPrintOutDlg::PrintJob()
         ShowMessage(this, MSG_KIND_ERROR, "Handle Create Error(hDC)");
         return false;
     }
+    // Image blocks go into the job whole, never compressed with losses.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     m_params.PixelsPerMmX = static_cast<float>(printer.logicalDpiX()) / kMmPerInch;
     m_params.PixelsPerMmY = static_cast<float>(printer.logicalDpiY()) / kMmPerInch;
     m_matrix = MakePrintMatrix(PrintArea(), m_params);
