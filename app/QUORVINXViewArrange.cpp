@@ -301,10 +301,12 @@ void CQUORVINXView::OnSeparate()
         m_pDocument->RemoveSeg(seg);
         seg->InvalidateOnView(this, true);
         // Cut from a copy: cutting commits the matrix, and Undo must give the block back as
-        // it was.
+        // it was. A copy is not filled: the pieces take the block's own flags.
         std::unique_ptr<CSeg> copy = seg->Clone();
-        if (copy)
+        if (copy) {
+            copy->m_stateFlags = seg->m_stateFlags;
             static_cast<CGlyphSeg&>(*copy).BreakApart(pieces);
+        }
         if (IsUndoRecording())
             m_undoStack.AppendUndoItem(new CUndoDeleteSeg(seg, i));
         else

@@ -638,6 +638,8 @@ void BreakGlyphApart(CGlyphSeg& glyph, CGroupSeg& group)
     bool open = false;
     auto addPiece = [&]() {
         auto seg = std::make_unique<CGlyphSeg>();
+        seg->m_color = glyph.m_color;
+        seg->m_stateFlags = glyph.m_stateFlags;
         for (const OutlinePoint& r : piece) {
             if (IsGeometry(r.flag))
                 seg->AddPoint(r);

@@ -98,7 +98,7 @@ private:
 
 // Cuts a Glyph block into one Glyph block per subpath, appended to the group (the design
 // view's Separate command; the Glyph block's BreakApart). The block's matrix is committed
-// first; otherwise it is not changed. The pieces have colour 0 and clear state flags. A last
-// subpath without an end point is kept as an open piece (a clipped outline ends so), unless it
-// holds a lone point.
+// first; otherwise it is not changed. The pieces keep the block's colour and state flags (a
+// filled outline gives filled pieces). A last subpath without an end point is kept as an open
+// piece (a clipped outline ends so), unless it holds a lone point.
 void BreakGlyphApart(CGlyphSeg& glyph, CGroupSeg& group);

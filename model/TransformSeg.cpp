@@ -228,8 +228,14 @@ void CTransformSeg::Draw(DeviceContext& dc, const CMatrix* matrix, const CFloatR
 
 void CTransformSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings)
 {
-    if (m_result)
-        m_result->Print(dc, matrix, settings);
+    if (!m_result)
+        return;
+    // The result lies in the block's own frame, as on screen: moved, scaled and turned by the
+    // block's matrix before the page's.
+    CMatrix m = m_matrix;
+    if (matrix)
+        m *= *matrix;
+    m_result->Print(dc, &m, settings);
 }
 
 void CTransformSeg::DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix)

@@ -2,6 +2,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +33,6 @@
 #include "app/QUORVINXView.h"
 #include "model/Helpers.h"
 #include "model/Seg.h"
-#include "platform/Bitmap.h"
 #include "platform/CommandUi.h"
 #include "platform/DeviceContext.h"
 #include "platform/DialogRunner.h"
@@ -42,10 +46,6 @@ constexpr float kDefaultPageWidth = 400.0f;
 constexpr float kDefaultPageHeight = 900.0f;
 constexpr float kMmPerInch = 25.4f;
 constexpr double kMinimumRatio = 0.01;
-constexpr ColorValue kWhite = 0xFFFFFF;
-// The page is drawn into bitmaps of at most this many pixels, one band of rows at a time: a
-// whole page at a printer's resolution would take hundreds of megabytes.
-constexpr long kBandPixels = 4L * 1024 * 1024;
 
 struct PaperRow {
     int code;
@@ -149,6 +149,30 @@ void PrinterOwnPaper(const QPrinter& printer, int& width, int& length)
     }
 }
 
+// Where the page goes when there is no printer: a PDF file named after the document in the
+// user's documents folder (the home folder when there is none).
+QString SuggestedPdfFile(const QString& title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString name = QFileInfo(title).completeBaseName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("untitled");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+// Whether the file ends as a finished PDF does.
+bool IsWholePdf(const QString& path)
+{
+    QFile file(path);
+    constexpr qint64 kTail = 64;
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kTail || !file.seek(file.size() - kTail))
+        return false;
+    return file.read(kTail).contains("%%EOF");
+}
+
 } // namespace
 
 bool PaperSizeOfCode(int code, int& width, int& length)
@@ -163,19 +187,23 @@ bool PaperSizeOfCode(int code, int& width, int& length)
     return false;
 }
 
-CMatrix MakePrintMatrix(float pageWidth, float pageHeight, const PrintParams& params)
+CMatrix MakePrintMatrix(const CFloatRect& area, const PrintParams& params)
 {
+    const float width = area.right - area.left;
+    const float height = area.bottom - area.top;
     CMatrix m;
+    m.m31 = 0.0f - area.left;
+    m.m32 = 0.0f - area.top;
     if (params.PrintMirror) {
-        std::unique_ptr<CMatrix> mirror(MakeMirrorMatrix(0, 0, pageWidth, pageHeight, 1, 0));
+        std::unique_ptr<CMatrix> mirror(MakeMirrorMatrix(0, 0, width, height, 1, 0));
         m *= *mirror;
     }
     if (params.PrintRotate90) {
         std::unique_ptr<CMatrix> turn(MakeRotationMatrix(0, 0, 0, 0, -90.0f));
         m *= *turn;
-        // The turn about the page's corner takes the page to negative y, off the paper: it goes
-        // back down by the page's width, so its turned corner sits where the page's did.
-        m *= CMatrix(1, 0, 0, 1, 0, pageWidth);
+        // The turn about the area's corner takes it to negative y, off the paper: it goes back
+        // down by the area's width, so its turned corner sits where the area's did.
+        m *= CMatrix(1, 0, 0, 1, 0, width);
     }
     m *= CMatrix(params.Ratio, 0, 0, params.Ratio, 0, 0);
     m *= CMatrix(params.PixelsPerMmX, 0, 0, params.PixelsPerMmY, 0, 0);
@@ -222,6 +250,8 @@ CPrintOutDlg::CPrintOutDlg(CQUORVINXDoc* document, const QString& title, QWidget
     m_pDevice = ReadOnlyField(this, IDC_PRINT_DEVICE);
     m_pSetup = Control<QPushButton>(this, IDC_PRINT_SETUP);
     m_pSetup->setText(QStringLiteral("Printer Seting"));
+    // Enter prints, also while the focus is on this first button of the dialog.
+    m_pSetup->setAutoDefault(false);
     m_pPaperX = ReadOnlyField(this, IDC_PRINT_PAPER_X);
     m_pPaperY = ReadOnlyField(this, IDC_PRINT_PAPER_Y);
     m_pPageX = ReadOnlyField(this, IDC_PRINT_PAGE_X);
@@ -366,14 +396,20 @@ float CPrintOutDlg::PageHeight() const
 
 void CPrintOutDlg::OnInitDialog()
 {
-    // The system's default printer (with no printer at all, an unnamed PDF file: Print stays
-    // disabled until one is chosen).
+    // The system's default printer. With no printer at all the page goes to a PDF file, which
+    // the device field shows and Print asks the user to confirm.
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // Print Setup chose the printer and its paper for the whole run.
     if (const QPrinter* chosen = AfxGetApp() ? AfxGetApp()->PrinterSettings() : nullptr) {
         if (!chosen->printerName().isEmpty())
             m_printer->setPrinterName(chosen->printerName());
         m_printer->setPageLayout(chosen->pageLayout());
+    }
+    m_askPdfFile = false;
+    if (m_printer->printerName().isEmpty()) {
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setOutputFileName(SuggestedPdfFile(m_title));
+        m_askPdfFile = true;
     }
 
     m_graphRect = CFloatRect(0, 0, PageWidth(), PageHeight());
@@ -427,15 +463,24 @@ void CPrintOutDlg::UpdatePaper()
     SetPaperSize();
     const QPageSize size = printer.pageLayout().pageSize();
     const QSizeF mm = size.size(QPageSize::Millimeter);
-    const QString width = Whole(mm.width());
-    const QString length = Whole(mm.height());
+    QString width = Whole(mm.width());
+    QString length = Whole(mm.height());
+    const int code = size.windowsId();
+    m_typedPaper = IsUserPaper(code);
+    int tableWidth = 0;
+    int tableLength = 0;
+    // A paper the user types starts at its code's size; the printer's paper keeps its code
+    // until Print, which sets the typed size.
+    if (m_typedPaper && PaperSizeOfCode(code, tableWidth, tableLength)) {
+        width = QString::number(tableWidth);
+        length = QString::number(tableLength);
+    }
     const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
     m_pPaperX->setText(portrait ? width : length);
     m_pPaperY->setText(portrait ? length : width);
-    const bool typed = IsUserPaper(size.windowsId());
-    m_pPaperX->setEnabled(typed);
-    m_pPaperY->setEnabled(typed);
-    if (typed)
+    m_pPaperX->setEnabled(m_typedPaper);
+    m_pPaperY->setEnabled(m_typedPaper);
+    if (m_typedPaper)
         m_pPaperX->setFocus();
 }
 
@@ -443,6 +488,9 @@ void CPrintOutDlg::SetPaperSize()
 {
     QPrinter& printer = *m_printer;
     const int code = printer.pageLayout().pageSize().windowsId();
+    // Setting the code's size would give the paper a standard size's code instead.
+    if (IsUserPaper(code))
+        return;
     int width = 0;
     int length = 0;
     if (!PaperSizeOfCode(code, width, length)) {
@@ -536,7 +584,9 @@ void CPrintOutDlg::OnPrinterSetup()
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    RunModalDialog(dialog);
+    // A printer (or a PDF file) the user chose is printed on as it is.
+    if (RunModalDialog(dialog) == QDialog::Accepted)
+        m_askPdfFile = false;
     UpdateSizes();
     ComputeRatio();
 }
@@ -569,13 +619,18 @@ bool CPrintOutDlg::ReadFields()
         m_pRatio->setFocus();
         return false;
     }
+    if (m_typedPaper && (Integer(m_pPaperX) < 1 || Integer(m_pPaperY) < 1)) {
+        ShowMessage(this, MSG_KIND_WARNING, "The paper's width and length must be at least 1 mm.");
+        m_pPaperX->setFocus();
+        return false;
+    }
     m_params = p;
     return true;
 }
 
 void CPrintOutDlg::OnOK()
 {
-    if (!ReadFields())
+    if (!ReadFields() || (m_askPdfFile && !AskPdfFile()))
         return;
     g_Profile.WriteInt(kSection, "SpaceLeft", m_params.SpaceLeft);
     g_Profile.WriteInt(kSection, "SpaceTop", m_params.SpaceTop);
@@ -591,13 +646,50 @@ void CPrintOutDlg::OnOK()
     g_Profile.WriteInt(kSection, "Copies", m_params.Copies);
     const int zoomType = m_pByGlyph->isChecked() ? 1 : m_pUserRatio->isChecked() ? 2 : 0;
     g_Profile.WriteInt(kSection, "ZoomType", zoomType);
-    PrintJob();
-    accept();
+    if (PrintJob())
+        accept();
 }
 
 void CPrintOutDlg::OnCancel()
 {
     reject();
+}
+
+CFloatRect CPrintOutDlg::PrintArea() const
+{
+    if (m_pByGlyph->isChecked())
+        return m_graphRect;
+    return CFloatRect(0, 0, PageWidth(), PageHeight());
+}
+
+void CPrintOutDlg::ApplyTypedPaper()
+{
+    // The fields show the paper as the page lies on it: turned back first, then as the
+    // printer's orientation shows it.
+    double across = Number(m_pPaperX);
+    double down = Number(m_pPaperY);
+    if (m_pRotate90->isChecked())
+        std::swap(across, down);
+    QPrinter& printer = *m_printer;
+    if (printer.pageLayout().orientation() != QPageLayout::Portrait)
+        std::swap(across, down);
+    printer.setPageSize(
+        QPageSize(QSizeF(across, down), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+}
+
+bool CPrintOutDlg::AskPdfFile()
+{
+    QFileDialog dialog(this, QStringLiteral("Print to PDF file"), m_printer->outputFileName(),
+        QStringLiteral("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(m_printer->outputFileName());
+    if (RunModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    m_printer->setOutputFileName(dialog.selectedFiles().first());
+    m_pDevice->setText(m_printer->outputFileName());
+    return true;
 }
 
 bool CPrintOutDlg::PrintJob()
@@ -607,66 +699,68 @@ bool CPrintOutDlg::PrintJob()
     printer.setFullPage(true);
     printer.setCopyCount(1);
     printer.setDocName(m_title.isEmpty() ? LoadString(IDS_PRINT_DOCNAME) : m_title);
+    if (m_typedPaper)
+        ApplyTypedPaper();
     QPainter painter;
     if (!painter.begin(&printer)) {
         ShowMessage(this, MSG_KIND_ERROR, "Handle Create Error(hDC)");
         return false;
     }
-    // Pages go into the job as pictures: kept whole, never compressed with losses.
+    // Image blocks go into the job whole, never compressed with losses.
     painter.setRenderHint(QPainter::LosslessImageRendering, true);
     m_params.PixelsPerMmX = static_cast<float>(printer.logicalDpiX()) / kMmPerInch;
     m_params.PixelsPerMmY = static_cast<float>(printer.logicalDpiY()) / kMmPerInch;
-    m_matrix = MakePrintMatrix(PageWidth(), PageHeight(), m_params);
-    for (int copy = 1; copy <= m_params.Copies; ++copy) {
+    m_matrix = MakePrintMatrix(PrintArea(), m_params);
+    bool finished = true;
+    for (int copy = 1; copy <= m_params.Copies && finished; ++copy) {
         if (copy > 1)
-            printer.newPage();
-        PrintPage(painter, m_matrix);
+            finished = printer.newPage();
+        if (finished)
+            PrintPage(painter, m_matrix);
     }
-    painter.end();
+    finished = painter.end() && finished && printer.printerState() != QPrinter::Error;
+    // A PDF writer reports no failed write: a file that does not end as a PDF ends was cut
+    // short (a full disk).
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+    if (finished && pdf)
+        finished = IsWholePdf(printer.outputFileName());
+    if (!finished) {
+        const std::string where
+            = (pdf ? "the file " + printer.outputFileName() : "the printer " + printer.printerName())
+                  .toStdString();
+        const std::string text = "The page could not be printed: " + where + " did not take the whole job.";
+        ShowMessage(this, MSG_KIND_ERROR, text.c_str());
+        return false;
+    }
     return true;
 }
 
 void CPrintOutDlg::PrintPage(QPainter& painter, const CMatrix& matrix)
 {
-    const float w = PageWidth();
-    const float h = PageHeight();
-    CFloatRect clipRect(-2, -2, w + 2, h + 2);
+    const CFloatRect area = PrintArea();
+    CFloatRect clipRect(area.left - 2, area.top - 2, area.right + 2, area.bottom + 2);
     DeviceRect clip;
     matrix.TransformRectBounds(clipRect, &clip);
-    // Only the part of the paper the page can cover is drawn.
-    const QRect paper(0, 0, painter.device()->width(), painter.device()->height());
-    const QRect area = paper.intersected(QRect(QPoint(clip.left, clip.top), QPoint(clip.right, clip.bottom)));
-    if (area.isEmpty())
-        return;
-    const int rows = static_cast<int>(std::max<long>(1, kBandPixels / area.width()));
-    const SegPrintSettings settings { m_params.PrintImage };
-    for (int top = area.top(); top <= area.bottom(); top += rows) {
-        const int height = std::min(rows, area.bottom() + 1 - top);
-        Bitmap band(area.width(), height, kWhite);
-        {
-            DeviceContext dc(band);
-            dc.SetViewportOrg(-area.left(), -top);
-            dc.IntersectClipRect(clip.left, clip.top, clip.right, clip.bottom);
-            dc.SelectPen(Pen { PS_SOLID, 1, 0 });
-            dc.SetROP2(R2_COPYPEN);
-            dc.SelectBrush(Brush { BS_SOLID, 0, HS_HORIZONTAL });
-            if (m_params.PrintBoard) {
-                FloatPoint q[4];
-                matrix.TransformRectToQuad(CFloatRect(0, 0, w, h), q);
-                // From the top-left corner clockwise back to it.
-                const FloatPoint ring[5] = { q[0], q[1], q[3], q[2], q[0] };
-                dc.MoveTo(TruncateToInt(ring[0].x), TruncateToInt(ring[0].y));
-                for (int i = 1; i < 5; ++i)
-                    dc.LineTo(TruncateToInt(ring[i].x), TruncateToInt(ring[i].y));
-            }
-            if (m_pDocument) {
-                CSegArray& segs = m_pDocument->GetSegArray();
-                for (int i = segs.GetSize() - 1; i >= 0; --i)
-                    if (CSeg* seg = segs.GetAt(i))
-                        seg->Print(dc, &matrix, &settings);
-            }
-        }
-        if (band.CountPixelsNot(kWhite) > 0)
-            painter.drawImage(QPoint(area.left(), top), band.Image());
+    // The blocks print themselves as lines, curves and fills on the printer's own page.
+    DeviceContext dc(painter, painter.device()->width(), painter.device()->height());
+    dc.IntersectClipRect(clip.left, clip.top, clip.right, clip.bottom);
+    dc.SelectPen(Pen { PS_SOLID, 1, 0 });
+    dc.SetROP2(R2_COPYPEN);
+    dc.SelectBrush(Brush { BS_SOLID, 0, HS_HORIZONTAL });
+    if (m_params.PrintBoard) {
+        FloatPoint q[4];
+        matrix.TransformRectToQuad(area, q);
+        // From the top-left corner clockwise back to it.
+        const FloatPoint ring[5] = { q[0], q[1], q[3], q[2], q[0] };
+        dc.MoveTo(TruncateToInt(ring[0].x), TruncateToInt(ring[0].y));
+        for (int i = 1; i < 5; ++i)
+            dc.LineTo(TruncateToInt(ring[i].x), TruncateToInt(ring[i].y));
     }
+    if (!m_pDocument)
+        return;
+    const SegPrintSettings settings { m_params.PrintImage };
+    CSegArray& segs = m_pDocument->GetSegArray();
+    for (int i = segs.GetSize() - 1; i >= 0; --i)
+        if (CSeg* seg = segs.GetAt(i))
+            seg->Print(dc, &matrix, &settings);
 }

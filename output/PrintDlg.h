@@ -76,10 +76,11 @@ struct PrintParams {
 // drivers); false for a code the table lacks.
 bool PaperSizeOfCode(int code, int& width, int& length);
 
-// The matrix from page millimetres to printer pixels for a page of width x height: mirrored,
-// turned a quarter (about the page, so it stays on the paper), scaled by the ratio and the
-// printer's pixels per mm, and moved by the left and top margins.
-CMatrix MakePrintMatrix(float pageWidth, float pageHeight, const PrintParams& params);
+// The matrix from page millimetres to printer pixels that prints the area of the page (the
+// whole page, or the drawing's box when the drawing is printed by itself): its top-left corner
+// to the paper's, mirrored, turned a quarter (about the area, so it stays on the paper), scaled
+// by the ratio and the printer's pixels per mm, and moved by the left and top margins.
+CMatrix MakePrintMatrix(const CFloatRect& area, const PrintParams& params);
 
 class CPrintOutDlg : public QDialog {
     Q_OBJECT
@@ -95,8 +96,10 @@ public:
     int DoModal();
 
     void OnInitDialog();
-    // Print: the fields are read, stored and printed, and the dialog closes. Copies below 1 or
-    // a ratio that is not above 0 are refused with a message and the dialog stays open.
+    // Print: the fields are read, stored and printed, and the dialog closes. Copies below 1, a
+    // ratio that is not above 0 or a typed paper of no size are refused with a message, and a
+    // print that fails says so; the dialog stays open then. Without a printer the page goes to
+    // a PDF file, asked for first.
     void OnOK();
     void OnCancel();
     // The system's print dialog on the dialog's printer; the sizes follow the new choice.
@@ -113,7 +116,8 @@ public:
     void UpdateZoomed();
     void ComputeRatio();
     bool ReadFields();
-    // Prints Copies pages in one job; false (with a message) when the printer cannot be opened.
+    // Prints Copies pages in one job; false (with a message) when the printer cannot be opened
+    // or the job cannot be finished.
     bool PrintJob();
 
     QPrinter& Printer() { return *m_printer; }
@@ -125,8 +129,14 @@ private:
     float PageWidth() const;
     float PageHeight() const;
     void SwapTexts(QLineEdit* a, QLineEdit* b);
-    // Draws the border and the blocks into the printer's page in bands of pixels.
+    // What is printed: the page, or the drawing's box with "By Glyph".
+    CFloatRect PrintArea() const;
+    // The border and every block, each printing itself on the printer's page.
     void PrintPage(class QPainter& painter, const CMatrix& matrix);
+    // The paper the user typed, in the printer's terms.
+    void ApplyTypedPaper();
+    // The PDF file that stands in for a missing printer, asked for; false when the user cancels.
+    bool AskPdfFile();
 
     CQUORVINXDoc* m_pDocument = nullptr;
     QString m_title;
@@ -134,6 +144,10 @@ private:
     CMatrix m_matrix;
     CFloatRect m_graphRect;
     PrintParams m_params;
+    // The printer's paper code is one whose size the user types.
+    bool m_typedPaper = false;
+    // No printer: the page goes to a PDF file that the user has not chosen yet.
+    bool m_askPdfFile = false;
 
     QLineEdit* m_pDevice = nullptr;
     QPushButton* m_pSetup = nullptr;

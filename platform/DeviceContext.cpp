@@ -122,8 +122,12 @@ QPainter::CompositionMode RopMode(int rop)
     }
 }
 
-void ApplyRop(QPainter& p, int rop)
+// A device without raster operations (a printer) keeps drawing over what is there, which with
+// opaque colours is copying.
+void ApplyRop(QPainter& p, int rop, bool device)
 {
+    if (device)
+        return;
     const QPainter::CompositionMode mode = RopMode(rop);
     if (p.compositionMode() != mode)
         p.setCompositionMode(mode);
@@ -200,13 +204,13 @@ QRectF ShapeRect(int left, int top, int right, int bottom)
 }
 
 // The part of the rectangle [left, right) x [top, bottom) (logical coordinates) that can reach
-// the bitmap, as Qt's first and last pixel: nothing beyond the bitmap changes, and a QRect's
-// width must fit an int.
-QRect VisibleRect(
-    int64_t left, int64_t top, int64_t right, int64_t bottom, const DevicePoint& origin, const Bitmap& target)
+// a surface of width x height, as Qt's first and last pixel: nothing beyond the surface
+// changes, and a QRect's width must fit an int.
+QRect VisibleRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const DevicePoint& origin,
+    int width, int height)
 {
-    const int64_t minX = -int64_t(origin.x) - 1, maxX = int64_t(target.Width()) - origin.x + 1;
-    const int64_t minY = -int64_t(origin.y) - 1, maxY = int64_t(target.Height()) - origin.y + 1;
+    const int64_t minX = -int64_t(origin.x) - 1, maxX = int64_t(width) - origin.x + 1;
+    const int64_t minY = -int64_t(origin.y) - 1, maxY = int64_t(height) - origin.y + 1;
     left = std::clamp(left, minX, maxX);
     right = std::clamp(right, minX, maxX);
     top = std::clamp(top, minY, maxY);
@@ -243,17 +247,69 @@ QPainter::CompositionMode BlitMode(BlitOp op)
     }
 }
 
+// Sets a blit's or a fill's mode where the device has modes (a printer has none).
+void SetMode(QPainter& p, QPainter::CompositionMode mode, bool device)
+{
+    if (!device)
+        p.setCompositionMode(mode);
+}
+
+// Saves a device painter's state for the length of one drawing call.
+class SavedPainterState {
+public:
+    explicit SavedPainterState(QPainter* painter)
+        : m_painter(painter)
+    {
+        if (m_painter)
+            m_painter->save();
+    }
+    ~SavedPainterState()
+    {
+        if (m_painter)
+            m_painter->restore();
+    }
+    SavedPainterState(const SavedPainterState&) = delete;
+    SavedPainterState& operator=(const SavedPainterState&) = delete;
+
+private:
+    QPainter* m_painter;
+};
+
 } // namespace
 
 // A painter for one drawing call: with the context's origin, clip and raster operation.
 #define DC_PAINTER(p)                                                                                        \
-    QPainter p(&m_target.Image());                                                                           \
-    p.setRenderHint(QPainter::Antialiasing, false);                                                          \
-    p.translate(m_origin.x, m_origin.y);                                                                     \
-    if (m_hasClip)                                                                                           \
-        p.setClipRect(                                                                                       \
-            VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));          \
-    ApplyRop(p, m_rop)
+    const SavedPainterState p##Saved(m_device);                                                              \
+    std::unique_ptr<QPainter> p##Own;                                                                        \
+    QPainter& p = CallPainter(p##Own)
+
+QPainter& DeviceContext::CallPainter(std::unique_ptr<QPainter>& own)
+{
+    QPainter* p = m_device;
+    if (!p) {
+        own = std::make_unique<QPainter>(&m_target.Image());
+        p = own.get();
+    }
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setTransform(QTransform::fromTranslate(m_origin.x, m_origin.y));
+    if (m_hasClip)
+        p->setClipRect(VisibleRect(
+            m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, SurfaceWidth(), SurfaceHeight()));
+    else if (p->hasClipping())
+        p->setClipping(false);
+    ApplyRop(*p, m_rop, m_device != nullptr);
+    return *p;
+}
+
+int DeviceContext::SurfaceWidth() const
+{
+    return m_device ? m_deviceWidth : m_target.Width();
+}
+
+int DeviceContext::SurfaceHeight() const
+{
+    return m_device ? m_deviceHeight : m_target.Height();
+}
 
 QPainter& DeviceContext::SharedPainter()
 {
@@ -261,17 +317,34 @@ QPainter& DeviceContext::SharedPainter()
     // between calls and other contexts on the bitmap use it too.
     // Each setter is skipped when it would change nothing: a changed painter state is worked
     // out again at the next drawing call.
-    QPainter& p = m_target.Painter();
+    QPainter& p = m_device ? *m_device : m_target.Painter();
     if (p.testRenderHint(QPainter::Antialiasing))
         p.setRenderHint(QPainter::Antialiasing, false);
     const QTransform shift = QTransform::fromTranslate(m_origin.x, m_origin.y);
     if (p.transform() != shift)
         p.setTransform(shift);
-    if (m_hasClip)
-        p.setClipRect(VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, m_target));
+    if (m_device) {
+        // A printer writes the clip out again with every drawing after it is set: it is set only
+        // when it changes.
+        const DeviceRect clip = m_hasClip ? m_clip : DeviceRect {};
+        if (!m_deviceClipKnown || m_deviceClipOn != m_hasClip || !(m_deviceClip == clip)
+            || !(m_deviceClipOrigin == m_origin)) {
+            if (m_hasClip)
+                p.setClipRect(VisibleRect(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin,
+                    SurfaceWidth(), SurfaceHeight()));
+            else
+                p.setClipping(false);
+            m_deviceClipKnown = true;
+            m_deviceClipOn = m_hasClip;
+            m_deviceClip = clip;
+            m_deviceClipOrigin = m_origin;
+        }
+    } else if (m_hasClip)
+        p.setClipRect(VisibleRect(
+            m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, m_origin, SurfaceWidth(), SurfaceHeight()));
     else if (p.hasClipping())
         p.setClipping(false);
-    ApplyRop(p, m_rop);
+    ApplyRop(p, m_rop, m_device != nullptr);
     return p;
 }
 
@@ -282,9 +355,23 @@ DeviceContext::DeviceContext(Bitmap& target, std::function<void(const DeviceRect
 {
 }
 
+DeviceContext::DeviceContext(QPainter& device, int width, int height)
+    : m_noBitmap(std::make_unique<Bitmap>())
+    , m_target(*m_noBitmap)
+    , m_device(&device)
+    , m_deviceWidth(std::max(0, width))
+    , m_deviceHeight(std::max(0, height))
+    , m_path(std::make_unique<PathData>())
+{
+    m_device->save();
+}
+
 DeviceContext::~DeviceContext()
 {
-    m_target.EndPainting();
+    if (m_device)
+        m_device->restore();
+    else
+        m_target.EndPainting();
     if (m_onRelease && m_dirty)
         m_onRelease(m_dirtyRect);
 }
@@ -294,7 +381,7 @@ void DeviceContext::Touch(int64_t left, int64_t top, int64_t right, int64_t bott
     // Device coordinates, widened by the pen, within the bitmap: nothing beyond it changed.
     const int64_t w = std::max(1, m_pen.width);
     auto within = [](int64_t v, int size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
-    const int width = m_target.Width(), height = m_target.Height();
+    const int width = SurfaceWidth(), height = SurfaceHeight();
     DeviceRect r { within(std::min(left, right) + m_origin.x - w, width),
         within(std::min(top, bottom) + m_origin.y - w, height),
         within(std::max(left, right) + m_origin.x + w + 1, width),
@@ -395,8 +482,8 @@ bool DeviceContext::GetClipBox(DeviceRect& box) const
         box = m_clip;
     else
         box = { SaturateToInt(-int64_t(m_origin.x)), SaturateToInt(-int64_t(m_origin.y)),
-            SaturateToInt(int64_t(m_target.Width()) - m_origin.x),
-            SaturateToInt(int64_t(m_target.Height()) - m_origin.y) };
+            SaturateToInt(int64_t(SurfaceWidth()) - m_origin.x),
+            SaturateToInt(int64_t(SurfaceHeight()) - m_origin.y) };
     return !box.IsEmpty();
 }
 
@@ -665,8 +752,9 @@ void DeviceContext::FillRect(const DeviceRect& rect, const Brush& brush)
     if (brush.style == BS_NULL || rect.IsEmpty())
         return;
     DC_PAINTER(p);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(VisibleRect(rect.left, rect.top, rect.right, rect.bottom, m_origin, m_target),
+    SetMode(p, QPainter::CompositionMode_Source, m_device != nullptr);
+    p.fillRect(
+        VisibleRect(rect.left, rect.top, rect.right, rect.bottom, m_origin, SurfaceWidth(), SurfaceHeight()),
         ToQBrush(brush, R2_COPYPEN));
     Touch(rect.left, rect.top, rect.right, rect.bottom);
 }
@@ -676,12 +764,19 @@ void DeviceContext::SetPixel(int x, int y, ColorValue color)
     const int64_t dx = int64_t(x) + m_origin.x, dy = int64_t(y) + m_origin.y;
     if (m_hasClip && (x < m_clip.left || x >= m_clip.right || y < m_clip.top || y >= m_clip.bottom))
         return;
+    if (m_device) {
+        DC_PAINTER(p);
+        p.fillRect(QRect(x, y, 1, 1), ToQColor(color));
+        return;
+    }
     m_target.SetPixel(SaturateToInt(dx), SaturateToInt(dy), color);
     Touch(x, y, x, y);
 }
 
 ColorValue DeviceContext::GetPixel(int x, int y) const
 {
+    if (m_device)
+        return 0xFFFFFF;
     return m_target.Pixel(SaturateToInt(int64_t(x) + m_origin.x), SaturateToInt(int64_t(y) + m_origin.y));
 }
 
@@ -712,9 +807,9 @@ void DeviceContext::TextOut(int x, int y, const std::string& text)
         p.rotate(-m_font.escapement / 10.0);
     QRect box(0, 0, fm.horizontalAdvance(s), fm.height());
     if (m_bkMode == OPAQUE) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
+        SetMode(p, QPainter::CompositionMode_Source, m_device != nullptr);
         p.fillRect(box, ToQColor(m_bkColor));
-        ApplyRop(p, m_rop);
+        ApplyRop(p, m_rop, m_device != nullptr);
     }
     p.setPen(ToQColor(m_textColor));
     p.drawText(0, fm.ascent(), s);
@@ -736,13 +831,14 @@ void DeviceContext::BitBlt(int x, int y, int width, int height, const Bitmap& so
 void DeviceContext::StretchBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sw,
                                int sh, BlitOp op)
 {
-    if (source.IsNull() && op != DSTINVERT)
+    // Nothing to invert on paper.
+    if ((source.IsNull() && op != DSTINVERT) || (op == DSTINVERT && m_device))
         return;
     DC_PAINTER(p);
-    p.setCompositionMode(BlitMode(op));
+    SetMode(p, BlitMode(op), m_device != nullptr);
     const int64_t right = int64_t(x) + width, bottom = int64_t(y) + height;
     if (op == DSTINVERT)
-        p.fillRect(VisibleRect(x, y, right, bottom, m_origin, m_target), Qt::white);
+        p.fillRect(VisibleRect(x, y, right, bottom, m_origin, SurfaceWidth(), SurfaceHeight()), Qt::white);
     else
         p.drawImage(QRectF(x, y, width, height), source.Image(), QRectF(sx, sy, sw, sh));
     Touch(x, y, right, bottom);

@@ -2,7 +2,8 @@
 // A drawing surface in integer device pixels with selectable pens and brushes, raster
 // operations and paths, in the manner the drawing code of the program expects. It draws on a
 // Bitmap; a window's context draws on the window's back buffer and asks for a repaint when
-// released. No Qt in this header.
+// released; a printer's context draws through the painter of the printer's page. No Qt in this
+// header.
 
 #include <cstdint>
 #include <functional>
@@ -86,10 +87,17 @@ public:
     // Draws on the bitmap and reports the area changed when the context is destroyed (a
     // window's back buffer: the callback asks the window to repaint that area).
     DeviceContext(Bitmap& target, std::function<void(const DeviceRect&)> onRelease);
+    // Draws through a painter open on another device (a printer's page) of width x height
+    // device pixels, which must outlive the context: lines, curves and fills reach the device
+    // as vectors. Paper has no raster operations: pens and brushes draw as with R2_COPYPEN (but
+    // R2_BLACK and R2_WHITE keep their colour), blits as SRCCOPY, and pixels read back white.
+    // The painter's state is as before when the context ends.
+    DeviceContext(QPainter& device, int width, int height);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
 
+    // The bitmap drawn on; an empty one for a printer's context.
     Bitmap& Target() { return m_target; }
 
     // State. Each Select returns the previous object.
@@ -165,6 +173,12 @@ private:
     // The bitmap's painter, kept open between calls, with this context's origin, clip and
     // raster operation (QPainter; no Qt in this header).
     QPainter& SharedPainter();
+    // A painter for one drawing call with the context's origin, clip and raster operation: the
+    // device's (whose state the caller saves), or a new one on the bitmap kept in own.
+    QPainter& CallPainter(std::unique_ptr<QPainter>& own);
+    // The size of the surface in device pixels.
+    int SurfaceWidth() const;
+    int SurfaceHeight() const;
     // Begins the open path's figure at the current position when nothing was added yet.
     void StartPathAtCurrent();
     void Stroke(const void* qpath);
@@ -173,7 +187,17 @@ private:
     // the pen's width does not fit an int.
     void Touch(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
+    // A printer's context refers to this empty bitmap.
+    std::unique_ptr<Bitmap> m_noBitmap;
     Bitmap& m_target;
+    QPainter* m_device = nullptr;
+    int m_deviceWidth = 0;
+    int m_deviceHeight = 0;
+    // The clip last set on the device's painter outside a single drawing call.
+    bool m_deviceClipKnown = false;
+    bool m_deviceClipOn = false;
+    DeviceRect m_deviceClip;
+    DevicePoint m_deviceClipOrigin;
     std::function<void(const DeviceRect&)> m_onRelease;
     Pen m_pen;
     Brush m_brush;

@@ -292,6 +292,27 @@ TEST_F(ArrangeCommandsTest, CommandsGiveTheOrderAndBoxesAndUndoRestoresTheBytes)
     view.GetUndoStack().RemoveAll();
 }
 
+// Separate keeps what the outline looked like: a red, filled outline gives red, filled pieces.
+TEST_F(ArrangeCommandsTest, SeparatedPiecesKeepTheColourAndTheFill)
+{
+    constexpr uint32_t kRed = 0xFF0000;
+    CGlyphSeg* pair = NewTurnedPair();
+    pair->m_color = kRed;
+    pair->m_stateFlags = SEG_FLAG_FILLED;
+    Add(pair, true);
+    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_SEPARATE));
+    CSegArray& segs = document.GetSegArray();
+    ASSERT_EQ(segs.GetSize(), 2);
+    for (int i = 0; i < segs.GetSize(); ++i) {
+        auto* piece = static_cast<CGlyphSeg*>(segs.GetAt(i));
+        ASSERT_EQ(piece->m_kind, SEG_GLYPH);
+        EXPECT_EQ(piece->m_color, kRed) << i;
+        EXPECT_EQ(piece->m_stateFlags & SEG_FLAG_FILLED, SEG_FLAG_FILLED) << i;
+    }
+    view.m_segTracker.DeselectAll(nullptr, true);
+    view.GetUndoStack().RemoveAll();
+}
+
 // The group's children keep the list order; Undo puts them back at their indexes.
 TEST_F(ArrangeCommandsTest, GroupKeepsTheChildrenInListOrder)
 {

@@ -493,6 +493,7 @@ TEST(GroupSeg, BreakApartMakesOnePiecePerSubpathKeepingAnUnendedLastOne)
     glyph.AddPoint(70, 5, OF_ONCURVE);
     glyph.AddEnd();
     glyph.m_color = 0x00FF00;
+    glyph.m_stateFlags = SEG_FLAG_FILLED;
     glyph.m_matrix = CMatrix(1, 0, 0, 1, 0, 100);
 
     CGroupSeg group;
@@ -502,8 +503,9 @@ TEST(GroupSeg, BreakApartMakesOnePiecePerSubpathKeepingAnUnendedLastOne)
     for (int i = 0; i < 4; ++i) {
         auto* piece = static_cast<CGlyphSeg*>(group.GetChild(i));
         EXPECT_EQ(piece->m_kind, SEG_GLYPH);
-        EXPECT_EQ(piece->m_color, 0u);
-        EXPECT_EQ(piece->m_stateFlags, 0);
+        // The pieces are of the outline's colour and filled as it was.
+        EXPECT_EQ(piece->m_color, 0x00FF00u);
+        EXPECT_EQ(piece->m_stateFlags, SEG_FLAG_FILLED);
         EXPECT_EQ(piece->Points()[0].flag & OF_START, OF_START);
     }
     EXPECT_EQ(group.GetChild(1)->m_box, CFloatRect(20, 100, 30, 110));

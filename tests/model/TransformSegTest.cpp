@@ -16,7 +16,9 @@
 #include "model/SegArray.h"
 #include "model/TransformDll.h"
 #include "model/TransformSeg.h"
+#include "platform/Bitmap.h"
 #include "platform/ByteIO.h"
+#include "platform/DeviceContext.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -129,6 +131,17 @@ std::vector<uint8_t> SavedTransformBuffer()
     return Buffer(list);
 }
 
+// The block drawn once (its result built), then moved by (dx, dy) and scaled by (sx, sy).
+void MoveAndScale(CTransformSeg& seg, float dx, float dy, float sx, float sy)
+{
+    seg.RebuildResult();
+    seg.Offset(dx, dy);
+    CMatrix scale;
+    scale.m11 = sx;
+    scale.m22 = sy;
+    seg.ApplyMatrix(scale);
+}
+
 } // namespace
 
 TEST(TransformSeg, RecordRoundTripsByteForByteWithAndWithoutTheLibrary)
@@ -206,12 +219,7 @@ TEST(TransformSeg, LibrarySeesTheBlockMatrixInPlace)
 {
     const TransformLibrary library(true);
     CTransformSeg seg(kArchUp, Square(0, 0, 10));
-    seg.RebuildResult();
-    seg.Offset(5, 7);
-    CMatrix scale;
-    scale.m11 = 2;
-    scale.m22 = 3;
-    seg.ApplyMatrix(scale);
+    MoveAndScale(seg, 5, 7, 2, 3);
     // The library reads the matrix through the address it was given when the handle was made.
     CMatrix seen;
     g_TransformDll->dllTFGetTransformMatrix(seg.TransformHandle(), &seen);
@@ -222,6 +230,31 @@ TEST(TransformSeg, LibrarySeesTheBlockMatrixInPlace)
     // The box follows the result through the matrix.
     EXPECT_NEAR(seg.m_box.left, 10, 1e-4);
     EXPECT_NEAR(seg.m_box.bottom, 51, 1e-4);
+}
+
+// Printed where it is drawn: after being moved and scaled, the block prints at its new place,
+// line for line as the screen shows it.
+TEST(TransformSeg, PrintsWhereItIsDrawn)
+{
+    const TransformLibrary library(true);
+    CTransformSeg seg(kArchUp, Square(0, 0, 10));
+    MoveAndScale(seg, 20, 30, 2, 2);
+    const CMatrix page(4, 0, 0, 4, 0, 0); // 4 pixels a millimetre
+    Bitmap drawn(400, 400);
+    Bitmap printed(400, 400);
+    {
+        DeviceContext dc(drawn);
+        seg.Draw(dc, &page, nullptr);
+    }
+    {
+        DeviceContext dc(printed);
+        seg.Print(dc, &page, nullptr);
+    }
+    EXPECT_GT(printed.CountPixelsNot(0xFFFFFF), 100);
+    EXPECT_TRUE(printed.SamePixels(drawn));
+    // The moved square's corner (40, 60) mm, and nothing where it stood.
+    EXPECT_NE(printed.Pixel(160, 240), 0xFFFFFFu);
+    EXPECT_EQ(printed.Pixel(0, 0), 0xFFFFFFu);
 }
 
 TEST(TransformSeg, ColorSurvivesRebuildAndSave)

@@ -1,14 +1,17 @@
 // The print dialog against real output: the job goes to a PDF file, pdfinfo reads its paper
-// size and page count, and pdftoppm rasterises its pages to show where the drawing landed.
+// size and page count, pdfimages lists the pictures in it, and pdftoppm rasterises its pages to
+// show where the drawing landed.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -19,12 +22,19 @@
 #include <vector>
 
 #include "app/QUORVINXDoc.h"
+#include "model/CircleSeg.h"
+#include "model/OutlinePath.h"
 #include "model/RectangleSeg.h"
 #include "output/PrintDlg.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFixture.h"
+#include "text/CharBox.h"
+#include "text/Language.h"
+#include "text/TextAttr.h"
+#include "text/TextSeg.h"
+#include "text/WinFontList.h"
 
 namespace {
 
@@ -78,9 +88,36 @@ int Px(float mm)
     return static_cast<int>(mm * kDpi / 25.4f);
 }
 
+// The pictures pdfimages lists in the PDF, one line each (its two heading lines left out).
+std::vector<std::string> PdfImages(const std::string& pdf)
+{
+    const std::string list = RunCommand("pdfimages -list '" + pdf + "' 2>&1");
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < list.size()) {
+        const size_t end = std::min(list.find('\n', begin), list.size());
+        lines.push_back(list.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (lines.size() < 2 || lines[0].find("page") == std::string::npos)
+        return { "(no list: " + list + ")" };
+    return std::vector<std::string>(lines.begin() + 2, lines.end());
+}
+
 bool IsDark(const QImage& image, MmPoint p)
 {
     return qGray(image.pixel(Px(p.x), Px(p.y))) < 128;
+}
+
+// The PDF's first page is dark at each dark point and light at each light one.
+void ExpectInk(const std::string& pdf, const std::vector<MmPoint>& dark, const std::vector<MmPoint>& light)
+{
+    const QImage page = Rasterise(pdf);
+    ASSERT_FALSE(page.isNull());
+    for (MmPoint p : dark)
+        EXPECT_TRUE(IsDark(page, p)) << p.x << ", " << p.y;
+    for (MmPoint p : light)
+        EXPECT_FALSE(IsDark(page, p)) << p.x << ", " << p.y;
 }
 
 // Whether any pixel within two pixels of the point is dark (a one-pixel line).
@@ -183,9 +220,9 @@ TEST_F(PrintOutTest, ShowsTheSizesAndTheStoredChoices)
     EXPECT_EQ(Text(dlg, IDC_PRINT_ZOOMED_PAGE_X), "150");
     EXPECT_EQ(Text(dlg, IDC_PRINT_ZOOMED_GRAPH_X), "45");
     EXPECT_TRUE(Find<QCheckBox>(dlg, IDC_PRINT_FILL_OUT)->isHidden());
-    // No printer on this machine: nothing to print on until one is chosen.
-    if (Text(dlg, IDC_PRINT_DEVICE).isEmpty())
-        EXPECT_FALSE(Find<QPushButton>(dlg, IDC_PRINT_OK)->isEnabled());
+    // Printing goes somewhere from the start: the printer, or without one a PDF file.
+    EXPECT_FALSE(Text(dlg, IDC_PRINT_DEVICE).isEmpty());
+    EXPECT_TRUE(Find<QPushButton>(dlg, IDC_PRINT_OK)->isEnabled());
     ChoosePdf(dlg, QPageSize(QPageSize::A4));
     EXPECT_EQ(Text(dlg, IDC_PRINT_DEVICE), QString::fromStdString(m_pdf));
     EXPECT_TRUE(Find<QPushButton>(dlg, IDC_PRINT_OK)->isEnabled());
@@ -295,12 +332,7 @@ TEST_F(PrintOutTest, DrawingOnThePaper)
         SetText(dlg, IDC_PRINT_SPACE_LEFT, QString::fromLatin1(c.left));
         SetText(dlg, IDC_PRINT_SPACE_TOP, QString::fromLatin1(c.top));
         Click(dlg, IDC_PRINT_OK);
-        const QImage page = Rasterise(m_pdf);
-        ASSERT_FALSE(page.isNull());
-        for (MmPoint p : c.dark)
-            EXPECT_TRUE(IsDark(page, p)) << p.x << ", " << p.y;
-        for (MmPoint p : c.light)
-            EXPECT_FALSE(IsDark(page, p)) << p.x << ", " << p.y;
+        ExpectInk(m_pdf, c.dark, c.light);
     }
 }
 
@@ -406,6 +438,200 @@ TEST_F(PrintOutTest, StoresTheChoices)
     EXPECT_EQ(g_Profile.GetString("PrintInfo", "PrintRatio", ""), "6.9900");
     EXPECT_EQ(dlg.Params().PrintImage, 1u);
     EXPECT_FLOAT_EQ(dlg.Params().PixelsPerMmX, kDpi / 25.4f);
+}
+
+// Each block prints itself as lines, curves and fills: the PDF holds no picture, is small, and
+// shows a filled rectangle filled, an outline circle as a thin line and the text's letters.
+TEST_F(PrintOutTest, PrintsVectorsNotPictures)
+{
+    auto* circle = new CCircleSeg;
+    circle->m_rect = CFloatRect(50, 20, 90, 60);
+    circle->m_box = circle->m_rect;
+    m_doc.AddSeg(circle);
+    // The text's language and the system's fonts, as the program loads them at its start; the
+    // program's own tables are put back at the end.
+    struct LanguageAndFonts {
+        CLanguage saved = g_Language;
+        explicit LanguageAndFonts(const std::string& folder)
+        {
+            SettingsFolders::WriteText(folder + "QUORVINX.INI", "[LANGUAGE0]\nID=0\nNAME=English\n");
+            g_Language.LoadFromIni();
+            g_WinFontList.EnumerateFonts();
+        }
+        ~LanguageAndFonts()
+        {
+            g_Language = saved;
+            g_WinFontList.EnumerateFonts();
+        }
+    } languageAndFonts(m_folders.Home());
+    const int slot = g_Language.GetLanguageIndex(0);
+    ASSERT_GE(slot, 0);
+    const int face = g_WinFontList.GetCatalog().FindFont(slot, 0, "DejaVu Sans");
+    ASSERT_GE(face, 0) << "fonts-dejavu-core is needed";
+    CTextAttr attr;
+    attr.m_Width = attr.m_Height = 20;
+    attr.m_FontId[slot] = static_cast<uint16_t>(face);
+    auto* text = new CTextSeg(0, 10, 100, 90, 100);
+    for (const char ch : std::string("HIH"))
+        text->Boxes().Add(new CCharBox(0, static_cast<uint16_t>(ch), attr));
+    text->Relayout(nullptr, 0);
+    ASSERT_NE(text->GetOutline(nullptr, nullptr), nullptr);
+    m_doc.AddSeg(text);
+    const CFloatRect letters = text->m_box;
+
+    CPrintOutDlg dlg(&m_doc, QString(), nullptr);
+    ChoosePdf(dlg, QPageSize(QPageSize::A4));
+    Click(dlg, IDC_PRINT_USER_RATIO);
+    SetText(dlg, IDC_PRINT_RATIO, QStringLiteral("1"));
+    Click(dlg, IDC_PRINT_OK);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(PdfImages(m_pdf), std::vector<std::string> {});
+    EXPECT_LT(std::filesystem::file_size(m_pdf), 20000u);
+
+    const QImage page = Rasterise(m_pdf);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(IsDark(page, { 25, 25 })); // the filled rectangle
+    EXPECT_TRUE(DarkNear(page, { 50, 40 })); // the circle's left edge
+    EXPECT_FALSE(IsDark(page, { 70, 40 })); // its inside
+    // The circle's outline is the thinnest line the device draws: at most two pixels across.
+    int across = 0;
+    for (int x = Px(45); x < Px(60); ++x)
+        across += qGray(page.pixel(x, Px(40))) < 128 ? 1 : 0;
+    EXPECT_GE(across, 1);
+    EXPECT_LE(across, 2);
+    int inLetters = 0;
+    for (int y = Px(letters.top); y < Px(letters.bottom); ++y)
+        for (int x = Px(letters.left); x < Px(letters.right); ++x)
+            inLetters += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(inLetters, 100);
+}
+
+// "By Glyph" puts the drawing, wherever it lies on the page, at the paper's corner (within the
+// margins) at the ratio that fits it, turned with the page when asked.
+TEST_F(PrintOutTest, ByGlyphPrintsTheDrawingWhereverItLies)
+{
+    struct Case {
+        const char* name;
+        bool rotate;
+        const char* left;
+        const char* top;
+        const char* ratio;
+        std::vector<MmPoint> dark;
+        std::vector<MmPoint> light;
+    };
+    const Case cases[] = {
+        // 200 x 300 on A4: min(210 / 200, 297 / 300) - 0.01 = 0.98, 196 x 294 mm.
+        { "plain", false, "0", "0", "0.98", { { 2, 2 }, { 100, 150 }, { 194, 292 } }, { { 199, 150 } } },
+        // min(200 / 200, 292 / 300) - 0.01 = 0.96: 192 x 288 mm from (10, 5).
+        { "margins", false, "10", "5", "0.96", { { 12, 7 }, { 100, 150 }, { 200, 291 } },
+            { { 8, 150 }, { 100, 3 }, { 204, 150 } } },
+        // Turned with the paper's sides: min(297 / 300, 210 / 200) - 0.01 = 0.98; the drawing
+        // lies 294 across and 196 down.
+        { "turned", true, "0", "0", "0.98", { { 2, 2 }, { 100, 100 }, { 200, 194 } }, { { 100, 199 } } },
+    };
+    m_doc.GetPageInfo().m_width = 400;
+    m_doc.GetPageInfo().m_height = 900;
+    m_doc.GetSegArray().DeleteAll();
+    auto* rect = new CRectangleSeg;
+    rect->m_rect = CFloatRect(200, 600, 400, 900);
+    rect->m_box = rect->m_rect;
+    rect->m_stateFlags |= SEG_FLAG_FILLED;
+    m_doc.AddSeg(rect);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_pdf);
+        CPrintOutDlg dlg(&m_doc, QString(), nullptr);
+        ChoosePdf(dlg, QPageSize(QPageSize::A4));
+        Check(dlg, IDC_PRINT_ROTATE90, c.rotate);
+        Click(dlg, IDC_PRINT_BY_GLYPH);
+        Type(dlg, IDC_PRINT_SPACE_LEFT, QString::fromLatin1(c.left));
+        Type(dlg, IDC_PRINT_SPACE_TOP, QString::fromLatin1(c.top));
+        EXPECT_EQ(Text(dlg, IDC_PRINT_RATIO), c.ratio);
+        Click(dlg, IDC_PRINT_OK);
+        ExpectInk(m_pdf, c.dark, c.light);
+    }
+}
+
+// A paper whose size the user types (a custom paper) takes the typed size; no size is refused.
+TEST_F(PrintOutTest, TypedPaperSizeReachesThePrinter)
+{
+    CPrintOutDlg dlg(&m_doc, QString(), nullptr);
+    ChoosePdf(dlg, QPageSize(QSizeF(100, 120), QPageSize::Millimeter));
+    ASSERT_TRUE(Find<QLineEdit>(dlg, IDC_PRINT_PAPER_X)->isEnabled());
+    ASSERT_TRUE(Find<QLineEdit>(dlg, IDC_PRINT_PAPER_Y)->isEnabled());
+    EXPECT_EQ(Text(dlg, IDC_PRINT_PAPER_X), "210");
+    EXPECT_EQ(Text(dlg, IDC_PRINT_PAPER_Y), "297");
+    {
+        Type(dlg, IDC_PRINT_PAPER_X, QStringLiteral("0"));
+        MessageBoxCapture messages;
+        Click(dlg, IDC_PRINT_OK);
+        EXPECT_EQ(messages.Shown().size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(m_pdf));
+    }
+    Type(dlg, IDC_PRINT_PAPER_X, QStringLiteral("150"));
+    Type(dlg, IDC_PRINT_PAPER_Y, QStringLiteral("200"));
+    Click(dlg, IDC_PRINT_OK);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    // 150 x 200 mm in points.
+    EXPECT_EQ(PdfInfo(m_pdf, "Page size").rfind("425 x 567 pts", 0), 0u) << PdfInfo(m_pdf, "Page size");
+}
+
+// A print that cannot start or cannot be finished says so, and the dialog stays open.
+TEST_F(PrintOutTest, AFailedPrintSaysSo)
+{
+    struct Case {
+        std::string file;
+        const char* message;
+    };
+    const Case cases[] = {
+        { ::testing::TempDir() + "no-such-folder/page.pdf", "Handle Create Error(hDC)" },
+        // Every write fails, as on a full disk.
+        { "/dev/full", "The page could not be printed: the file /dev/full did not take the whole job." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CPrintOutDlg dlg(&m_doc, QString(), nullptr);
+        ChoosePdf(dlg, QPageSize(QPageSize::A4));
+        dlg.Printer().setOutputFileName(QString::fromStdString(c.file));
+        MessageBoxCapture messages;
+        Click(dlg, IDC_PRINT_OK);
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_NE(messages.Shown()[0].text.find(c.message), std::string::npos) << messages.Shown()[0].text;
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_FALSE(std::filesystem::exists(::testing::TempDir() + "no-such-folder"));
+    }
+}
+
+// With no printer on the system the page goes to a PDF file: the dialog names one at once, and
+// Print asks where to write it.
+TEST_F(PrintOutTest, WithoutAPrinterThePageGoesToAPdfFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "the test runs where no printer is installed (its CTest run hides them)";
+    for (const bool chosen : { false, true }) {
+        SCOPED_TRACE(chosen ? "a file chosen" : "no file chosen");
+        std::filesystem::remove(m_pdf);
+        CPrintOutDlg dlg(&m_doc, QStringLiteral("Sign.qvx"), nullptr);
+        const QString offered = Text(dlg, IDC_PRINT_DEVICE);
+        EXPECT_TRUE(offered.endsWith(QStringLiteral("/Sign.pdf"))) << offered.toStdString();
+        ASSERT_TRUE(Find<QPushButton>(dlg, IDC_PRINT_OK)->isEnabled());
+        DialogScriptScope scope([&](QDialog& shown) {
+            auto& files = dynamic_cast<QFileDialog&>(shown);
+            EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+            if (!chosen)
+                return QDialog::Rejected;
+            files.selectFile(QString::fromStdString(m_pdf));
+            return QDialog::Accepted;
+        });
+        Click(dlg, IDC_PRINT_OK);
+        EXPECT_EQ(scope.Runs(), 1);
+        EXPECT_EQ(std::filesystem::exists(m_pdf), chosen);
+        EXPECT_EQ(dlg.result(), chosen ? QDialog::Accepted : 0);
+        if (chosen) {
+            EXPECT_EQ(Text(dlg, IDC_PRINT_DEVICE), QString::fromStdString(m_pdf));
+            EXPECT_EQ(PdfInfo(m_pdf, "Pages"), "1");
+        }
+    }
 }
 
 TEST(PrintPaperTable, Codes)
