@@ -7,6 +7,7 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "output/CarveDlg.h"
+#include "output/CutBar.h"
 #include "output/CutFrame.h"
 #include "output/CutView.h"
 #include "output/PrintDlg.h"
@@ -33,6 +34,9 @@ void OpenCutWindow(CQUORVINXView& view)
     frame->Open(GetMainFrame());
     // Built once the window has its size, so that the first zoom fits the job and the paper.
     client->OnInitialUpdate();
+    // Enter cuts, as the bar's default button.
+    if (CCutBar* bar = frame->GetCutBar())
+        bar->FocusCut();
 }
 
 void AddOutputCommands(CQUORVINXView& view)
