@@ -368,7 +368,11 @@ void CCutBar::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    // Enter in a number field ends the typing; it does not start a cut.
+    QWidget* focus = focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
+        return;
+    auto* focused = qobject_cast<QPushButton*>(focus);
     QPushButton* button = focused && focused->parentWidget() == this ? focused : m_pCut;
     if (button && button->isEnabled())
         button->click();

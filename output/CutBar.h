@@ -81,7 +81,8 @@ public:
     void FocusCut();
 
 protected:
-    // Enter presses the button that has the focus, else the default button Cut, as in a dialog.
+    // Enter presses the button that has the focus, else the default button Cut, as in a dialog
+    // (not while a number field has the focus).
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -388,7 +388,8 @@ DevicePort::WriteResult DevicePort::Write(std::string_view text, const CancelChe
         return WriteResult::Failed;
     if (timeoutMs <= 0)
         timeoutMs = kDefaultWriteTimeout;
-    const size_t chunkSize = m_isFile ? FileChunkSize : ChunkSize;
+    // A terminal gets small pieces, so that little is queued ahead of the device.
+    const size_t chunkSize = m_isFile ? FileChunkSize : m_isTerminal ? size_t { kQueueAhead } : ChunkSize;
     // Once cancelled: where the write stops, the end of the command under way.
     size_t stopAt = text.size();
     bool stopping = false;

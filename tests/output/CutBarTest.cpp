@@ -208,6 +208,21 @@ TEST_F(CutBarTest, PortListOffersMappedDevicesThenFile)
     EXPECT_EQ(CCutBar::AvailablePorts(port), expected);
 }
 
+// Enter presses Cut, the bar's default button, but only ends the typing in a number field.
+TEST_F(CutBarTest, EnterPressesTheDefaultButtonButNotInAField)
+{
+    frame->show();
+    AddJob(MakeRectangleGlyph(10, 10, 20, 20));
+    auto* width = bar->findChild<QLineEdit*>("1065");
+    width->setFocus();
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(asked, 0);
+    bar->FocusCut();
+    QTest::keyClick(bar->findChild<QPushButton*>("1106"), Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(Output().find("IN;"), std::string::npos);
+}
+
 // A device this user may not open (a serial adapter outside the user's groups) stays in the
 // list; opening it says why and what to do. The kernel refuses writing to this attribute file
 // to every user, so it plays such a device.
