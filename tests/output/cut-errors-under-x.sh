@@ -127,18 +127,19 @@ sys.exit(0 if not p.poll(0) else 1)" "$tty"
     page="$((WIDTH / 2)) $((HEIGHT / 2)) $((X + WIDTH / 4)) $((Y + HEIGHT / 8))"
     xdotool windowfocus --sync "$main"
     settle empty $page || fail "the page did not settle"
-    # A large circle, copied many times over itself: a job larger than what the line holds.
+    # Circles, thirty of them: a job larger than what the line holds.
     xdotool key alt+d c
-    ax=$((X + WIDTH * 35 / 100)); ay=$((Y + HEIGHT * 20 / 100))
-    bx=$((X + WIDTH * 58 / 100)); by=$((Y + HEIGHT * 50 / 100))
-    xdotool mousemove --sync $ax $ay mousedown 1
-    for step in 1 2 3 4; do
-        xdotool mousemove --sync $((ax + (bx - ax) * step / 4)) $((ay + (by - ay) * step / 4))
+    d=$((WIDTH / 5))
+    for i in $(seq 0 29); do
+        ax=$((X + WIDTH * 3 / 10 + (i % 6) * WIDTH / 50)); ay=$((Y + HEIGHT / 6 + (i / 6) * HEIGHT / 25))
+        xdotool mousemove --sync $ax $ay mousedown 1
+        for step in 1 2 3 4; do
+            xdotool mousemove --sync $((ax + d * step / 4)) $((ay + d * step / 4))
+        done
+        xdotool mouseup 1
     done
-    xdotool mouseup 1
-    wait_region changed empty circle $page || fail "the circle did not show"
-    xdotool key alt+d s ctrl+a ctrl+c
-    for i in $(seq 1 30); do xdotool key ctrl+v; done
+    wait_region changed empty circles $page || fail "the circles did not show"
+    xdotool key alt+d s
     settle before $page || fail "the page did not settle"
 
     # A whole job first: it ends with the profile end.
@@ -171,8 +172,9 @@ sys.exit(0 if not p.poll(0) else 1)" "$tty"
     echo "after Cancel: ${#stopped} bytes, ending \"${stopped: -40}\""
     [ ${#stopped} -lt ${#whole} ] || fail "Cancel did not stop the job"
     grep -Eqx "([A-Z]{2}[-0-9,]*;| )*" <<<"$stopped" || fail "not whole commands after Cancel"
-    tail=$(tr -d " " <<<"$stopped"); end=$(tr -d " " <<<"PU;$ending")
-    [ "${tail: -${#end}}" = "$end" ] || fail "no pen up and end after Cancel: \"${stopped: -60}\""
+    # The pen up, then the end of the whole job (its feed runs to the bottom of what was cut).
+    end=$(tr -d " " <<<"PU;$ending" | sed "s/[0-9][0-9]*/[0-9]+/g")
+    tr -d " " <<<"$stopped" | grep -Eq "$end\$" || fail "no pen up and end after Cancel: \"${stopped: -60}\""
     kill -0 $pid 2>/dev/null || fail "the program ended after Cancel"
     echo "Cancel: whole commands, then the pen up and the end"
 
