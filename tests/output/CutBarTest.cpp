@@ -421,6 +421,30 @@ TEST_F(CutBarTest, CancelDuringTheThirdOutlineDropsTheRest)
     EXPECT_FALSE(frame->IsInModalState());
 }
 
+// A cutter that takes nothing more: the job stops at the write time-out with a message that
+// says whether the cutter may hold half a command, as it does exactly when what it got does
+// not end on a whole one. The cut window stays, the job group is gone.
+TEST_F(CutBarTest, ATimeOutSaysWhetherTheCutterMayHoldAPartialCommand)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    SettingsFolders::WriteText(folders.Home() + "Port.INI",
+        "[PortInfo]\nRTSCTS=0\nWriteTimeout=300\n[PortMap]\nCOM1=" + pty.Path() + "\n");
+    g_CutInfo.Port = "COM1";
+    g_CutInfo.PaperRect = CFloatRect(0, 0, 1000, 1000);
+    AddJob(MakePolygonGlyph(300, 300, 100, 0, 20000, 0));
+    MessageBoxCapture boxes;
+    bar->OnGoCut();
+    pty.StartReading();
+    const std::string received = ReceivedBeforeMark(pty);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::string& text = boxes.Shown()[0].text;
+    EXPECT_NE(text.find("accepted nothing"), std::string::npos) << text;
+    EXPECT_EQ(text.find("partial command") != std::string::npos, !WholeCommands(received))
+        << text << "\n" << received.substr(received.size() > 40 ? received.size() - 40 : 0);
+    EXPECT_FALSE(frame->IsInModalState());
+}
+
 // A port that cannot be opened is reported and nothing is sent.
 TEST_F(CutBarTest, PortThatCannotBeOpenedIsReported)
 {

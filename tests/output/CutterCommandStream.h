@@ -1,7 +1,11 @@
 #pragma once
 // What a cutter received, judged as commands.
 
+#include <unistd.h>
+
 #include <string>
+
+#include "platform/PseudoTerminal.h"
 
 // Whether the stream is nothing but whole commands (capital letters, numbers with commas, a
 // semicolon) and separating spaces.
@@ -26,4 +30,21 @@ inline bool WholeCommands(const std::string& stream)
         ++i;
     }
     return true;
+}
+
+// Everything the cutter got once the port is closed: a mark written after the port's bytes
+// arrives after them.
+inline std::string ReceivedBeforeMark(PseudoTerminal& pty)
+{
+    if (::write(pty.Slave(), "#", 1) != 1)
+        return {};
+    std::string received;
+    for (;;) {
+        std::string more = pty.WaitFor(received.size() + 1);
+        if (more.size() == received.size())
+            return "(the mark never came)";
+        received = std::move(more);
+        if (received.back() == '#')
+            return received.substr(0, received.size() - 1);
+    }
 }

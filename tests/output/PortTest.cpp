@@ -61,23 +61,6 @@ bool LineIsFull(int fd)
     return ::poll(&p, 1, 0) == 0;
 }
 
-// Everything the cutter got once the port is closed: a mark written after the port's bytes
-// arrives after them.
-std::string ReceivedBeforeMark(PseudoTerminal& pty)
-{
-    if (::write(pty.Slave(), "#", 1) != 1)
-        return {};
-    std::string received;
-    for (;;) {
-        std::string more = pty.WaitFor(received.size() + 1);
-        if (more.size() == received.size())
-            return "(the mark never came)";
-        received = std::move(more);
-        if (received.back() == '#')
-            return received.substr(0, received.size() - 1);
-    }
-}
-
 // Plays a serial device that refuses every line state.
 int RefuseSettings(int, const void*)
 {
