@@ -763,6 +763,7 @@ void CMDIMainFrame::closeEvent(QCloseEvent* event)
     if (m_pPropertyWnd)
         m_pPropertyWnd->hide();
     event->accept();
+    emit Closed();
 }
 
 void CMDIMainFrame::OnDropFiles(const std::vector<std::string>& paths)

@@ -101,6 +101,10 @@ public:
     // Files dropped on the window open as documents.
     void OnDropFiles(const std::vector<std::string>& paths);
 
+signals:
+    // The window closed for good (its close was accepted): the program's end.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/MainFrame.h"
 #include "app/QUORVINXApp.h"
 #include "library/ProgramCommands.h"
 #include "platform/Startup.h"
@@ -27,8 +28,15 @@ int main(int argc, char** argv)
     RegisterProgramCommands();
     CreateGlobalObjects();
     int code = 0;
-    if (AfxGetApp()->InitInstance(QApplication::arguments()))
+    if (AfxGetApp()->InitInstance(QApplication::arguments())) {
+        // The program lives as long as its main window, not as long as some window shows: the
+        // cut window hides the main window, and dismissing a message box over it must not end
+        // the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(AfxGetApp()->MainFrame(), &CMDIMainFrame::Closed, &app, &QCoreApplication::quit,
+            Qt::QueuedConnection);
         code = QApplication::exec();
+    }
     const int exitCode = AfxGetApp()->ExitInstance();
     DestroyGlobalObjects();
     return code != 0 ? code : exitCode;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -66,7 +67,8 @@ void SelectStartingWith(QComboBox* list, const QString& text)
     list->setCurrentIndex(found >= 0 ? found : (list->count() > 0 ? 0 : -1));
 }
 
-// A port is there when its device opens now, or is refused only because it is in use.
+// A port is there when its device opens now, or is refused only because it is in use or
+// because this user may not open it (opening it then says what to do).
 bool PortIsThere(const CPort& port, const std::string& name)
 {
     const std::string device = port.MapPortName(name);
@@ -74,7 +76,7 @@ bool PortIsThere(const CPort& port, const std::string& name)
         return false;
     const int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return errno == EBUSY;
+        return errno == EBUSY || errno == EACCES || errno == EPERM;
     ::close(fd);
     return true;
 }
@@ -344,13 +346,39 @@ void CCutBar::ReportPortFailure(const QString& action)
     if (error.empty())
         return;
     m_lastStatus = action + QStringLiteral(": ") + QString::fromStdString(error);
-    ShowMessageBox(action.toStdString(), "Nothing more was sent to the cutter.\n" + error, MB_ICON_STOP);
+    std::string text = "Nothing more was sent to the cutter.\n" + error;
+    if (g_CutterDevice.Port().MayHoldPartialCommand())
+        text += "\nThe cutter may hold a partial command and its tool may still be down: clear the cutter "
+                "(switch it off and on) before the next job.";
+    ShowMessageBox(action.toStdString(), text, MB_ICON_STOP);
 }
 
 void CCutBar::FocusExit()
 {
     if (m_pExit)
         m_pExit->setFocus();
+}
+
+void CCutBar::FocusCut()
+{
+    if (m_pCut)
+        m_pCut->setFocus();
+}
+
+void CCutBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Enter in a number field ends the typing; it does not start a cut.
+    QWidget* focus = focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
+        return;
+    auto* focused = qobject_cast<QPushButton*>(focus);
+    QPushButton* button = focused && focused->parentWidget() == this ? focused : m_pCut;
+    if (button && button->isEnabled())
+        button->click();
 }
 
 int CCutBar::CountPoints(CGroupSeg* group)

@@ -77,6 +77,13 @@ public:
     static std::vector<std::string> AvailablePorts(const CPort& port);
     // The status line the last action showed (the progress dialog's caption).
     const QString& LastStatus() const { return m_lastStatus; }
+    // Puts the keyboard focus on Cut, the bar's default button.
+    void FocusCut();
+
+protected:
+    // Enter presses the button that has the focus, else the default button Cut, as in a dialog
+    // (not while a number field has the focus).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Shows the progress dialog's caption and keeps it as the status.

@@ -387,6 +387,8 @@ CCutterDevice g_CutterDevice;
 
 bool CCutterDevice::PortWriter::Write(std::string_view text)
 {
+    if (text.empty())
+        return true;
     std::memcpy(Room(text.size()), text.data(), text.size());
     return Commit(text.size());
 }
@@ -406,8 +408,8 @@ bool CCutterDevice::PortWriter::Flush()
 {
     if (m_size == 0)
         return true;
-    const bool written = m_port.Write(std::string_view(m_buffer.get(), m_size));
-    m_size = 0;
+    const bool written = m_port.Write(std::string_view(m_buffer.get(), m_size), &m_ends);
+    Drop();
     return written;
 }
 
@@ -504,6 +506,7 @@ int CCutterDevice::Start(QWidget* progressWindow, const CCutInfo& options)
         m_Port.Close();
         return 0;
     }
+    m_portWriter.SetPieceSize(m_Port.PieceSize());
     SendInitCommands(options);
     if (IsCompensating())
         AlignKnife();
@@ -563,6 +566,17 @@ void CCutterDevice::FirstLineToEx(float x, float y)
 
 int CCutterDevice::EndJob(const CCutInfo& options, int extent)
 {
+    if (m_cancel && m_writer == &m_portWriter) {
+        // Stopped by the user: the port ended on a whole command. The pen goes up and the end
+        // follows, unless the port takes nothing any more.
+        m_portWriter.Drop();
+        if (!m_Port.FinishStoppedJob()) {
+            m_inPath = 0;
+            return 1;
+        }
+        EndPath();
+        SendCommand(m_commands.PenUp);
+    }
     const float feed = static_cast<float>(extent) + static_cast<float>(m_mmPAGEGAP) / m_RS;
     const float offset = m_Offset;
     m_Offset = 0;

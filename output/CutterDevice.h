@@ -11,6 +11,7 @@
 // keep their whole text (up to the 200 characters the settings reader gives) after their escapes
 // are resolved.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -143,7 +144,9 @@ public:
     // A job: Start opens the port, sends the begin string, aligns the knife and lifts the tool
     // to home; EndJob moves the paper on (or home) and sends the end; End closes the port.
     // Start returns 0 when the profile was refused or the port cannot be opened (ErrorText says
-    // why; empty when the user cancelled the file choice): the job then sends nothing.
+    // why; empty when the user cancelled the file choice): the job then sends nothing. A job the
+    // user stopped ends on a whole command; EndJob then lifts the pen and sends the end as long as
+    // the port takes it.
     int Start(QWidget* progressWindow, const CCutInfo& options);
     int EndJob(const CCutInfo& options, int extent);
     void End();
@@ -240,10 +243,18 @@ private:
         bool Commit(size_t used)
         {
             m_size += used;
-            return m_size < kPieceSize || Flush();
+            // Where the command ends: a stopped job stops there.
+            m_ends.push_back(static_cast<uint32_t>(m_size));
+            return m_size < m_flushAt || Flush();
         }
         bool Flush();
-        void Drop() { m_size = 0; }
+        void Drop()
+        {
+            m_size = 0;
+            m_ends.clear();
+        }
+        // How much is gathered before it goes to the port (at most kPieceSize).
+        void SetPieceSize(size_t size) { m_flushAt = std::min(std::max<size_t>(size, 1), kPieceSize); }
 
         // Commands gathered before they go to the port together, and room beyond for the
         // command that fills the piece.
@@ -257,6 +268,8 @@ private:
         std::unique_ptr<char[]> m_buffer;
         size_t m_size = 0;
         size_t m_capacity = 0;
+        size_t m_flushAt = kPieceSize;
+        DevicePort::CommandEnds m_ends;
     };
 
     // Splits a cubic until its pieces are straight within the tolerance and cuts them: with

@@ -38,8 +38,10 @@ CCuttingDlg::CCuttingDlg(CCutterDevice* driver, QWidget* parent)
 
 void CCuttingDlg::OnCancel()
 {
-    // The action that runs sees the flag and closes the dialog itself.
+    // The action that runs sees the flag and closes the dialog itself, once the cutter has the
+    // command under way and the end of the job.
     m_driver->m_cancel = 1;
+    setWindowTitle(QStringLiteral("Stopping"));
 }
 
 void CCuttingDlg::reject()

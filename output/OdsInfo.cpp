@@ -111,6 +111,12 @@ bool COdsInfo::Send()
         return Fail("Error", m_error + " The job was not sent.");
 
     if (!FindManager()) {
+        // No manager can listen where the socket would lie: starting one would only time out.
+        std::string unreachable;
+        if (HandoffSocketPath(CUTTING_MANAGER_TITLE, unreachable).empty()) {
+            DeleteFiles();
+            return Fail("Error", unreachable + " The job was not sent.");
+        }
         const std::string program = OutsideProgramPath(CUTTING_MANAGER_PROGRAM, ManagerOverride);
         std::string why;
         if (!StartOutsideProgram(program, why)) {

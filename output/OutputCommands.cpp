@@ -10,6 +10,7 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "output/CarveDlg.h"
+#include "output/CutBar.h"
 #include "output/CutFrame.h"
 #include "output/CutView.h"
 #include "output/PrintDlg.h"
@@ -37,6 +38,9 @@ void OpenCutWindow(CQUORVINXView& view)
     frame->Open(GetMainFrame());
     // Built once the window has its size, so that the first zoom fits the job and the paper.
     client->OnInitialUpdate();
+    // Enter cuts, as the bar's default button.
+    if (CCutBar* bar = frame->GetCutBar())
+        bar->FocusCut();
 }
 
 // Show whole page: the page as it will be cut, in a cut view of its own over the document;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <algorithm>
 
 namespace {
 
@@ -129,6 +130,7 @@ int CPort::OpenWin32()
     CloseHandle();
     m_failed = false;
     m_cancelled = false;
+    m_finishing = false;
     m_error.clear();
     m_portNumber = GetPortNumber(m_name);
     if (m_portNumber <= 0)
@@ -187,9 +189,9 @@ int CPort::OpenFile()
     return m_device.Handle();
 }
 
-bool CPort::Write(std::string_view text)
+bool CPort::Write(std::string_view text, const DevicePort::CommandEnds* ends)
 {
-    return WriteWin32(text);
+    return WriteWin32(text, ends);
 }
 
 void CPort::ProcessEvents()
@@ -204,13 +206,33 @@ bool CPort::PumpAndCheckCancel()
     return CancelRequested();
 }
 
-bool CPort::WriteWin32(std::string_view text)
+bool CPort::FinishStoppedJob()
 {
-    if (!m_device.IsOpen() || m_failed || CancelRequested())
+    if (!m_device.IsOpen() || m_failed)
+        return false;
+    m_finishing = true;
+    return true;
+}
+
+bool CPort::WriteWin32(std::string_view text, const DevicePort::CommandEnds* ends)
+{
+    if (!m_device.IsOpen() || m_failed || (CancelRequested() && !m_finishing))
         return false;
     std::string error;
-    switch (m_device.Write(
-        text, [this] { return PumpAndCheckCancel(); }, WriteTimeout, error)) {
+    DevicePort::WriteResult result;
+    if (m_finishing) {
+        // The window stays alive; the flag is already set and stops nothing more.
+        result = m_device.Write(
+            text,
+            [this] {
+                ProcessEvents();
+                return false;
+            },
+            std::min(WriteTimeout, DevicePort::kFinishTimeout), error, ends);
+    } else {
+        result = m_device.Write(text, [this] { return PumpAndCheckCancel(); }, WriteTimeout, error, ends);
+    }
+    switch (result) {
     case DevicePort::WriteResult::Written: return true;
     case DevicePort::WriteResult::Cancelled: m_cancelled = true; return false;
     case DevicePort::WriteResult::Failed: SetError(std::move(error)); return false;
@@ -220,15 +242,27 @@ bool CPort::WriteWin32(std::string_view text)
 
 void CPort::CloseHandle()
 {
-    if (m_device.IsOpen() && !m_failed && !m_cancelled) {
+    if (m_device.IsOpen() && !m_failed) {
         std::string error;
-        switch (m_device.Drain([this] { return PumpAndCheckCancel(); }, WriteTimeout, error)) {
-        case DevicePort::WriteResult::Written: break;
-        case DevicePort::WriteResult::Cancelled: m_cancelled = true; break;
-        case DevicePort::WriteResult::Failed: SetError(std::move(error)); break;
+        DevicePort::WriteResult result = DevicePort::WriteResult::Cancelled;
+        if (!m_cancelled && !m_finishing && !CancelRequested())
+            result = m_device.Drain([this] { return PumpAndCheckCancel(); }, WriteTimeout, error);
+        if (result == DevicePort::WriteResult::Cancelled) {
+            // After a cancel the device still gets what the system holds, so that it ends on a
+            // whole command; dropping it could cut one in two.
+            m_cancelled = true;
+            result = m_device.Drain(
+                [this] {
+                    ProcessEvents();
+                    return false;
+                },
+                std::min(WriteTimeout, DevicePort::kFinishTimeout), error);
         }
+        if (result == DevicePort::WriteResult::Failed)
+            SetError(std::move(error));
     }
-    m_device.Close(m_failed || m_cancelled);
+    m_device.Close(m_failed);
+    m_finishing = false;
 }
 
 void CPort::Close()

@@ -45,9 +45,20 @@ public:
     // Sends the text byte for byte. False when not all of it went out: the port is not open,
     // the job was cancelled, the device failed or accepted nothing for the write time-out.
     // After a failure, later writes send nothing and the caller's cancel flag is set.
-    bool Write(std::string_view text);
-    bool WriteWin32(std::string_view text);
-    // Waits (up to the write time-out) for the device to take what is still queued, closes
+    // With the command ends of the text, a cancel stops the text only after a whole command.
+    bool Write(std::string_view text, const DevicePort::CommandEnds* ends = nullptr);
+    bool WriteWin32(std::string_view text, const DevicePort::CommandEnds* ends = nullptr);
+    // After the user stopped a job: lets its end (pen up, the profile's end commands) go out
+    // although the cancel flag is set, each write waiting at most DevicePort::kFinishTimeout for
+    // a device that accepts nothing. False when the port cannot take it: not open, or failed.
+    bool FinishStoppedJob();
+    // After a failure: the device may hold the beginning of a command without its end.
+    bool MayHoldPartialCommand() const { return m_device.StoppedInsideCommand(); }
+    // How much text is best gathered before a write: one chunk for a device, so that a cancel
+    // is heard early; more for a file, which takes it at once.
+    size_t PieceSize() const { return m_device.IsFile() ? 64 * 1024 : 4 * 1024; }
+    // Waits (up to the write time-out, or DevicePort::kFinishTimeout after a cancel) for the
+    // device to take what is still queued: dropping it could cut a command in two. Then closes
     // the handle, sets the caller's cancel flag and forgets it and the progress window.
     void Close();
     bool IsOpen() const { return m_device.IsOpen(); }
@@ -108,5 +119,7 @@ private:
     DevicePort m_device;
     bool m_failed = false;
     bool m_cancelled = false;
+    // The end of a stopped job is being sent.
+    bool m_finishing = false;
     std::string m_error;
 };

@@ -5,6 +5,7 @@
 #include <asm/termbits.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -55,6 +56,20 @@ std::string Seconds(int ms)
 std::string Describe(int error)
 {
     return std::strerror(error);
+}
+
+// What a user refused a device can do: serial devices belong to a group (dialout on most
+// systems) whose members may use them.
+std::string PermissionAdvice(const std::string& devicePath)
+{
+    std::string owner = "dialout";
+    struct stat status { };
+    if (::stat(devicePath.c_str(), &status) == 0) {
+        if (const struct group* entry = ::getgrgid(status.st_gid); entry && entry->gr_name && *entry->gr_name)
+            owner = entry->gr_name;
+    }
+    return "This user may not use the device: join the group \"" + owner + "\" that owns it (sudo usermod -aG "
+        + owner + " $USER), then log out and in again.";
 }
 
 tcflag_t StandardSpeedCode(uint32_t speed)
@@ -237,6 +252,7 @@ bool DevicePort::OpenDevice(const std::string& label, const std::string& deviceP
     const SerialSettings& settings, std::string& error)
 {
     Close(true);
+    m_insideCommand = false;
     m_label = label;
     m_path = devicePath;
     m_requestedCflag = 0;
@@ -249,7 +265,10 @@ bool DevicePort::OpenDevice(const std::string& label, const std::string& deviceP
     // An existing device only: a port name must never create a file.
     int fd = ::open(devicePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = "The port " + label + " (" + devicePath + ") cannot be opened: " + Describe(errno) + ".";
+        const int why = errno;
+        error = "The port " + label + " (" + devicePath + ") cannot be opened: " + Describe(why) + ".";
+        if (why == EACCES || why == EPERM)
+            error += " " + PermissionAdvice(devicePath);
         return false;
     }
     m_fd = fd;
@@ -269,6 +288,7 @@ bool DevicePort::OpenDevice(const std::string& label, const std::string& deviceP
 bool DevicePort::CreateFile(const std::string& path, std::string& error)
 {
     Close(true);
+    m_insideCommand = false;
     m_label = path;
     m_path = path;
     m_requestedCflag = 0;
@@ -367,50 +387,84 @@ DevicePort::SerialState DevicePort::ApplySerialState(const SerialSettings& setti
     return SerialState::Applied;
 }
 
-DevicePort::WriteResult DevicePort::Write(
-    std::string_view text, const CancelCheck& cancelled, int timeoutMs, std::string& error)
+DevicePort::WriteResult DevicePort::Write(std::string_view text, const CancelCheck& cancelled, int timeoutMs,
+    std::string& error, const CommandEnds* ends)
 {
+    m_insideCommand = false;
     if (m_fd < 0)
         return WriteResult::Failed;
     if (timeoutMs <= 0)
         timeoutMs = kDefaultWriteTimeout;
-    const size_t chunkSize = m_isFile ? FileChunkSize : ChunkSize;
+    // A terminal gets small pieces, so that little is queued ahead of the device.
+    const size_t chunkSize = m_isFile ? FileChunkSize : m_isTerminal ? size_t { kQueueAhead } : ChunkSize;
+    // Once cancelled: where the write stops, the end of the command under way.
+    size_t stopAt = text.size();
+    bool stopping = false;
     size_t pos = 0;
     long long lastProgress = NowMs();
+    int lastQueued = -1;
+    // A stop between two commands leaves the device with whole ones.
+    auto atCommandEnd = [&] {
+        return pos == 0 || pos == text.size() || (ends && std::binary_search(ends->begin(), ends->end(), pos));
+    };
+    auto fail = [&](std::string message) {
+        error = std::move(message);
+        m_insideCommand = !atCommandEnd();
+        return WriteResult::Failed;
+    };
     while (pos < text.size()) {
-        if (cancelled && cancelled())
+        // Asked while stopping too: whoever asks keeps the user interface alive meanwhile.
+        const bool cancelNow = cancelled && cancelled();
+        if (!stopping && cancelNow) {
+            stopping = true;
+            stopAt = pos;
+            if (ends && !atCommandEnd()) {
+                auto next = std::lower_bound(ends->begin(), ends->end(), pos);
+                stopAt = next == ends->end() ? text.size() : *next;
+            }
+            timeoutMs = std::min(timeoutMs, kFinishTimeout);
+            lastProgress = NowMs();
+        }
+        if (stopping && pos >= stopAt)
             return WriteResult::Cancelled;
         int ready = 1;
-        if (!m_isFile) {
+        if (m_isTerminal) {
+            // What the system holds unsent can only be dropped whole, never stopped at a command.
+            int queued = 0;
+            if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > kQueueAhead) {
+                if (queued != lastQueued) {
+                    lastQueued = queued;
+                    lastProgress = NowMs();
+                }
+                ready = 0;
+                ::poll(nullptr, 0, PollSlice);
+            }
+        }
+        if (ready && !m_isFile) {
             pollfd p { m_fd, POLLOUT, 0 };
             ready = ::poll(&p, 1, PollSlice);
         }
-        if (ready < 0 && errno != EINTR) {
-            error = "Writing to " + m_label + " failed: " + Describe(errno) + ".";
-            return WriteResult::Failed;
-        }
+        if (ready < 0 && errno != EINTR)
+            return fail("Writing to " + m_label + " failed: " + Describe(errno) + ".");
         if (ready > 0) {
-            ssize_t n = ::write(m_fd, text.data() + pos, std::min(text.size() - pos, chunkSize));
+            const size_t limit = stopping ? stopAt : text.size();
+            ssize_t n = ::write(m_fd, text.data() + pos, std::min(limit - pos, chunkSize));
             if (n > 0) {
                 pos += static_cast<size_t>(n);
                 lastProgress = NowMs();
                 continue;
             }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                error = "Writing to " + m_label + " (" + m_path + ") failed: " + Describe(errno) + ".";
-                return WriteResult::Failed;
-            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return fail("Writing to " + m_label + " (" + m_path + ") failed: " + Describe(errno) + ".");
             // Ready yet nothing taken: a parallel printer port has no readiness poll and always
             // claims room. Wait a slice rather than spin until the time-out.
             ::poll(nullptr, 0, PollSlice);
         }
-        if (NowMs() - lastProgress >= timeoutMs) {
-            error = "The port " + m_label + " (" + m_path + ") accepted nothing for " + Seconds(timeoutMs)
-                + " seconds; the job was stopped. Check that the cutter is on, online and connected.";
-            return WriteResult::Failed;
-        }
+        if (NowMs() - lastProgress >= timeoutMs)
+            return fail("The port " + m_label + " (" + m_path + ") accepted nothing for " + Seconds(timeoutMs)
+                + " seconds; the job was stopped. Check that the cutter is on, online and connected.");
     }
-    return WriteResult::Written;
+    return stopping ? WriteResult::Cancelled : WriteResult::Written;
 }
 
 DevicePort::WriteResult DevicePort::Drain(const CancelCheck& cancelled, int timeoutMs, std::string& error)
@@ -442,9 +496,13 @@ DevicePort::WriteResult DevicePort::Drain(const CancelCheck& cancelled, int time
 void DevicePort::Close(bool discard)
 {
     if (m_fd >= 0) {
-        // What the device will not take is dropped, so that closing never waits on it.
-        if (m_isTerminal && discard)
+        // What the device will not take is dropped, so that closing never waits on it; it may
+        // end inside a command.
+        int queued = 0;
+        if (m_isTerminal && discard && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+            m_insideCommand = true;
             ::ioctl(m_fd, TCFLSH, TCOFLUSH);
+        }
         ::close(m_fd);
         m_fd = -1;
     }

@@ -75,9 +75,23 @@ public:
     enum class WriteResult { Written, Cancelled, Failed };
     // Called before every chunk and while waiting for the device; true stops the write.
     using CancelCheck = std::function<bool()>;
+    // The offsets in a text just after each of its commands, ascending: where a write may stop.
+    using CommandEnds = std::vector<uint32_t>;
     // Sends the text byte for byte in chunks. Fails when the device accepts nothing for
-    // timeoutMs or reports an error.
-    WriteResult Write(std::string_view text, const CancelCheck& cancelled, int timeoutMs, std::string& error);
+    // timeoutMs or reports an error. With the command ends, a cancelled write still sends the
+    // rest of the command under way (the device accepting nothing for at most
+    // kFinishTimeout), so that the device never holds half a command; without them it stops
+    // at once. A terminal is kept only a little ahead of the device, so that a cancel is heard
+    // while most of a short job is still here rather than queued in the system.
+    WriteResult Write(std::string_view text, const CancelCheck& cancelled, int timeoutMs, std::string& error,
+        const CommandEnds* ends = nullptr);
+    // After a failed write or close: the device may hold the beginning of a command without its
+    // end (the write stopped inside one, or what the system still held was dropped).
+    bool StoppedInsideCommand() const { return m_insideCommand; }
+    // How long a stopped job's last command and end may wait for a device that accepts nothing.
+    static constexpr int kFinishTimeout = 5000;
+    // Bytes a terminal may hold unsent before the next chunk is written.
+    static constexpr int kQueueAhead = 1024;
     // Waits until a terminal has sent what it still holds; the same rules as Write.
     WriteResult Drain(const CancelCheck& cancelled, int timeoutMs, std::string& error);
     // Closes; with discard, what a terminal still holds is dropped first (a failed or
@@ -86,6 +100,7 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     bool IsTerminal() const { return m_isTerminal; }
+    bool IsFile() const { return m_isFile; }
     int Handle() const { return m_fd; }
     const std::string& DevicePath() const { return m_path; }
     const std::string& Label() const { return m_label; }
@@ -101,6 +116,7 @@ private:
     int m_fd = -1;
     bool m_isTerminal = false;
     bool m_isFile = false;
+    bool m_insideCommand = false;
     std::string m_path;
     std::string m_label;
     uint32_t m_requestedCflag = 0;

@@ -171,12 +171,20 @@ bool PeerIsThisUser(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
 }
 
+std::string TooLongSocketPath(const std::string& path)
+{
+    return "The hand-off socket " + path + " is " + std::to_string(path.size())
+        + " characters long; a local socket allows at most " + std::to_string(sizeof(sockaddr_un::sun_path) - 1)
+        + ". Set XDG_RUNTIME_DIR to a shorter folder (such as /run/user/" + std::to_string(::getuid())
+        + ") and start the programs again.";
+}
+
 bool FillAddress(const std::string& path, sockaddr_un& address, std::string& error)
 {
     address = {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
-        error = "The hand-off socket path " + path + " is too long.";
+        error = TooLongSocketPath(path);
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -295,7 +303,12 @@ std::string HandoffSocketPath(std::string_view windowTitle, std::string& error)
     }
     if (name.empty())
         name = "window";
-    return folder + name + ".sock";
+    std::string path = folder + name + ".sock";
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        error = TooLongSocketPath(path);
+        return {};
+    }
+    return path;
 }
 
 std::string OutsideProgramPath(std::string_view fileName, const char* overrideVariable)

@@ -21,7 +21,8 @@
 std::string HandoffFolder(std::string& error);
 // The socket of the program whose main window has the title: its letters and digits in lower
 // case, other runs of characters as one '-' ("Durven - [Cutting Manager]" becomes
-// "durven-cutting-manager.sock").
+// "durven-cutting-manager.sock"). Empty, with the reason in error, when the path is longer than
+// a local socket's address holds.
 std::string HandoffSocketPath(std::string_view windowTitle, std::string& error);
 
 // An outside program that the program starts by its Windows file name: the lower-case stem of

@@ -18,7 +18,8 @@ need_tools() {
 # talks to the session's D-Bus, whose library keeps a buffer for the life of the process: that
 # is the library's, not ours, so the sanitizer build's suppressions get it.
 private_home() {
-    home=$(mktemp -d)
+    # Under /tmp wherever the checkout lies: socket paths in the runtime folder must stay short.
+    home=$(mktemp -d /tmp/qvx-x-XXXXXX)
     trap 'rm -rf "$home"' EXIT
     export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/share" \
         XDG_RUNTIME_DIR="$home/run" HOME="$home" GRABS="$home"

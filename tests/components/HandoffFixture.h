@@ -29,11 +29,8 @@ class HandoffWorld {
 public:
     HandoffWorld()
     {
-        // Socket paths must stay short (108 bytes): a deep test folder gives way to /tmp.
-        std::string base = ::testing::TempDir();
-        if (base.size() > 60)
-            base = "/tmp/";
-        std::string pattern = base + "qvx-handoff-XXXXXX";
+        // Socket paths must stay short (108 bytes) wherever the checkout lies: always under /tmp.
+        std::string pattern = "/tmp/qvx-handoff-XXXXXX";
         const char* made = ::mkdtemp(pattern.data());
         m_root = std::string(made ? made : "/tmp") + "/";
         for (const char* sub : { "run", "tmp", "home" })

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,4 +190,20 @@ TEST(Plotdesk, APortWhoseReaderGoesAwayFailsTheJobNotTheManager)
     EXPECT_TRUE(HandOff(nextInfo));
     EXPECT_EQ(cutter.WaitFor(6), "IN;PU;");
     EXPECT_TRUE(world.QuitManager());
+}
+
+// A runtime folder so deep that the socket's path does not fit a socket address: the manager
+// says so and ends, rather than waiting for hand-offs that can never come.
+TEST(Plotdesk, ASocketPathTooLongForASocketIsReported)
+{
+    HandoffWorld world;
+    const std::string deep = world.Root() + "run/" + std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    std::filesystem::permissions(deep, std::filesystem::perms::owner_all);
+    world.Set("XDG_RUNTIME_DIR", deep);
+    const int status = std::system(QVX_PLOTDESK);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(world.Log().find("a local socket allows at most 107"), std::string::npos) << world.Log();
+    EXPECT_NE(world.Log().find("XDG_RUNTIME_DIR"), std::string::npos) << world.Log();
 }

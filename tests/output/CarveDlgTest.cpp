@@ -17,6 +17,7 @@
 #include "model/GlyphSeg.h"
 #include "model/SegArray.h"
 #include "output/CarveDlg.h"
+#include "output/PlotInk.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
@@ -210,20 +211,13 @@ TEST(CarveDlg, BlocksOffThePageOrBeingMovedAreLeftOutAndNoneIsChanged)
 
 namespace {
 
-bool HaveHp2xx()
-{
-    return std::system("command -v hp2xx >/dev/null 2>&1") == 0;
-}
-
 // hp2xx's picture of the stream at 254 dots per inch (a dot is 0.1 mm, four plotter units) as
 // raster pixels: HP-GL's y grows upward, the raster's downward.
 std::vector<std::vector<bool>> Hp2xxPixels(const std::string& plt, int width, int height)
 {
     const std::string pbm = plt + ".pbm";
-    std::filesystem::remove(pbm);
-    const std::string command = "hp2xx -t -q -m pbm -d 254 -x 0 -X " + std::to_string(width * 4) + " -y 0 -Y "
-        + std::to_string(height * 4) + " -f '" + pbm + "' '" + plt + "' >/dev/null 2>&1 </dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    RunHp2xx("-t -q -m pbm -d 254 -x 0 -X " + std::to_string(width * 4) + " -y 0 -Y " + std::to_string(height * 4),
+        plt, pbm);
     std::vector<std::vector<bool>> dark(
         static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width), false));
     std::ifstream in(pbm, std::ios::binary);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,15 +14,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "model/GlyphSeg.h"
 #include "model/PolygonBuilders.h"
 #include "output/CutBar.h"
+#include "output/CutterCommandStream.h"
 #include "output/CutFrame.h"
 #include "output/CutInfo.h"
 #include "output/CutView.h"
@@ -202,6 +208,41 @@ TEST_F(CutBarTest, PortListOffersMappedDevicesThenFile)
     EXPECT_EQ(CCutBar::AvailablePorts(port), expected);
 }
 
+// Enter presses Cut, the bar's default button, but only ends the typing in a number field.
+TEST_F(CutBarTest, EnterPressesTheDefaultButtonButNotInAField)
+{
+    frame->show();
+    AddJob(MakeRectangleGlyph(10, 10, 20, 20));
+    auto* width = bar->findChild<QLineEdit*>("1065");
+    width->setFocus();
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(asked, 0);
+    bar->FocusCut();
+    QTest::keyClick(bar->findChild<QPushButton*>("1106"), Qt::Key_Return);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(Output().find("IN;"), std::string::npos);
+}
+
+// A device this user may not open (a serial adapter outside the user's groups) stays in the
+// list; opening it says why and what to do. The kernel refuses writing to this attribute file
+// to every user, so it plays such a device.
+TEST_F(CutBarTest, APortTheUserMayNotOpenIsListedAndExplained)
+{
+    const char* refused = "/sys/kernel/uevent_seqnum";
+    const int fd = ::open(refused, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_LT(fd, 0);
+    ASSERT_EQ(errno, EACCES);
+    SettingsFolders::WriteText(folders.Home() + "Port.INI",
+        std::string("[PortMap]\nCOM1=\nCOM2=") + refused + "\nCOM3=\nCOM4=\nLPT1=\nLPT2=\nLPT3=\nLPT4=\n");
+    CPort port;
+    port.SelectPort("COM2");
+    const std::vector<std::string> expected { "COM2", "File" };
+    EXPECT_EQ(CCutBar::AvailablePorts(port), expected);
+    EXPECT_EQ(port.Open(1, nullptr, nullptr), 0);
+    EXPECT_NE(port.ErrorText().find("Permission denied"), std::string::npos) << port.ErrorText();
+    EXPECT_NE(port.ErrorText().find("join the group"), std::string::npos) << port.ErrorText();
+}
+
 // The paper's corner goes to device step (60, 60): half a millimetre in and one step more.
 TEST_F(CutBarTest, JobIsClippedToThePaperAndScaledToSteps)
 {
@@ -369,9 +410,38 @@ TEST_F(CutBarTest, CancelDuringTheThirdOutlineDropsTheRest)
     EXPECT_EQ(CountOf(stream, startOf(1)), 1);
     EXPECT_EQ(CountOf(stream, startOf(3)), 0);
     EXPECT_EQ(CountOf(stream, startOf(4)), 0);
-    EXPECT_LE(CountOf(stream, "M"), 3);
-    // Nothing after the cancel: neither the rest nor the end sequence.
-    EXPECT_EQ(stream.find("NF;"), std::string::npos);
+    // The job stops after a whole command; the path ends, the pen goes up and the end of the
+    // job follows (AutoFeed: a move to the feed, the feed command, the new frame).
+    EXPECT_TRUE(WholeCommands(stream)) << stream.substr(stream.size() > 200 ? stream.size() - 200 : 0);
+    EXPECT_TRUE(std::regex_search(stream.substr(stream.size() > 100 ? stream.size() - 100 : 0),
+        std::regex("[0-9]; ?U;M[0-9]+,0;FEED;NF;$")))
+        << stream.substr(stream.size() > 200 ? stream.size() - 200 : 0);
+    EXPECT_EQ(CountOf(stream, "NF;"), 1);
+    EXPECT_LE(CountOf(stream, "M"), 4);
+    EXPECT_FALSE(frame->IsInModalState());
+}
+
+// A cutter that takes nothing more: the job stops at the write time-out with a message that
+// says whether the cutter may hold half a command, as it does exactly when what it got does
+// not end on a whole one. The cut window stays, the job group is gone.
+TEST_F(CutBarTest, ATimeOutSaysWhetherTheCutterMayHoldAPartialCommand)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    SettingsFolders::WriteText(folders.Home() + "Port.INI",
+        "[PortInfo]\nRTSCTS=0\nWriteTimeout=300\n[PortMap]\nCOM1=" + pty.Path() + "\n");
+    g_CutInfo.Port = "COM1";
+    g_CutInfo.PaperRect = CFloatRect(0, 0, 1000, 1000);
+    AddJob(MakePolygonGlyph(300, 300, 100, 0, 20000, 0));
+    MessageBoxCapture boxes;
+    bar->OnGoCut();
+    pty.StartReading();
+    const std::string received = ReceivedBeforeMark(pty);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::string& text = boxes.Shown()[0].text;
+    EXPECT_NE(text.find("accepted nothing"), std::string::npos) << text;
+    EXPECT_EQ(text.find("partial command") != std::string::npos, !WholeCommands(received))
+        << text << "\n" << received.substr(received.size() > 40 ? received.size() - 40 : 0);
     EXPECT_FALSE(frame->IsInModalState());
 }
 

@@ -14,6 +14,7 @@
 
 #include "model/GlyphSeg.h"
 #include "output/CutInfo.h"
+#include "output/PlotInk.h"
 #include "output/CutterDevice.h"
 #include "platform/SettingsFixture.h"
 
@@ -21,24 +22,6 @@
 // the page's downward axis is the plotter's X (the paper feed), the page's x its Y.
 
 namespace {
-
-bool HaveHp2xx()
-{
-    return std::system("command -v hp2xx >/dev/null 2>&1") == 0;
-}
-
-std::string RunAndCapture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 // Black pixels' extent in plotter units of the window 0..6000 on both axes (100 dpi).
 struct Extent {
@@ -59,9 +42,7 @@ Rendering Render(const std::string& stream, const std::string& name)
     const std::string plt = ::testing::TempDir() + "qvx-cutter-" + name + ".plt";
     const std::string pbm = ::testing::TempDir() + "qvx-cutter-" + name + ".pbm";
     std::ofstream(plt, std::ios::binary) << stream;
-    std::filesystem::remove(pbm);
-    r.report = RunAndCapture(
-        "hp2xx -t -m pbm -d 100 -x 0 -X 6000 -y 0 -Y 6000 -f '" + pbm + "' '" + plt + "' 2>&1 </dev/null");
+    r.report = RunHp2xx("-t -m pbm -d 100 -x 0 -X 6000 -y 0 -Y 6000", plt, pbm);
     std::ifstream in(pbm, std::ios::binary);
     std::string magic;
     int w = 0, h = 0;

@@ -225,6 +225,27 @@ TEST(OdsInfo, ManagerThatCannotBeStartedOrDoesNotAnswer)
     }
 }
 
+// A runtime folder too deep for a socket address: the user hears why at once, and no manager
+// is started to wait for a hand-off that cannot reach it.
+TEST(OdsInfo, ASocketPathTooLongForASocketIsReported)
+{
+    HandoffWorld world;
+    const std::string deep = world.Root() + "run/" + std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    world.Set("XDG_RUNTIME_DIR", deep);
+    MessageBoxCapture boxes;
+    COdsInfo job;
+    job.StartWaitMs = HandoffWorld::kGuardMs;
+    MakeJob(job, world, "IN;");
+    EXPECT_FALSE(job.Send());
+    EXPECT_FALSE(std::filesystem::exists(job.CommandFile));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("a local socket allows at most 107"), std::string::npos)
+        << boxes.Shown()[0].text;
+    EXPECT_NE(boxes.Shown()[0].text.find("not sent"), std::string::npos);
+    EXPECT_EQ(world.Log(), "");
+}
+
 TEST(OdsInfo, InformationFileThatCannotBeWrittenKeepsTheCommandFile)
 {
     HandoffWorld world;

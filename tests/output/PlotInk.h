@@ -2,6 +2,8 @@
 // The ink of an HP-GL file as hp2xx draws it at 100 dpi from the origin, in plotter units
 // (0.025 mm): an outside judge of where a job really puts the knife.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,15 +25,18 @@ inline bool HaveHp2xx()
     return std::system("command -v hp2xx >/dev/null 2>&1") == 0;
 }
 
-// Draws plt into pbm over a square of `units` plotter units; hp2xx's messages go to report.
-// False when hp2xx made no picture.
-inline bool RenderPlotInk(const std::string& plt, const std::string& pbm, int units, PlotInk& ink, std::string& report)
+// Runs hp2xx with the options on plt, making pbm; what it says. hp2xx keeps file names in
+// small buffers, so it works in a short folder of its own wherever the test's files lie.
+inline std::string RunHp2xx(const std::string& options, const std::string& plt, const std::string& pbm)
 {
-    constexpr double kUnitsPerPixel = 25.4 / 100 / 0.025;
-    std::filesystem::remove(pbm);
-    const std::string size = std::to_string(units);
-    const std::string command = "hp2xx -t -m pbm -d 100 -x 0 -X " + size + " -y 0 -Y " + size + " -f '" + pbm
-        + "' '" + plt + "' 2>&1 </dev/null";
+    std::string folder = "/tmp/qvx-hp2xx-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return "no folder for hp2xx";
+    std::error_code ec;
+    std::filesystem::remove(pbm, ec);
+    std::filesystem::copy_file(plt, folder + "/in.plt", ec);
+    std::string report;
+    const std::string command = "cd '" + folder + "' && hp2xx " + options + " -f out.pbm in.plt 2>&1 </dev/null";
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
         size_t n;
@@ -39,6 +44,18 @@ inline bool RenderPlotInk(const std::string& plt, const std::string& pbm, int un
             report.append(buffer, n);
         pclose(pipe);
     }
+    std::filesystem::copy_file(folder + "/out.pbm", pbm, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::remove_all(folder, ec);
+    return report;
+}
+
+// Draws plt into pbm over a square of `units` plotter units; hp2xx's messages go to report.
+// False when hp2xx made no picture.
+inline bool RenderPlotInk(const std::string& plt, const std::string& pbm, int units, PlotInk& ink, std::string& report)
+{
+    constexpr double kUnitsPerPixel = 25.4 / 100 / 0.025;
+    const std::string size = std::to_string(units);
+    report += RunHp2xx("-t -m pbm -d 100 -x 0 -X " + size + " -y 0 -Y " + size, plt, pbm);
     std::ifstream in(pbm, std::ios::binary);
     std::string magic;
     int w = 0, h = 0;

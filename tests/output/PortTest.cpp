@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "output/CutterCommandStream.h"
 #include "output/Port.h"
 #include "output/PortSetupDlg.h"
 #include "platform/IniDocument.h"
@@ -39,6 +41,24 @@ void WritePortIni(const SettingsFolders& folders, const std::string& info, const
 {
     SettingsFolders::WriteText(
         folders.Home() + "Port.INI", "[PortInfo]\n" + info + "\n[PortMap]\n" + map + "\n");
+}
+
+// Cutter commands of some thirteen bytes each, and the offsets where each ends.
+std::string Commands(int count, DevicePort::CommandEnds& ends)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "PD" + std::to_string(8000 + i % 997) + "," + std::to_string(13000 + i % 991) + ";";
+        ends.push_back(static_cast<uint32_t>(text.size()));
+    }
+    return text;
+}
+
+// Whether the line has no room left: a cutter that stopped reading.
+bool LineIsFull(int fd)
+{
+    pollfd p { fd, POLLOUT, 0 };
+    return ::poll(&p, 1, 0) == 0;
 }
 
 // Plays a serial device that refuses every line state.
@@ -424,4 +444,71 @@ TEST(Port, TheLineCarriesWhatThePortSetupDialogChose)
     EXPECT_TRUE(port.Write(job));
     port.Close();
     EXPECT_EQ(pty.Received(job.size()), job);
+}
+
+// A cutter that stops reading in the middle of a job, and the user's Cancel while the port
+// waits for it: once it reads again it gets the command under way whole, then the pen up, and
+// nothing of the rest.
+TEST(Port, CancelOnABlockedLineEndsOnAWholeCommandThenTheEnd)
+{
+    SettingsFolders folders;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    WritePortIni(folders, "WriteTimeout=60000\nRTSCTS=0", "COM1=" + pty.Path());
+    QWidget progress;
+    int cancel = 0;
+    CPort port;
+    port.SelectPort("COM1");
+    ASSERT_EQ(port.Open(1, &progress, &cancel), 1);
+    const int slave = ::open(pty.Path().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    // Looked at whenever the write loop lets the progress window's events through.
+    QTimer watch(&progress);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!cancel && LineIsFull(slave)) {
+            cancel = 1;
+            pty.StartReading();
+        }
+    });
+    watch.start(0);
+    DevicePort::CommandEnds ends;
+    const std::string job = Commands(100000, ends);
+    EXPECT_FALSE(port.Write(job, &ends));
+    EXPECT_TRUE(port.WasCancelled());
+    EXPECT_FALSE(port.Failed());
+    EXPECT_TRUE(port.FinishStoppedJob());
+    const DevicePort::CommandEnds penUpEnd { 3 };
+    EXPECT_TRUE(port.Write("PU;", &penUpEnd));
+    port.Close();
+    ::close(slave);
+    const std::string received = ReceivedBeforeMark(pty);
+    EXPECT_TRUE(WholeCommands(received)) << received.substr(received.size() > 80 ? received.size() - 80 : 0);
+    ASSERT_GT(received.size(), 3u);
+    EXPECT_EQ(received.substr(received.size() - 3), "PU;");
+    EXPECT_LT(received.size(), job.size());
+    EXPECT_FALSE(port.MayHoldPartialCommand());
+}
+
+// A cutter that accepts nothing for the write time-out: the port says whether the cutter may
+// hold half a command, and it does exactly when what it got does not end on a whole one.
+TEST(Port, ATimeOutTellsWhetherTheCutterHoldsAPartialCommand)
+{
+    SettingsFolders folders;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    WritePortIni(folders, "WriteTimeout=300\nRTSCTS=0", "COM1=" + pty.Path());
+    int cancel = 0;
+    CPort port;
+    port.SelectPort("COM1");
+    ASSERT_EQ(port.Open(1, nullptr, &cancel), 1);
+    DevicePort::CommandEnds ends;
+    const std::string job = Commands(100000, ends);
+    EXPECT_FALSE(port.Write(job, &ends));
+    EXPECT_TRUE(port.Failed());
+    const bool partial = port.MayHoldPartialCommand();
+    pty.StartReading();
+    port.Close();
+    const std::string received = ReceivedBeforeMark(pty);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(partial, !WholeCommands(received)) << received.substr(received.size() - 20);
 }
