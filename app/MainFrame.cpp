@@ -334,6 +334,7 @@ bool CMDIMainFrame::OnCreate()
 
     SetMenu(128);
     InstallAccelerators(this);
+    InstallIdleUpdate(this);
 
     LoadBarState();
     return true;
