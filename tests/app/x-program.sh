@@ -47,11 +47,12 @@ wait_windows() {
     return 1
 }
 # A menu command chosen with the keyboard: the menu's Alt key, then (once the menu shows) the
-# item's key; returns when the menu has gone, that is when the command has run.
+# item's key, or its key and Return where two items share the key; returns when the menu has
+# gone, that is when the command has run.
 menu_command() {
     xdotool key "$1"
     wait_windows popups shown || fail "the menu of $1 did not open"
-    xdotool key "$2"
+    xdotool key $2
     wait_windows popups gone || fail "the menu of $1 did not close after $2"
 }
 # A tool chosen from a menu: returns when the tools bar shows the new tool chosen.

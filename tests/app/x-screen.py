@@ -10,6 +10,8 @@
 #       grabs into OUT until the rectangle differs from REF by more than 20 pixels (changed)
 #       or not at all (same); exit 1 after the bound, with the last difference
 #   x-screen.py settle OUT W H X Y              grabs until two grabs in a row agree there
+#   x-screen.py page A W H X Y                  the empty page around the rectangle's middle,
+#       as "LEFT TOP RIGHT BOTTOM": the first dark pixels from the middle outwards
 import ctypes
 import sys
 import time
@@ -107,12 +109,39 @@ def ink(a, rect):
     return count
 
 
+def dark(picture, x, y):
+    width, _, rgb = picture
+    r, g, b = rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+    return r < 100 and g < 100 and b < 100
+
+
+def page(picture, w, h, x, y):
+    cx, cy = x + w // 2, y + h // 2
+
+    def first(points):
+        return next((p for p in points if dark(picture, *p)), None)
+
+    left = first((i, cy) for i in range(cx, -1, -1))
+    right = first((i, cy) for i in range(cx, picture[0]))
+    top = first((cx, j) for j in range(cy, -1, -1))
+    bottom = first((cx, j) for j in range(cy, picture[1]))
+    if None in (left, right, top, bottom):
+        return None
+    return (left[0], top[1], right[0], bottom[1])
+
+
 def main(argv):
     command = argv[1]
     if command == "differ":
         print(differ(load(argv[2]), load(argv[3]), [int(v) for v in argv[4:8]]))
     elif command == "ink":
         print(ink(load(argv[2]), [int(v) for v in argv[3:7]]))
+    elif command == "page":
+        found = page(load(argv[2]), *[int(v) for v in argv[3:7]])
+        if not found:
+            print("no page")
+            return 1
+        print("%d %d %d %d" % found)
     elif command == "grab":
         save(argv[2], Screen().grab())
     elif command == "wait":
