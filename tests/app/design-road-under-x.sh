@@ -4,9 +4,9 @@
 # "SALE 50%" typed with the text tool shows its ink where it was typed; its size is changed in
 # the text bar; a rectangle and a circle are drawn and welded. Then Ctrl+Z is pressed once per
 # step, newest first, as far as the undo history reaches, and each press must bring back the
-# screen as it was before that step. The text is typed on to the end again, the document saved
-# through the file dialog, the text edited; closing the document must ask about saving (Yes),
-# and the document reopened shows what was on the screen before it closed.
+# screen as it was before that step. The document is saved through the file dialog and its text
+# edited; closing the document must ask about saving (Yes), and the document reopened shows
+# what was on the screen before it closed.
 # Every step waits on what the program shows (a menu, the tools bar, the page, a window, a
 # file), never on time.
 # Usage: design-road-under-x.sh PROGRAM LOCALE
@@ -99,24 +99,23 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     undo_step band band
     undo_step weld weld
 
-    # Undo, newest first, one press per step, as far as the history of 11 steps reaches.
+    # Undo, newest first, one press per step, as far as the history of 11 steps reaches. A
+    # typed character comes back without its caret: picking a drawing tool ended the text edit
+    # and is no undo step, so the text is no longer edited. The caret is a bar as tall as the
+    # text and a few pixels wide.
+    caret=$((ph * 5 / 100 * 4))
     for k in $(seq 1 11); do
         name="${undoable[$((${#undoable[@]} - k))]}"
+        allowed=0
+        case "$name" in char-*) allowed=$caret ;; esac
         xdotool key ctrl+z
-        wait_region same "before-$name" "undone-$name" $view || fail "Ctrl+Z $k did not undo $name"
+        wait_region same "before-$name" "undone-$name" $view $allowed || fail "Ctrl+Z $k did not undo $name"
         case "$name" in
             select-*) [ "$(differ "tools-$name" "undone-$name" $tools)" -eq 0 ] ||
                 fail "Ctrl+Z $k: the tools bar does not show the tool from before $name" ;;
         esac
         echo "ok: Ctrl+Z $k undid $name"
     done
-
-    # The text is typed on to its end again: the same picture as the first time.
-    for c in 5 0 %; do
-        xdotool type -- "$c"
-    done
-    wait_region same "after-char-%" retyped $view || fail "the text typed on does not look as it did"
-    echo "ok: typed on"
 
     # Saving a new document asks for a name.
     road="$HOME/road.qvx"
@@ -139,8 +138,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     }
     step save save
     cp "$road" "$GRABS/first.qvx"
-    # An edit of the saved text, then the Select tool so that the caret goes.
-    edit() { xdotool type -- "!" && wait_region changed before-edit edited $textband; }
+    # An edit of the saved text: a character typed before its first one; then the Select tool,
+    # so that the caret goes.
+    edit() {
+        menu_command alt+d t
+        xdotool mousemove --sync $((tx + 2)) $((ty + ph * 2 / 100)) click 1 type -- "!"
+        wait_region changed before-edit edited $textband
+    }
     step edit edit
     step select-to-close select_tool
     close_document() {

@@ -12,7 +12,7 @@ differ() { python3 "$screen" differ "$GRABS/$1.ppm" "$GRABS/$2.ppm" "${@:3}"; }
 # Dark pixels of a grab inside the rectangle W H X Y.
 ink() { python3 "$screen" ink "$GRABS/$1.ppm" "${@:2}"; }
 # Grabs (into NAME) until the rectangle W H X Y differs from (mode changed) or equals (mode
-# same) the reference grab.
+# same, up to an optional number of pixels after the rectangle) the reference grab.
 wait_region() { python3 "$screen" wait "$1" "$GRABS/$2.ppm" "$GRABS/$3.ppm" "${@:4}"; }
 # Grabs (into NAME) until two in a row agree inside the rectangle W H X Y: the picture settled.
 settle() { python3 "$screen" settle "$GRABS/$1.ppm" "${@:2}"; }
@@ -50,6 +50,8 @@ wait_windows() {
 # item's key, or its key and Return where two items share the key; returns when the menu has
 # gone, that is when the command has run.
 menu_command() {
+    # Without a window manager a closed dialog gives the focus back to no one.
+    xdotool windowfocus --sync "$main"
     xdotool key "$1"
     wait_windows popups shown || fail "the menu of $1 did not open"
     xdotool key $2

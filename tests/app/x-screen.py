@@ -6,9 +6,10 @@
 #   x-screen.py grab OUT
 #   x-screen.py differ A B W H X Y              pixels that differ between two grabs
 #   x-screen.py ink A W H X Y                   dark pixels (every channel below 100)
-#   x-screen.py wait changed|same REF OUT W H X Y
+#   x-screen.py wait changed|same REF OUT W H X Y [ALLOWED]
 #       grabs into OUT until the rectangle differs from REF by more than 20 pixels (changed)
-#       or not at all (same); exit 1 after the bound, with the last difference
+#       or by no more than ALLOWED pixels, default 0 (same); exit 1 after the bound, with the
+#       last difference
 #   x-screen.py settle OUT W H X Y              grabs until two grabs in a row agree there
 #   x-screen.py page A W H X Y                  the empty page around the rectangle's middle,
 #       as "LEFT TOP RIGHT BOTTOM": the first dark pixels from the middle outwards
@@ -147,12 +148,13 @@ def main(argv):
     elif command == "wait":
         mode, reference, out = argv[2], load(argv[3]), argv[4]
         rect = [int(v) for v in argv[5:9]]
+        allowed = int(argv[9]) if len(argv) > 9 else 0
         screen = Screen()
         end = time.monotonic() + BOUND_SECONDS
         while True:
             picture = screen.grab()
             n = differ(reference, picture, rect)
-            if (mode == "changed" and n > 20) or (mode == "same" and n == 0):
+            if (mode == "changed" and n > 20) or (mode == "same" and n <= allowed):
                 save(out, picture)
                 return 0
             if time.monotonic() > end:
