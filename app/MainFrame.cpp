@@ -432,6 +432,7 @@ bool CMDIMainFrame::OnCreate()
 
     SetMenu(128);
     InstallAccelerators(this);
+    InstallIdleUpdate(this);
 
     LoadBarState();
     return true;

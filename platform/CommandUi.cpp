@@ -1,5 +1,6 @@
 #include "platform/CommandUi.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QShortcut>
 #include <QToolBar>
 
+#include <memory>
 #include <vector>
 
 #include "platform/CommandRouter.h"
@@ -324,6 +326,23 @@ void UpdateCommandUi(QWidget* root)
 {
     for (QAction* action : ActionsUnder(root))
         RefreshAction(action);
+}
+
+void InstallIdleUpdate(QWidget* root)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(root->thread());
+    if (!dispatcher)
+        return;
+    // Only a loop that woke up for something refreshes: the refresh's own repaints wake it once
+    // more, find nothing changed and let it sleep.
+    auto woken = std::make_shared<bool>(true);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, root, [woken] { *woken = true; });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, root, [root, woken] {
+        if (!*woken)
+            return;
+        *woken = false;
+        UpdateCommandUi(root);
+    });
 }
 
 QAction* FindCommandAction(QWidget* root, int id)

@@ -38,6 +38,10 @@ void InstallAccelerators(QWidget* window);
 // Refreshes enabled, checked and radio state (and a text an update handler sets) of every
 // command action under root.
 void UpdateCommandUi(QWidget* root);
+// Refreshes the actions under root each time the event loop has handled something and is about
+// to wait, as the original framework's idle processing did: toolbar buttons show the current
+// tool and grey what cannot run. Ends with root.
+void InstallIdleUpdate(QWidget* root);
 // The first action under root that carries the command, or null.
 QAction* FindCommandAction(QWidget* root, int id);
 // A string of the string table or a command's whole prompt; empty when there is none.

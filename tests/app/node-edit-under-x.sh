@@ -10,26 +10,13 @@ set -u
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/x-session.sh"
-need_tools xvfb-run xdotool python3 import convert compare
+need_tools xvfb-run xwininfo xdotool python3
 private_home
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"; here="$2"
     . "$here/x-program.sh"
-    # Grabs until two in a row agree inside the region.
-    settle() {
-        local name="$1"; shift
-        grab "$name"
-        for i in $(seq 1 100); do
-            grab settle
-            [ "$(differ "$GRABS/$name.png" "$GRABS/settle.png" "$@")" -eq 0 ] && return 0
-            cp "$GRABS/settle.png" "$GRABS/$name.png"
-            sleep 0.1
-        done
-        return 1
-    }
     start_program "$program"
-    eval "$(xdotool getwindowgeometry --shell "$main")"
     # The rectangle from (ax, ay) to (bx, by); its top left corner is dragged to (cx, cy).
     ax=$((X + WIDTH * 40 / 100)); ay=$((Y + HEIGHT * 45 / 100))
     bx=$((ax + WIDTH / 8)); by=$((ay + HEIGHT / 8))
@@ -38,21 +25,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     # Only the moved outline reaches this square near the new corner.
     corner="30 30 $((cx - 15)) $((cy - 15))"
     settle empty $whole || fail "the page did not settle"
-    drag() {
-        xdotool mousemove --sync "$1" "$2" mousedown 1
-        for step in 1 2 3 4; do
-            xdotool mousemove --sync $(($1 + ($3 - $1) * step / 4)) $(($2 + ($4 - $2) * step / 4))
-        done
-        xdotool mouseup 1
-    }
-    xdotool windowfocus --sync "$main"
-    xdotool key alt+d r
+    pick_tool alt+d r
     drag $ax $ay $bx $by
     wait_region changed empty rect $whole || fail "the rectangle did not show"
     echo "rectangle drawn"
     # A block just drawn is not selected: the Select tool picks it (away from the double
     # click point below, so that the two clicks do not pair up), then it becomes outlines.
-    xdotool key alt+d s
+    pick_tool alt+d s
     xdotool mousemove --sync $(((3 * ax + bx) / 4)) $(((ay + by) / 2)) click 1
     wait_region changed rect selected $whole || fail "the rectangle did not get selected"
     settle selected $whole || fail "the page did not settle after the selection"
@@ -73,7 +52,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     # Only that node moved: a resized rectangle would show its top edge at the new height
     # above the other top corner as well.
     settle moved $whole || fail "the drag did not settle"
-    n=$(differ "$GRABS/nodes.png" "$GRABS/moved.png" 30 10 $((bx - 40)) $((cy - 5)))
+    n=$(differ nodes moved 30 10 $((bx - 40)) $((cy - 5)))
     [ "$n" -eq 0 ] || fail "more than the corner node moved ($n pixels above the other corner)"
     echo "corner dragged"
     xdotool key ctrl+z

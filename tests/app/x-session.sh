@@ -14,13 +14,14 @@ need_tools() {
     done
 }
 
-# A private home, settings and runtime folder in $home, removed at exit. On a real X server Qt
+# A private home, settings and runtime folder in $home, removed at exit (the screen grabs in it
+# are kept in $QVX_KEEP_GRABS first when that names a folder). On a real X server Qt
 # talks to the session's D-Bus, whose library keeps a buffer for the life of the process: that
 # is the library's, not ours, so the sanitizer build's suppressions get it.
 private_home() {
     # Under /tmp wherever the checkout lies: socket paths in the runtime folder must stay short.
     home=$(mktemp -d /tmp/qvx-x-XXXXXX)
-    trap 'rm -rf "$home"' EXIT
+    trap '[ -d "${QVX_KEEP_GRABS:-}" ] && cp "$home"/*.ppm "$QVX_KEEP_GRABS"/ 2>/dev/null; rm -rf "$home"' EXIT
     export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/share" \
         XDG_RUNTIME_DIR="$home/run" HOME="$home" GRABS="$home"
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

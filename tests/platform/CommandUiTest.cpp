@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QActionGroup>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -223,6 +225,42 @@ TEST_F(CommandUiTest, CheckAndRadioMarksFollowTheUpdateHandlers)
     EXPECT_TRUE(FindCommandAction(&toolbar, ID_TOOL_TEXT)->isChecked());
     EXPECT_FALSE(FindCommandAction(&toolbar, ID_TOOL_SELECT)->isChecked());
     EXPECT_FALSE(FindCommandAction(&toolbar, ID_ROTATE)->isEnabled());
+}
+
+// The buttons follow the update handlers without a menu opening: when the event loop has
+// handled something and goes idle.
+TEST_F(CommandUiTest, ToolbarButtonsFollowTheUpdateHandlersWhenTheLoopGoesIdle)
+{
+    int tool = ID_TOOL_SELECT;
+    for (int id : { ID_TOOL_SELECT, ID_TOOL_RECTANGLE }) {
+        m_target.OnCommand(
+            id, [&tool](int ran) { tool = ran; }, [&tool](CCmdUI& ui) { ui.SetRadio(tool == ui.m_nID); });
+    }
+    QMainWindow window;
+    QToolBar* bar = CreateToolBar(IDR_TOOLS_MAIN, &window);
+    window.addToolBar(bar);
+    InstallIdleUpdate(&window);
+    QAction* select = FindCommandAction(bar, ID_TOOL_SELECT);
+    QAction* rectangle = FindCommandAction(bar, ID_TOOL_RECTANGLE);
+    ASSERT_TRUE(select && rectangle);
+    // Runs the loop until it would wait (the refresh is connected first, so it has run then).
+    const auto untilIdle = [] {
+        QEventLoop loop;
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+            &QEventLoop::quit);
+        QMetaObject::invokeMethod(
+            &loop, [] {}, Qt::QueuedConnection);
+        loop.exec();
+    };
+    untilIdle();
+    EXPECT_TRUE(select->isChecked());
+    EXPECT_FALSE(rectangle->isChecked());
+    // A command run some other way (a key, another window) shows on the bar all the same.
+    CommandRouter::Instance().Execute(ID_TOOL_RECTANGLE);
+    untilIdle();
+    EXPECT_FALSE(select->isChecked());
+    EXPECT_TRUE(rectangle->isChecked());
+    EXPECT_FALSE(FindCommandAction(bar, ID_ROTATE)->isEnabled());
 }
 
 // A tool button whose command loads another button set (the node tool switching the tools
