@@ -14,7 +14,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include "StartedProgram.h"
+#include "app/MainFrame.h"
+#include "app/PanelToolBar.h"
 #include "app/QUORVINXView.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
@@ -35,6 +39,7 @@
 #include "platform/SystemFonts.h"
 #include "resources/CommandIds.h"
 #include "text/CharBox.h"
+#include "text/FontPanel.h"
 #include "text/Language.h"
 #include "text/TextLayout.h"
 #include "text/TextSeg.h"
@@ -423,6 +428,35 @@ TEST_P(TextToolProgram, PastedLettersKeepASetThatDrawsThemAndCopyBack)
     QGuiApplication::clipboard()->setText("before");
     ASSERT_TRUE(Execute(ID_EDIT_COPY));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u00C4\u00E9中"));
+}
+
+// Typed letters selected with the select tool take a size typed into the text bar, whatever
+// the keyboard.
+TEST_P(TextToolProgram, ASizeTypedIntoTheBarResizesTheTypedText)
+{
+    CTextSeg* text = ClickNewText();
+    ASSERT_NE(text, nullptr);
+    QTest::keyClicks(m_view, "SALE");
+    QTRY_VERIFY_WITH_TIMEOUT(text->m_relayoutAnchor < 0, 10000);
+    ASSERT_TRUE(Execute(ID_TOOL_SELECT));
+    Settle();
+    m_view->m_segTracker.SelectSeg(text);
+    ASSERT_TRUE(Frame()->PanelToolBar().UpdateFromSelection());
+    auto* panel = dynamic_cast<CFontPanel*>(Frame()->PanelToolBar().FontPanel());
+    ASSERT_NE(panel, nullptr);
+    auto* field = panel->findChild<QComboBox*>(QString::number(CFontPanel::IDC_FONT_SIZE));
+    ASSERT_NE(field, nullptr);
+    QLineEdit* edit = field->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "60");
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    for (int i = 0; i < text->Boxes().GetSize(); ++i) {
+        auto* item = static_cast<CCharBox*>(text->Boxes()[i]);
+        EXPECT_FLOAT_EQ(item->m_Width, 60) << i;
+        EXPECT_FLOAT_EQ(item->m_Height, 60) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboards, TextToolProgram,

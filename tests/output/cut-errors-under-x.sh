@@ -91,17 +91,6 @@ sys.exit(0 if not p.poll(0) else 1)" "$tty"
         wait_window "^CutOut\$" || fail "no cut window after the error box of $1"
         echo "$1: error shown, program running in the cut window"
     }
-    settle() {
-        local name="$1"; shift
-        grab "$name"
-        for i in $(seq 1 100); do
-            grab settle
-            [ "$(differ "$GRABS/$name.png" "$GRABS/settle.png" "$@")" -eq 0 ] && return 0
-            cp "$GRABS/settle.png" "$GRABS/$name.png"
-            sleep 0.1
-        done
-        return 1
-    }
     open_cut_window() {
         xdotool windowfocus --sync "$main"
         xdotool key alt+w
@@ -117,7 +106,7 @@ sys.exit(0 if not p.poll(0) else 1)" "$tty"
         wait_gone "^CutOut\$" || fail "the cut window did not close"
         wait_window "^Durven V6.1" || fail "the main window did not come back"
         settle after $page || fail "the page did not settle"
-        [ "$(differ "$GRABS/before.png" "$GRABS/after.png" $page)" -eq 0 ] \
+        [ "$(differ before after $page)" -eq 0 ] \
             || fail "the document changed ($1)"
         echo "$1: back in the main window, the document as it was"
     }
