@@ -71,8 +71,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     click_text() { xdotool mousemove --sync $((tx + pw * 10 / 100)) $((ty + ph * 2 / 100)) click 1 &&
         wait_region changed before-select-text selected-text $textband; }
     text_size() {
-        # The size box of the text bar sits at the right of the font panel.
-        xdotool mousemove --sync $((X + 560)) $((Y + 35)) click --repeat 2 1 key ctrl+a type 60
+        # The size box of the text bar sits at the right of the font panel, on the one row of bars
+        # of a window that takes most of the screen on a first start.
+        xdotool mousemove --sync $((X + 640)) $((Y + 35)) click --repeat 2 1 key ctrl+a type 60
         xdotool key Return
         wait_region changed before-size sized $textband
     }
