@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Hp2xx.h"
 #include "library/Export.h"
 #include "library/ExportFileKind.h"
 #include "model/LineSeg.h"
@@ -148,8 +149,7 @@ TEST_F(ExportTest, PltRendersInHp2xxAsTheDrawing)
     const fs::path plt = m_dir / "ell.plt";
     ASSERT_EQ(ExportDocument(plt.string(), segs, {}).result, ExportResult::Written);
     const fs::path pbm = m_dir / "ell.pbm";
-    ASSERT_EQ(
-        RunTool("hp2xx -q -m pbm -d 20 -f '" + pbm.string() + "' '" + plt.string() + "' 2>/dev/null"), 0);
+    RunHp2xx("-q -m pbm -d 20", plt.string(), pbm.string());
     Bitmap bitmap;
     ASSERT_TRUE(ReadPbm(pbm, bitmap));
     ExpectUprightEll(bitmap);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Hp2xx.h"
 #include "model/Bezier.h"
 #include "model/OutlinePath.h"
 #include "platform/FileStream.h"
@@ -152,9 +153,7 @@ PixelBox RenderHpgl(const COutlinePath& p, const std::string& name)
     const std::string pbm = ::testing::TempDir() + name + ".pbm";
     WriteFile(plt, Text(f));
     std::remove(pbm.c_str());
-    const std::string cmd
-        = "hp2xx -q -t -m pbm -d 100 -x 0 -X 6000 -y 0 -Y 6000 -f '" + pbm + "' '" + plt + "' 2>&1";
-    RunAndCapture(cmd);
+    RunHp2xx("-q -t -m pbm -d 100 -x 0 -X 6000 -y 0 -Y 6000", plt, pbm);
     int w = 0, h = 0;
     std::vector<bool> black;
     PixelBox box;
