@@ -431,6 +431,8 @@ void CFontPanel::OnKillfocusSize()
 {
     if (!m_bSizeEdited)
         return;
+    // Taken once: Enter applies and then moves the focus away, which must not apply it again.
+    m_bSizeEdited = 0;
     m_bApplySize = 1;
     m_bApplyFont = 0;
     OnOK();

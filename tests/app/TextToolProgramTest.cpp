@@ -466,6 +466,16 @@ TEST_P(TextToolProgram, ASizeTypedIntoTheBarResizesTheTypedText)
         EXPECT_FLOAT_EQ(item->m_Width, 60) << i;
         EXPECT_FLOAT_EQ(item->m_Height, 60) << i;
     }
+    // One size taken is one step back, though the field also loses the focus afterwards.
+    ASSERT_TRUE(Execute(ID_EDIT_UNDO));
+    Settle();
+    CTextSeg* undone = nullptr;
+    for (CSeg* seg : m_view->GetDocument()->GetSegArray())
+        if (auto* found = dynamic_cast<CTextSeg*>(seg))
+            undone = found;
+    ASSERT_NE(undone, nullptr);
+    for (int i = 0; i < undone->Boxes().GetSize(); ++i)
+        EXPECT_FLOAT_EQ(static_cast<CCharBox*>(undone->Boxes()[i])->m_Height, 40) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboards, TextToolProgram,
