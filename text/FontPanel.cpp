@@ -192,6 +192,9 @@ CFontPanel::CFontPanel(QWidget* parent)
     m_pSize->setToolTip(tr("font size"));
     m_pSize->setStatusTip(tr("Font size(unit:mm)"));
     m_pSize->setFixedWidth(64);
+    // The line edit hands its focus to the combo box, so keys and focus changes from the window
+    // reach the box, which passes them on to the line edit past any filter: watch both.
+    m_pSize->installEventFilter(this);
     m_pSize->lineEdit()->installEventFilter(this);
     row->addWidget(m_pSize);
 
@@ -228,6 +231,7 @@ CFontPanel::~CFontPanel()
         names->onDropDown = nullptr;
         names->onCloseUp = nullptr;
     }
+    m_pSize->removeEventFilter(this);
     m_pSize->lineEdit()->removeEventFilter(this);
     for (QObject* sender : { static_cast<QObject*>(m_pFontType), static_cast<QObject*>(m_pFontName),
              static_cast<QObject*>(m_pSize), static_cast<QObject*>(m_pSize->lineEdit()) })
@@ -427,6 +431,8 @@ void CFontPanel::OnKillfocusSize()
 {
     if (!m_bSizeEdited)
         return;
+    // Taken once: Enter applies and then moves the focus away, which must not apply it again.
+    m_bSizeEdited = 0;
     m_bApplySize = 1;
     m_bApplyFont = 0;
     OnOK();
@@ -521,7 +527,7 @@ void CFontPanel::FocusDesignView()
 
 bool CFontPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pSize->lineEdit()) {
+    if (watched == m_pSize || watched == m_pSize->lineEdit()) {
         if (event->type() == QEvent::FocusOut
             && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             OnKillfocusSize();

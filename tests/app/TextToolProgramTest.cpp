@@ -18,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -446,17 +447,35 @@ TEST_P(TextToolProgram, ASizeTypedIntoTheBarResizesTheTypedText)
     ASSERT_NE(panel, nullptr);
     auto* field = panel->findChild<QComboBox*>(QString::number(CFontPanel::IDC_FONT_SIZE));
     ASSERT_NE(field, nullptr);
-    QLineEdit* edit = field->lineEdit();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, "60");
-    QTest::keyClick(edit, Qt::Key_Return);
+    // Clicked and typed into as on a real screen: the keys go to the window, which hands them
+    // to the widget that holds the focus (the combo box, not its line edit).
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+    QWindow* window = Frame()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_6);
+    QTest::keyClick(window, Qt::Key_0);
+    EXPECT_EQ(field->currentText(), QStringLiteral("60"));
+    QTest::keyClick(window, Qt::Key_Return);
     Settle();
+    EXPECT_FALSE(field->hasFocus());
     for (int i = 0; i < text->Boxes().GetSize(); ++i) {
         auto* item = static_cast<CCharBox*>(text->Boxes()[i]);
         EXPECT_FLOAT_EQ(item->m_Width, 60) << i;
         EXPECT_FLOAT_EQ(item->m_Height, 60) << i;
     }
+    // One size taken is one step back, though the field also loses the focus afterwards.
+    ASSERT_TRUE(Execute(ID_EDIT_UNDO));
+    Settle();
+    CTextSeg* undone = nullptr;
+    for (CSeg* seg : m_view->GetDocument()->GetSegArray())
+        if (auto* found = dynamic_cast<CTextSeg*>(seg))
+            undone = found;
+    ASSERT_NE(undone, nullptr);
+    for (int i = 0; i < undone->Boxes().GetSize(); ++i)
+        EXPECT_FLOAT_EQ(static_cast<CCharBox*>(undone->Boxes()[i])->m_Height, 40) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboards, TextToolProgram,
