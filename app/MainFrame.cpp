@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,7 +19,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QDialogButtonBox>
 #include <QWhatsThis>
 #include <cmath>
 #include <cstdio>
@@ -313,7 +314,9 @@ CMDIMainFrame::CMDIMainFrame(QWidget* parent)
         auto* frame = dynamic_cast<CQUORVINXFrame*>(window);
         if (!frame || !frame->GetView())
             return;
-        SetMenu(189);
+        // Chinese users get the Chinese copy of the document menu, the one with the half-width
+        // punctuation switch.
+        SetMenu(QLocale().language() == QLocale::Chinese ? IDR_QUORVINXTYPE_CHINESE : IDR_QUORVINXTYPE);
         SetTextEditorDocument(frame->GetDocument());
         frame->GetView()->OnActivateView(true);
     });

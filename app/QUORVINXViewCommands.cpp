@@ -2,6 +2,8 @@
 // route shows them disabled.
 #include <algorithm>
 
+#include "app/MainFrame.h"
+#include "app/PanelToolBar.h"
 #include "app/QUORVINXApp.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
@@ -411,6 +413,9 @@ void CQUORVINXView::OnEditUndo()
     m_segTracker.Recalc(nullptr);
     m_segTracker.m_marksHidden = false;
     Invalidate(false);
+    // The text bar shows the selected text as the step leaves it: a size taken back shows again.
+    if (CMDIMainFrame* frame = GetMainFrame())
+        frame->PanelToolBar().UpdateFromSelection();
 }
 
 void CQUORVINXView::OnSelectAll()

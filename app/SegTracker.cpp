@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_set>
+#include <vector>
 
 #include "app/DURVENView.h"
 #include "app/MainFrame.h"
@@ -110,6 +112,7 @@ int CSegTracker::OnLButtonDown(unsigned flags, float x, float y)
         return 0;
     m_press = m_current = { x, y };
     m_state = kTrackIdle;
+    m_bandDeselected.clear();
     if (m_handlesEnabled && m_selectedCount == 1 && m_firstSelected
         && m_firstSelected->OnLButtonDown(m_owner, flags, x, y)) {
         // Qt keeps the pointer with the pressed window until the release.
@@ -139,11 +142,17 @@ int CSegTracker::OnLButtonDown(unsigned flags, float x, float y)
     } else if (IsInBox(x, y)) {
         StartBoxDrag();
     } else {
-        DeselectAll(nullptr, true);
-        if (PickAt(x, y, true)) {
+        // What the press deselects is undone with what it selects: by this press, or by the
+        // band's release, so that one Undo brings back the selection from before the band.
+        std::vector<CSeg*> deselected = SelectedSegs();
+        DeselectAll(nullptr, true, false);
+        if (CSeg* found = FindAt(x, y)) {
+            RecordDeselected(deselected);
+            SelectSeg(found);
             StartBoxDrag();
             m_handleMode = kHandleModePressSelected | kHandleModeScale;
         } else {
+            m_bandDeselected = std::move(deselected);
             m_state = kTrackRubberBand;
         }
     }
@@ -211,6 +220,8 @@ int CSegTracker::OnLButtonUp(unsigned flags, float x, float y)
         CFloatRect band(m_press.x, m_press.y, m_current.x, m_current.y);
         band.Normalize();
         HideHandles(nullptr);
+        RecordDeselected(m_bandDeselected);
+        m_bandDeselected.clear();
         SelectInRect(band);
         break;
     }
@@ -290,7 +301,7 @@ void CSegTracker::SelectSeg(CSeg* seg)
     DrawHandles(nullptr, nullptr);
 }
 
-void CSegTracker::DeselectAll(DeviceContext* dc, bool clear)
+void CSegTracker::DeselectAll(DeviceContext* dc, bool clear, bool record)
 {
     DrawHandles(dc, nullptr);
     if (!clear) {
@@ -303,7 +314,7 @@ void CSegTracker::DeselectAll(DeviceContext* dc, bool clear)
     m_handleIndex = -1;
     m_firstSelected = nullptr;
     if (CSegArray* segs = Segs()) {
-        const bool recording = Recording();
+        const bool recording = record && Recording();
         for (CSeg* seg : *segs) {
             if (!seg)
                 continue;
@@ -353,11 +364,41 @@ CSeg* CSegTracker::GetFirstSelected(uint8_t kind)
     return nullptr;
 }
 
+std::vector<CSeg*> CSegTracker::SelectedSegs() const
+{
+    std::vector<CSeg*> selected;
+    if (CSegArray* segs = Segs())
+        for (CSeg* seg : *segs)
+            if (seg && seg->m_selected)
+                selected.push_back(seg);
+    return selected;
+}
+
+void CSegTracker::RecordDeselected(const std::vector<CSeg*>& deselected)
+{
+    CSegArray* segs = Segs();
+    if (!segs || !Recording())
+        return;
+    // Only blocks still in the document: an Undo pressed during the band may have taken one away.
+    const std::unordered_set<const CSeg*> wanted(deselected.begin(), deselected.end());
+    for (CSeg* seg : *segs)
+        if (seg && !seg->m_selected && wanted.count(seg))
+            m_owner->GetUndoStack().AppendUndoItem(new CUndoDeselectSeg(seg));
+}
+
 bool CSegTracker::PickAt(float x, float y, bool select)
+{
+    CSeg* found = FindAt(x, y);
+    if (found && select)
+        SelectSeg(found);
+    return found != nullptr;
+}
+
+CSeg* CSegTracker::FindAt(float x, float y) const
 {
     CSegArray* segs = Segs();
     if (!segs)
-        return false;
+        return nullptr;
     const float grow = 2 * Scale();
     CSeg* fallback = nullptr;
     CSeg* found = nullptr;
@@ -372,11 +413,7 @@ bool CSegTracker::PickAt(float x, float y, bool select)
             && y >= seg->m_box.top - grow && y <= seg->m_box.bottom + grow)
             fallback = seg;
     }
-    if (!found)
-        found = fallback;
-    if (found && select)
-        SelectSeg(found);
-    return found != nullptr;
+    return found ? found : fallback;
 }
 
 void CSegTracker::SelectInRect(const CFloatRect& rect)

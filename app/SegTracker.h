@@ -6,6 +6,7 @@
 // the owner's scale.
 
 #include <cstdint>
+#include <vector>
 
 #include "model/Geometry.h"
 
@@ -47,7 +48,8 @@ public:
 
     // Selection.
     void SelectSeg(CSeg* seg);
-    void DeselectAll(DeviceContext* dc, bool clear);
+    // Without record, the deselection leaves no undo records (the caller records it).
+    void DeselectAll(DeviceContext* dc, bool clear, bool record = true);
     // Recounts; the kind byte of the first selected block (0 when none).
     uint8_t Recalc(CFloatRect* box);
     uint8_t GetSelectionBox(CFloatRect* box) { return Recalc(box); }
@@ -103,6 +105,12 @@ private:
     const CMatrix* ViewMatrix() const;
     void CountKind(const CSeg* seg);
     void StartBoxDrag();
+    // The block under the point: the first hit, else the first whose box (grown by two pixels)
+    // holds it.
+    CSeg* FindAt(float x, float y) const;
+    std::vector<CSeg*> SelectedSegs() const;
+    // Undo records for blocks deselected without them, in document order.
+    void RecordDeselected(const std::vector<CSeg*>& deselected);
     void DrawBoxHandles(DeviceContext& dc, const CMatrix& matrix);
     void DrawDragPreview(DeviceContext* dc, const FloatPoint* newPoint);
     void ApplyDrag(unsigned flags);
@@ -114,4 +122,6 @@ private:
 
     CDURVENView* m_owner = nullptr;
     CQUORVINXView* m_designView = nullptr;
+    // What the press of a band deselected; recorded with the band's selection at the release.
+    std::vector<CSeg*> m_bandDeselected;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The menus as data, written like a resource script: a popup opens with its text, its items
 // follow, and an end entry closes it. Menu 128 is the main window's while no document is open;
-// menu 189 is the document windows'.
+// menu 189 is the document windows', and menu 129 its Chinese copy (with one command more).
 
 #include <span>
 
@@ -25,3 +25,5 @@ constexpr const char* kSettingsPopupName = "Settings";
 constexpr const char* kTransformPopupName = "Transform";
 // The Window popup, where the document windows are listed.
 constexpr const char* kWindowPopupName = "Window";
+// The popup of the settings popup that chooses the character set of new text.
+constexpr const char* kLanguagePopupName = "Language";

@@ -114,6 +114,8 @@ constexpr int IDB_GUIDE_ANGLE = 251;        // the angle symbol before the angle
 
 // The document template: menus, icon and the document file's strings
 constexpr int IDR_QUORVINXTYPE = 189;
+// The Chinese copy of menu 189, shown under a Chinese locale.
+constexpr int IDR_QUORVINXTYPE_CHINESE = 129;
 // The document file: status texts of opening, sent as string ids to the main window with
 // command 32851 before each step
 constexpr int ID_STATUS_STRING_ID = 32851;

@@ -126,4 +126,30 @@ TEST_F(FontPanelProgram, ATypedSizeChangesTheSelectedCharacters)
     EXPECT_FLOAT_EQ(g_DefaultTextAttr.m_Width, defaultWidth);
 }
 
+// Undo of a size typed for a selected text shows the text's size again in the panel.
+TEST_F(FontPanelProgram, UndoOfATypedSizeShowsTheSizeBack)
+{
+    CQUORVINXView* view = Frame()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    const float sizes[] = { 10, 10 };
+    CTextSeg* text = AddText(view, sizes);
+    ASSERT_TRUE(Execute(ID_TOOL_SELECT));
+    CommandRouter::Instance().RunPosted();
+    QTest::mouseClick(view, Qt::LeftButton, {}, Centre(view, text, 0));
+    CommandRouter::Instance().RunPosted();
+    ASSERT_EQ(text->m_selected, 1u);
+    ASSERT_EQ(SizeField()->currentText(), QStringLiteral("10.00"));
+
+    QLineEdit* edit = SizeField()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "25");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_FLOAT_EQ(static_cast<CCharBox*>(text->Boxes()[0])->m_Width, 25);
+
+    ASSERT_TRUE(Execute(ID_EDIT_UNDO));
+    CommandRouter::Instance().RunPosted();
+    EXPECT_FLOAT_EQ(static_cast<CCharBox*>(text->Boxes()[0])->m_Width, 10);
+    EXPECT_EQ(SizeField()->currentText(), QStringLiteral("10.00"));
+}
+
 } // namespace

@@ -160,6 +160,29 @@ TEST_F(SegTrackerTest, RubberBandSelectsBlocksStrictlyInside)
     EXPECT_EQ(Tracker().m_selectedCount, 1);
 }
 
+TEST_F(SegTrackerTest, BandFromEmptySpaceIsOneUndoStep)
+{
+    CGlyphSeg* a = NewRect(100, 100, 140, 120);
+    CGlyphSeg* b = NewRect(200, 100, 240, 120);
+    document.AddSeg(a);
+    document.AddSeg(b);
+    Click(Pixel(120, 110));
+    ASSERT_EQ(a->m_selected, 1u);
+    const QImage selectedA = Repaint().copy();
+    // The press on empty space clears the selection, the release selects what the band holds.
+    const int steps = view.GetUndoStack().GetSize();
+    Drag(Pixel(180, 80), Pixel(260, 140));
+    EXPECT_EQ(view.GetUndoStack().GetSize(), steps + 1);
+    EXPECT_EQ(a->m_selected, 0u);
+    EXPECT_EQ(b->m_selected, 1u);
+    ASSERT_TRUE(CommandRouter::Instance().Execute(ID_EDIT_UNDO));
+    EXPECT_EQ(view.GetUndoStack().GetSize(), steps);
+    EXPECT_EQ(a->m_selected, 1u);
+    EXPECT_EQ(b->m_selected, 0u);
+    EXPECT_EQ(Tracker().m_selectedCount, 1);
+    EXPECT_EQ(Repaint(), selectedA) << "the marks of the selection before the band";
+}
+
 TEST_F(SegTrackerTest, MarksDrawnAndErasedLeaveThePicture)
 {
     document.AddSeg(NewRect(100, 100, 140, 120));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,7 +19,9 @@
 #include "model/GlyphSeg.h"
 #include "model/OutlinePath.h"
 #include "model/SegArray.h"
+#include "platform/CommandUi.h"
 #include "resources/CommandIds.h"
+#include "resources/Menus.h"
 #include "text/ArcLayout.h"
 #include "text/Box.h"
 #include "text/CharBox.h"
@@ -235,6 +241,61 @@ TEST_F(TextCommandsProgram, HalfWidthSwitchFollowsTheFirstCharacter)
     ASSERT_TRUE(Run(ID_TOGGLE_SIZE_FLAG));
     EXPECT_EQ(g_DefaultTextAttr.m_AttrWord, defaults ^ TA_COMPRESS_PUNCTUATION);
     EXPECT_EQ(Steps(), 0);
+}
+
+// The program under a Chinese locale: document windows carry the Chinese copy of the menu.
+class ChineseMenuProgram : public TextCommandsProgram {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        TextCommandsProgram::SetUp();
+    }
+    void TearDown() override
+    {
+        TextCommandsProgram::TearDown();
+        QLocale::setDefault(m_savedLocale);
+    }
+    static QMenu* SettingsPopup()
+    {
+        return Frame()->menuBar()->findChild<QMenu*>(QString::fromUtf8(kSettingsPopupName));
+    }
+
+    QLocale m_savedLocale;
+};
+
+// Only the Chinese menu has the half-width switch, in its settings popup; chosen there it
+// turns the bit of the edited text's selected characters.
+TEST_F(ChineseMenuProgram, HalfWidthSwitchIsOnTheChineseSettingsMenu)
+{
+    QMenu* settings = SettingsPopup();
+    ASSERT_NE(settings, nullptr);
+    QAction* item = nullptr;
+    for (QAction* action : settings->actions())
+        if (action->data().toInt() == ID_TOGGLE_SIZE_FLAG)
+            item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("半角标点(&W)"));
+
+    CTextSeg* text = AddText("ABCD");
+    Edit(text, 0, 1);
+    UpdateCommandUi(Frame());
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    CommandRouter::Instance().RunPosted();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((static_cast<CCharBox*>(text->Boxes()[i])->m_Attr & CHAR_COMPRESS_PUNCTUATION) != 0, i < 2)
+            << i;
+    EXPECT_EQ(Steps(), 1);
+    UpdateCommandUi(Frame());
+    EXPECT_TRUE(item->isChecked());
+
+    // The French and English menu of the Western locales has no such item.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(Run(ID_FILE_NEW));
+    EXPECT_EQ(FindCommandAction(Frame()->menuBar(), ID_TOGGLE_SIZE_FLAG), nullptr);
+    EXPECT_NE(FindCommandAction(Frame()->menuBar(), ID_NORMAL_FONT_SIZE), nullptr);
 }
 
 // Indent encloses the selection in one level after dropping the pairs it touches; nested pairs

@@ -102,17 +102,21 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 
     # Undo, newest first, one press per step, as far as the history of 11 steps reaches. A
     # typed character comes back without its caret: picking a drawing tool ended the text edit
-    # and is no undo step, so the text is no longer edited. The caret is a bar as tall as the
-    # text and a few pixels wide.
+    # and is no undo step, so the text is no longer edited. Undoing the pick of the Select tool
+    # that ended the edit makes the text edited again, but a text entering its edit mode draws
+    # no caret until it is clicked or typed into. The caret is a bar as tall as the text and a
+    # few pixels wide.
     caret=$((ph * 5 / 100 * 4))
     for k in $(seq 1 11); do
         name="${undoable[$((${#undoable[@]} - k))]}"
         allowed=0
-        case "$name" in char-*) allowed=$caret ;; esac
+        case "$name" in char-* | select-for-size) allowed=$caret ;; esac
         xdotool key ctrl+z
         wait_region same "before-$name" "undone-$name" $view $allowed || fail "Ctrl+Z $k did not undo $name"
+        # A pick of the Select tool is undone with the tool from before it; the click that
+        # selected the text changed no tool.
         case "$name" in
-            select-*) [ "$(differ "tools-$name" "undone-$name" $tools)" -eq 0 ] ||
+            select-for-*) [ "$(differ "tools-$name" "undone-$name" $tools)" -eq 0 ] ||
                 fail "Ctrl+Z $k: the tools bar does not show the tool from before $name" ;;
         esac
         echo "ok: Ctrl+Z $k undid $name"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -27,6 +28,21 @@ const std::map<int, const char*> kGreyedOnPurpose = {
 
 class CommandHandlers : public WholeProgram {
 protected:
+    // Under a Chinese locale the document windows carry the Chinese copy of their menu, which
+    // holds every command of the other one and the half-width switch.
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        WholeProgram::SetUp();
+    }
+    void TearDown() override
+    {
+        WholeProgram::TearDown();
+        QLocale::setDefault(m_savedLocale);
+    }
+
+    QLocale m_savedLocale;
+
     static bool RouteRuns(int id)
     {
         for (CCmdTarget* target : CommandRouter::Instance().Route()) {

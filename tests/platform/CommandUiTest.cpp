@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -111,6 +113,45 @@ TEST(CommandTable, PromptsSplitIntoStatusTextAndTooltip)
     EXPECT_EQ(LoadString(IDS_APP_TITLE), QStringLiteral("QUORVINX"));
     EXPECT_TRUE(LoadString(IDR_QUORVINXTYPE).contains(QStringLiteral("\nDurven files (*.qvx)\n.qvx\n")));
     EXPECT_TRUE(LoadString(1).isEmpty());
+}
+
+// The Chinese copy: the document menu's commands in the same places with Chinese words and
+// the same mnemonics and keys, and one command more in the settings popup.
+TEST_F(CommandUiTest, TheChineseDocumentMenuCopiesTheDocumentMenu)
+{
+    std::vector<int> chinese = MenuCommands(IDR_QUORVINXTYPE_CHINESE);
+    const std::vector<int> document = MenuCommands(IDR_QUORVINXTYPE);
+    EXPECT_EQ(std::count(document.begin(), document.end(), ID_TOGGLE_SIZE_FLAG), 0);
+    ASSERT_EQ(std::count(chinese.begin(), chinese.end(), ID_TOGGLE_SIZE_FLAG), 1);
+    chinese.erase(std::find(chinese.begin(), chinese.end(), ID_TOGGLE_SIZE_FLAG));
+    EXPECT_EQ(chinese, document);
+
+    QMenuBar french;
+    BuildMenuBar(&french, IDR_QUORVINXTYPE);
+    QMenuBar bar;
+    BuildMenuBar(&bar, IDR_QUORVINXTYPE_CHINESE);
+    const QList<QAction*> frenchActions = french.findChildren<QAction*>();
+    const QList<QAction*> actions = bar.findChildren<QAction*>();
+    ASSERT_EQ(actions.size(), frenchActions.size() + 1);
+    for (qsizetype i = 0, j = 0; i < frenchActions.size(); ++i, ++j) {
+        if (actions[j]->data().toInt() == ID_TOGGLE_SIZE_FLAG)
+            ++j;
+        const QString text = actions[j]->text();
+        const QString model = frenchActions[i]->text();
+        SCOPED_TRACE(model.toStdString());
+        EXPECT_EQ(actions[j]->data(), frenchActions[i]->data());
+        EXPECT_EQ(QKeySequence::mnemonic(text), QKeySequence::mnemonic(model));
+        EXPECT_EQ(text.section('\t', 1), model.section('\t', 1));
+        if (!model.isEmpty() && !model.startsWith("GB2312") && !model.startsWith("BIG5"))
+            EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00; }));
+    }
+    QMenu* settings = TopMenu(bar, 7);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->objectName(), QString::fromUtf8(kSettingsPopupName));
+    const QList<QAction*> items = settings->actions();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+        [](QAction* action) { return action->data().toInt() == ID_TOGGLE_SIZE_FLAG; }));
+    EXPECT_EQ(TopMenu(bar, 4)->actions().at(4)->data().toInt(), ID_TRANSFORM);
 }
 
 TEST_F(CommandUiTest, TheDocumentMenuKeepsItsShape)
