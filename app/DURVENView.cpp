@@ -18,6 +18,7 @@
 #include "platform/CommandUi.h"
 #include "platform/DeviceContext.h"
 #include "platform/InputState.h"
+#include "platform/MessageBox.h"
 #include "platform/SharedPens.h"
 #include "resources/Resource.h"
 
@@ -64,6 +65,10 @@ CDURVENView::CDURVENView(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The undo stack only reports a record it had to refuse; the window owning it tells the user.
+    m_undoStack.SetFailureHandler([](const std::string& caption, const std::string& text) {
+        ShowMessageBox(caption, text, MB_ICON_NONE, MB_BUTTONS_OK);
+    });
     // Input-method text reaches the edited block as it reaches any text field.
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);

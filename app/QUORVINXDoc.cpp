@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/DocumentFile.h"
+#include "app/ReadFailureBoxes.h"
 #include "app/UndoRecords.h"
 #include "model/DesignView.h"
 #include "model/Seg.h"
@@ -95,7 +96,12 @@ bool CQUORVINXDoc::OnOpenDocument(const std::string& path)
         ShowMessageBox(kDocumentErrorCaption, kDocumentOpenFailed);
         return false;
     }
-    DocumentReadReport report = ReadDocumentFile(file, Parts());
+    DocumentReadReport report;
+    {
+        CReadFailureCollector failures;
+        report = ReadDocumentFile(file, Parts());
+        ShowReadFailures(failures);
+    }
     if (report.result != DocumentReadResult::Ok) {
         file.Close();
         const std::string message = DocumentReadMessage(report);

@@ -14,6 +14,7 @@
 
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
+#include "app/ReadFailureBoxes.h"
 #include "app/UndoRecords.h"
 #include "model/AuxObjArray.h"
 #include "model/AuxObject.h"
@@ -201,10 +202,15 @@ int CQUORVINXView::PasteSegs(const float* offset)
         || !IsClipboardFormatAvailable(g_ClipboardFormats.segMulti))
         return 0;
     const std::vector<uint8_t> data = GetClipboardData(g_ClipboardFormats.segMulti);
-    // The reader shows its message for a damaged buffer; the blocks it read before the damage
-    // are dropped with the list, so a damaged buffer pastes nothing.
+    // The reader's failures are shown here; the blocks it read before the damage are dropped
+    // with the list, so a damaged buffer pastes nothing.
     SegBufferStatus status;
-    std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(data.data(), data.size(), &status);
+    std::unique_ptr<CSegArray> list;
+    {
+        CReadFailureCollector failures;
+        list = CSegArray::ReadFromMemory(data.data(), data.size(), &status);
+        ShowReadFailures(failures);
+    }
     if (!list || !status.complete)
         return 0;
     const bool recording = IsUndoRecording() != 0;

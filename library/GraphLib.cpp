@@ -1,9 +1,12 @@
 #include "library/GraphLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -66,14 +69,6 @@ public:
     {
         return Contains(offset, size) && m_file.Seek(offset) && m_file.ReadExact(data, size);
     }
-    bool ReadU32(uint64_t offset, uint32_t& value)
-    {
-        uint8_t word[4];
-        if (!ReadAt(offset, word, sizeof word))
-            return false;
-        value = LoadU32(word);
-        return true;
-    }
 
 private:
     DiskFile m_file;
@@ -135,6 +130,89 @@ bool SpansOverlap(std::vector<LibSpan>& spans)
 std::string OpenError(const std::string& path)
 {
     return "The graph library " + path + " cannot be opened.";
+}
+
+// The version of the library whose first bytes these are: -1 for no library, 5.4 for an old one.
+float VersionOf(const uint8_t* bytes, size_t size)
+{
+    if (IsOldSignature(bytes, size))
+        return CGraphLib::kOldVersion;
+    // A header cut short is no library: its fields would be left unset.
+    if (IsQlib(bytes, size) && size >= GraphLibHeader::kSize)
+        return LoadF32(bytes + 4);
+    return -1.0f;
+}
+
+bool Header60Of(const uint8_t* bytes, size_t size, GraphLibHeader& header)
+{
+    if (size < GraphLibHeader::kSize)
+        return false;
+    GraphLibHeader read;
+    read.FromBytes(bytes);
+    if (read.Version != CGraphLib::kCurrentVersion || read.HeaderSize != GraphLibHeader::kSize)
+        return false;
+    header = read;
+    return true;
+}
+
+bool Header5xOf(const uint8_t* bytes, size_t size, GraphLibHeader& header)
+{
+    if (size < kOldHeaderEnd)
+        return false;
+    GraphLibHeader made;
+    std::memcpy(made.Magic.data(), "QLIB", 4);
+    made.Version = CGraphLib::kOldVersion;
+    made.HeaderSize = GraphLibHeader::kSize;
+    std::memcpy(made.CName.data(), bytes + kOldSignatureSize, GraphLibHeader::kNameSize);
+    made.EName = made.CName;
+    made.OName = made.CName;
+    made.Resolution = LoadU16(bytes + 64);
+    made.Value1 = LoadU16(bytes + 66);
+    made.Value2 = LoadU16(bytes + 68);
+    header = made;
+    return true;
+}
+
+// The library files this program has written. A library object reads its file again before
+// its next symbol when that very file has been written since it read it: another object (the
+// library manager's target, say) may have changed the library it shows. Files are known by
+// their canonical path, since one library may be named by several.
+std::string CanonicalLibraryPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
+class LibraryWrites {
+public:
+    // Every write counts; lookups are needed only when the count has moved.
+    uint64_t Count() const { return m_count; }
+    uint64_t Note(const std::string& path)
+    {
+        const std::string key = CanonicalLibraryPath(path);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const uint64_t count = ++m_count;
+        m_lastWrite[key] = count;
+        return count;
+    }
+    uint64_t LastWriteOf(const std::string& canonicalPath) const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_lastWrite.find(canonicalPath);
+        return it == m_lastWrite.end() ? 0 : it->second;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<uint64_t> m_count { 0 };
+    std::map<std::string, uint64_t> m_lastWrite;
+};
+
+LibraryWrites& Writes()
+{
+    static LibraryWrites writes;
+    return writes;
 }
 
 } // namespace
@@ -232,12 +310,7 @@ float CGraphLib::ReadVersion(const std::string& path)
     const size_t size = static_cast<size_t>(std::min<uint64_t>(file.Length(), sizeof bytes));
     if (!file.ReadAt(0, bytes, size))
         return -1.0f;
-    if (IsOldSignature(bytes, size))
-        return kOldVersion;
-    // A header cut short is no library: its fields would be left unset.
-    if (IsQlib(bytes, size) && size >= GraphLibHeader::kSize)
-        return LoadF32(bytes + 4);
-    return -1.0f;
+    return VersionOf(bytes, size);
 }
 
 bool CGraphLib::ReadHeader(const std::string& path, GraphLibHeader& header)
@@ -254,34 +327,14 @@ bool CGraphLib::ReadHeader60(const std::string& path, GraphLibHeader& header)
 {
     LibFile file;
     uint8_t bytes[GraphLibHeader::kSize];
-    if (!file.Open(path) || !file.ReadAt(0, bytes, sizeof bytes))
-        return false;
-    GraphLibHeader read;
-    read.FromBytes(bytes);
-    if (read.Version != kCurrentVersion || read.HeaderSize != GraphLibHeader::kSize)
-        return false;
-    header = read;
-    return true;
+    return file.Open(path) && file.ReadAt(0, bytes, sizeof bytes) && Header60Of(bytes, sizeof bytes, header);
 }
 
 bool CGraphLib::ReadHeader5x(const std::string& path, GraphLibHeader& header)
 {
     LibFile file;
     uint8_t bytes[kOldHeaderEnd];
-    if (!file.Open(path) || !file.ReadAt(0, bytes, sizeof bytes))
-        return false;
-    GraphLibHeader made;
-    std::memcpy(made.Magic.data(), "QLIB", 4);
-    made.Version = kOldVersion;
-    made.HeaderSize = GraphLibHeader::kSize;
-    std::memcpy(made.CName.data(), bytes + kOldSignatureSize, GraphLibHeader::kNameSize);
-    made.EName = made.CName;
-    made.OName = made.CName;
-    made.Resolution = LoadU16(bytes + 64);
-    made.Value1 = LoadU16(bytes + 66);
-    made.Value2 = LoadU16(bytes + 68);
-    header = made;
-    return true;
+    return file.Open(path) && file.ReadAt(0, bytes, sizeof bytes) && Header5xOf(bytes, sizeof bytes, header);
 }
 
 bool CGraphLib::ReadLibName(const std::string& path, std::string& name)
@@ -298,7 +351,9 @@ bool CGraphLib::WriteHeader(const std::string& path, const GraphLibHeader& heade
     if (header.Version != kCurrentVersion || header.HeaderSize != GraphLibHeader::kSize)
         return false;
     const std::vector<uint8_t> bytes = header.ToBytes();
-    return WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+    const bool written = WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+    Writes().Note(path);
+    return written;
 }
 
 bool CGraphLib::WriteHeaderFields(const std::string& path, const GraphLibHeader& header, uint32_t mask)
@@ -319,7 +374,9 @@ bool CGraphLib::WriteHeaderFields(const std::string& path, const GraphLibHeader&
         if (mask & field.bit)
             std::memcpy(bytes.data() + field.offset, fields.data() + field.offset, field.size);
     }
-    return WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+    const bool written = WriteWholeFileAtomically(path, bytes.data(), bytes.size());
+    Writes().Note(path);
+    return written;
 }
 
 bool CGraphLib::SetName(const std::string& path, const std::string& name)
@@ -375,35 +432,59 @@ bool CGraphLib::Open(const std::string& name)
 bool CGraphLib::Load(const std::string& path)
 {
     m_Kinds.clear();
+    m_Bytes.clear();
     m_Path = path;
     m_Header = GraphLibHeader();
     m_Error.clear();
-    const float version = ReadVersion(path);
-    if (!(version > 0)) {
-        LibFile file;
-        if (!file.Open(path))
-            return Fail(OpenError(path));
-        return Fail("The file " + path + " is no graph library, or its header is cut short.");
-    }
+    const uint64_t writes = Writes().Count();
     LibFile file;
     if (!file.Open(path))
         return Fail(OpenError(path));
-    if (file.Length() > kMaxFileSize)
-        return Fail("The graph library " + path + " is too large.");
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(file.Length(), kMaxFileSize)));
+    // One read serves the header, the kinds and later the symbols; of a file too large to be a
+    // library only the header is read, to say which of the two it is.
+    const bool tooLarge = file.Length() > kMaxFileSize;
+    std::vector<uint8_t> bytes(static_cast<size_t>(tooLarge ? GraphLibHeader::kSize : file.Length()));
     if (!file.ReadAt(0, bytes.data(), bytes.size()))
         return Fail(OpenError(path));
+    const float version = VersionOf(bytes.data(), bytes.size());
+    if (!(version > 0))
+        return Fail("The file " + path + " is no graph library, or its header is cut short.");
+    if (tooLarge)
+        return Fail("The graph library " + path + " is too large.");
     const bool loaded = (version >= 5.0f && version < kCurrentVersion) ? Load5x(bytes) : Load60(bytes);
     if (!loaded) {
         m_Kinds.clear();
         m_Header = GraphLibHeader();
+        return false;
     }
-    return loaded;
+    m_Bytes = std::move(bytes);
+    m_BytesWrites = writes;
+    m_CanonicalPath = CanonicalLibraryPath(path);
+    return true;
+}
+
+bool CGraphLib::ReadAgainIfWritten()
+{
+    const uint64_t writes = Writes().Count();
+    if (writes == m_BytesWrites)
+        return true;
+    if (Writes().LastWriteOf(m_CanonicalPath) <= m_BytesWrites) {
+        m_BytesWrites = writes;
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(m_Path, bytes) || bytes.size() > kMaxFileSize) {
+        m_Bytes.clear();
+        return Fail(OpenError(m_Path));
+    }
+    m_Bytes = std::move(bytes);
+    m_BytesWrites = writes;
+    return true;
 }
 
 bool CGraphLib::Load60(const std::vector<uint8_t>& bytes)
 {
-    if (!ReadHeader60(m_Path, m_Header))
+    if (!Header60Of(bytes.data(), bytes.size(), m_Header))
         return Fail("The graph library " + m_Path + " has a version or header this program does not read.");
     const uint32_t count = m_Header.KindCount;
     if (count == 0)
@@ -449,7 +530,7 @@ bool CGraphLib::Load60(const std::vector<uint8_t>& bytes)
 
 bool CGraphLib::Load5x(const std::vector<uint8_t>& bytes)
 {
-    if (!ReadHeader5x(m_Path, m_Header))
+    if (!Header5xOf(bytes.data(), bytes.size(), m_Header))
         return Fail("The old graph library " + m_Path + " has a header cut short.");
     std::set<uint32_t> seen;
     uint64_t block = kOldHeaderEnd;
@@ -526,11 +607,34 @@ bool CGraphLib::ReadForChange(std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool CGraphLib::Commit(const std::vector<uint8_t>& bytes)
+bool CGraphLib::ReadKindForChange(uint32_t offset, std::vector<uint8_t>& bytes, GraphKindRecord& record)
+{
+    if (!ReadForChange(bytes))
+        return false;
+    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
+        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
+    record.FromBytes(bytes.data() + offset);
+    return true;
+}
+
+bool CGraphLib::CheckTableForChange(
+    const std::vector<uint8_t>& bytes, uint32_t offset, const GraphKindRecord& record)
+{
+    if (!ContainsBytes(bytes, record.Table, kTableRoom))
+        return Fail("The symbol table of the kind lies past the end of the file.");
+    if (!TableKeepsClear(offset, record.Table))
+        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
+    return true;
+}
+
+bool CGraphLib::Commit(std::vector<uint8_t>&& bytes)
 {
     std::string error;
     if (!WriteWholeFileAtomically(m_Path, bytes.data(), bytes.size(), &error))
         return Fail("The graph library " + m_Path + " cannot be written: " + error);
+    // What was written is what the file now holds: no need to read it back.
+    m_Bytes = std::move(bytes);
+    m_BytesWrites = Writes().Note(m_Path);
     m_Error.clear();
     return true;
 }
@@ -541,16 +645,13 @@ bool CGraphLib::RenameKind(uint16_t kind, const std::string& name)
     if (!(m_Header.Version >= kCurrentVersion) || offset == 0)
         return false;
     std::vector<uint8_t> bytes;
-    if (!ReadForChange(bytes))
-        return false;
-    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
-        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
     GraphKindRecord record;
-    record.FromBytes(bytes.data() + offset);
+    if (!ReadKindForChange(offset, bytes, record))
+        return false;
     CopyName(record.EName, name.empty() ? std::string("?") : name);
     const std::vector<uint8_t> out = record.ToBytes();
     std::copy(out.begin(), out.end(), bytes.begin() + offset);
-    if (!Commit(bytes))
+    if (!Commit(std::move(bytes)))
         return false;
     m_Kinds[kind].Name = NameOf(record.EName, GraphKindEntry::kNameLength);
     return true;
@@ -589,7 +690,7 @@ bool CGraphLib::AddKind(const GraphKindRecord& given)
     header.KindCount = static_cast<uint32_t>(m_Kinds.size() + 1);
     const std::vector<uint8_t> headerBytes = header.ToBytes();
     std::copy(headerBytes.begin(), headerBytes.end(), bytes.begin());
-    if (!Commit(bytes))
+    if (!Commit(std::move(bytes)))
         return false;
     m_Header.FirstKind = header.FirstKind;
     m_Header.KindCount = header.KindCount;
@@ -598,44 +699,41 @@ bool CGraphLib::AddKind(const GraphKindRecord& given)
     return true;
 }
 
-std::vector<uint32_t> CGraphLib::ReadSymbolTable(uint16_t kind)
+bool CGraphLib::SymbolTableOf(uint16_t kind, uint32_t& table)
 {
     const uint32_t offset = GetKindOffset(kind);
-    if (offset == 0)
-        return {};
-    LibFile file;
-    if (!file.Open(m_Path)) {
-        Fail(OpenError(m_Path));
-        return {};
-    }
-    uint32_t table = offset;
+    if (offset == 0 || !ReadAgainIfWritten())
+        return false;
+    table = offset;
     if (IsCurrent()) {
+        if (!ContainsBytes(m_Bytes, offset, GraphKindRecord::kSize))
+            return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
         GraphKindRecord record;
-        uint8_t bytes[GraphKindRecord::kSize];
-        if (!file.ReadAt(offset, bytes, sizeof bytes)) {
-            Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
-            return {};
-        }
-        record.FromBytes(bytes);
+        record.FromBytes(m_Bytes.data() + offset);
         table = record.Table;
     }
-    std::vector<uint8_t> raw(kReadSlots * 4);
-    if (!file.ReadAt(table, raw.data(), raw.size())) {
-        Fail("A symbol table of the graph library " + m_Path + " lies past the end of the file.");
+    if (!ContainsBytes(m_Bytes, table, kTableRoom))
+        return Fail("A symbol table of the graph library " + m_Path + " lies past the end of the file.");
+    return true;
+}
+
+std::vector<uint32_t> CGraphLib::ReadSymbolTable(uint16_t kind)
+{
+    uint32_t table = 0;
+    if (!SymbolTableOf(kind, table))
         return {};
-    }
     std::vector<uint32_t> offsets(kReadSlots);
     for (size_t i = 0; i < kReadSlots; ++i)
-        offsets[i] = LoadU32(raw.data() + 4 * i);
+        offsets[i] = LoadU32(m_Bytes.data() + table + 4 * i);
     return offsets;
 }
 
 uint32_t CGraphLib::GetSymbolOffset(uint16_t kind, uint16_t index)
 {
-    if (index >= kMaxSymbols)
+    uint32_t table = 0;
+    if (index >= kMaxSymbols || !SymbolTableOf(kind, table))
         return 0;
-    const std::vector<uint32_t> offsets = ReadSymbolTable(kind);
-    return offsets.empty() ? 0 : offsets[index];
+    return LoadU32(m_Bytes.data() + table + 4 * size_t { index });
 }
 
 std::unique_ptr<COutlinePath> CGraphLib::GetGlyph(uint16_t kind, uint16_t index, const CMatrix* matrix)
@@ -643,25 +741,19 @@ std::unique_ptr<COutlinePath> CGraphLib::GetGlyph(uint16_t kind, uint16_t index,
     const uint32_t offset = GetSymbolOffset(kind, index);
     if (offset == 0)
         return nullptr;
-    LibFile file;
-    uint32_t size = 0;
-    if (!file.Open(m_Path) || !file.ReadU32(offset, size)) {
+    if (!ContainsBytes(m_Bytes, offset, GlyphRecord::kSizeBytes)) {
         Fail("A symbol of the graph library " + m_Path + " lies past the end of the file.");
         return nullptr;
     }
     // The size counts its own word.
-    if (size <= GlyphRecord::kSizeBytes || !file.Contains(offset, size)) {
+    const uint32_t size = LoadU32(m_Bytes.data() + offset);
+    if (size <= GlyphRecord::kSizeBytes || !ContainsBytes(m_Bytes, offset, size)) {
         Fail("A symbol of the graph library " + m_Path + " is damaged or reaches past the end of the file.");
         return nullptr;
     }
-    std::vector<uint8_t> record(size - GlyphRecord::kSizeBytes);
-    if (!file.ReadAt(uint64_t { offset } + GlyphRecord::kSizeBytes, record.data(), record.size())) {
-        Fail(OpenError(m_Path));
-        return nullptr;
-    }
     CGlyphCodec codec;
-    std::unique_ptr<COutlinePath> path
-        = codec.DecodeRecord(record.data(), record.size(), matrix, m_Header.Version);
+    std::unique_ptr<COutlinePath> path = codec.DecodeRecord(m_Bytes.data() + offset + GlyphRecord::kSizeBytes,
+        size - GlyphRecord::kSizeBytes, matrix, m_Header.Version);
     if (!path)
         Fail("A symbol of the graph library " + m_Path + " is damaged.");
     return path;
@@ -688,20 +780,15 @@ bool CGraphLib::AppendGlyph(uint16_t kind, const COutlinePath& outline)
     if (!IsCurrent() || offset == 0)
         return Fail("Symbols can only be added to a kind of a graph library of version 6.0.");
     std::vector<uint8_t> bytes;
-    if (!ReadForChange(bytes))
-        return false;
-    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
-        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
     GraphKindRecord record;
-    record.FromBytes(bytes.data() + offset);
+    if (!ReadKindForChange(offset, bytes, record))
+        return false;
     // The table has 256 slots but only 255 are read: a full kind takes no more.
     if (record.Count >= kMaxSymbols)
         return Fail("This kind already holds 255 symbols.");
     const uint64_t slot = uint64_t { record.Table } + 4 * uint64_t { record.Count };
-    if (!ContainsBytes(bytes, record.Table, kTableRoom))
-        return Fail("The symbol table of the kind lies past the end of the file.");
-    if (!TableKeepsClear(offset, record.Table))
-        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
+    if (!CheckTableForChange(bytes, offset, record))
+        return false;
 
     std::unique_ptr<COutlinePath> flat = outline.Clone(nullptr);
     if (!flat)
@@ -722,7 +809,7 @@ bool CGraphLib::AppendGlyph(uint16_t kind, const COutlinePath& outline)
     }
     StoreU32(bytes.data() + slot, static_cast<uint32_t>(at));
     StoreU16(bytes.data() + offset + 12, static_cast<uint16_t>(record.Count + 1));
-    return Commit(bytes);
+    return Commit(std::move(bytes));
 }
 
 bool CGraphLib::DeleteGlyph(uint16_t kind, uint16_t index)
@@ -731,16 +818,9 @@ bool CGraphLib::DeleteGlyph(uint16_t kind, uint16_t index)
     if (!IsCurrent() || offset == 0 || index >= kMaxSymbols)
         return false;
     std::vector<uint8_t> bytes;
-    if (!ReadForChange(bytes))
-        return false;
-    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
-        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
     GraphKindRecord record;
-    record.FromBytes(bytes.data() + offset);
-    if (!ContainsBytes(bytes, record.Table, kTableRoom))
-        return Fail("The symbol table of the kind lies past the end of the file.");
-    if (!TableKeepsClear(offset, record.Table))
-        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
+    if (!ReadKindForChange(offset, bytes, record) || !CheckTableForChange(bytes, offset, record))
+        return false;
     uint8_t* table = bytes.data() + record.Table;
     if (LoadU32(table + 4 * size_t { index }) == 0 || record.Count == 0)
         return false;
@@ -748,7 +828,7 @@ bool CGraphLib::DeleteGlyph(uint16_t kind, uint16_t index)
         table + 4 * size_t { index }, table + 4 * (size_t { index } + 1), 4 * (kReadSlots - 1 - index));
     StoreU32(table + 4 * (kReadSlots - 1), 0);
     StoreU16(bytes.data() + offset + 12, static_cast<uint16_t>(record.Count - 1));
-    return Commit(bytes);
+    return Commit(std::move(bytes));
 }
 
 // Library manager: the shuffled order of a kind.
@@ -758,17 +838,10 @@ bool CGraphLib::WriteSymbolTable(uint16_t kind, const std::vector<uint32_t>& off
     if (!IsCurrent() || offset == 0)
         return Fail("Only kinds of a graph library of version 6.0 can be changed.");
     std::vector<uint8_t> bytes;
-    if (!ReadForChange(bytes))
-        return false;
-    if (!ContainsBytes(bytes, offset, GraphKindRecord::kSize))
-        return Fail("A kind of the graph library " + m_Path + " lies past the end of the file.");
     GraphKindRecord record;
-    record.FromBytes(bytes.data() + offset);
-    if (!ContainsBytes(bytes, record.Table, kTableRoom))
-        return Fail("The symbol table of the kind lies past the end of the file.");
-    if (!TableKeepsClear(offset, record.Table))
-        return Fail("The symbol table of the kind overlaps the header or the kind: the library is damaged.");
+    if (!ReadKindForChange(offset, bytes, record) || !CheckTableForChange(bytes, offset, record))
+        return false;
     for (size_t i = 0; i < kReadSlots; ++i)
         StoreU32(bytes.data() + record.Table + 4 * i, i < offsets.size() ? offsets[i] : 0);
-    return Commit(bytes);
+    return Commit(std::move(bytes));
 }

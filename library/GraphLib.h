@@ -1,8 +1,10 @@
 #pragma once
 // Graph library files: symbol outlines sorted into kinds, each symbol a packed glyph record.
-// The current format (6.0) is read and written, the old one (5.x) only read. Every operation
-// opens the file by its path, does its work and closes it; nothing is held open between calls.
-// Reads check every offset, size and count against the file; a damaged library is refused with
+// The current format (6.0) is read and written, the old one (5.x) only read. Load reads the file
+// once and keeps its bytes: symbols and their tables come from them, read again only after this
+// program has written that file. The kind record (ReadKindRecord) and every change start from
+// the file as it is now; nothing is held open between calls.
+// Reads check every offset, size and count against the bytes; a damaged library is refused with
 // ErrorText() saying why. Changes are made to a copy of the file that replaces it whole, so a
 // failed write leaves the previous library as it was.
 //
@@ -161,11 +163,27 @@ private:
     bool Load5x(const std::vector<uint8_t>& bytes);
     // The whole file, when it still is a 6.0 library this object can change.
     bool ReadForChange(std::vector<uint8_t>& bytes);
-    bool Commit(const std::vector<uint8_t>& bytes);
+    // The same, and the record of the kind at offset in it.
+    bool ReadKindForChange(uint32_t offset, std::vector<uint8_t>& bytes, GraphKindRecord& record);
+    // Whether the kind's table lies in the bytes clear of the header and of its own record, so a
+    // slot can be written.
+    bool CheckTableForChange(
+        const std::vector<uint8_t>& bytes, uint32_t offset, const GraphKindRecord& record);
+    // Writes the bytes as the library; they become the bytes this object reads from.
+    bool Commit(std::vector<uint8_t>&& bytes);
+    // The loaded bytes read again when this program has written the file since they were read.
+    bool ReadAgainIfWritten();
+    // The offset of the kind's table of 255 slots, which lies whole in the loaded bytes.
+    bool SymbolTableOf(uint16_t kind, uint32_t& table);
     bool IsCurrent() const { return m_Header.Version == kCurrentVersion; }
 
     std::string m_Path;
     GraphLibHeader m_Header;
     std::vector<GraphKindEntry> m_Kinds;
     std::string m_Error;
+    // The file as Load (or the last read or write) saw it, the program's count of library writes
+    // at that moment, and the file's canonical path to look its own writes up by.
+    std::vector<uint8_t> m_Bytes;
+    uint64_t m_BytesWrites = 0;
+    std::string m_CanonicalPath;
 };

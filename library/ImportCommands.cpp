@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
+#include "app/ReadFailureBoxes.h"
 #include "app/UndoRecords.h"
 #include "library/Import.h"
 #include "model/SegArray.h"
@@ -32,7 +33,12 @@ void AddBlocks(CQUORVINXView& view, CQUORVINXDoc& document, const MovableMemory&
     undo.BeginUndoStep(false);
     // The buffer came from outside: it is read no further than the block the plug-in filled,
     // whatever lengths it states.
-    std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(buffer.Data(), buffer.Size());
+    std::unique_ptr<CSegArray> list;
+    {
+        CReadFailureCollector failures;
+        list = CSegArray::ReadFromMemory(buffer.Data(), buffer.Size());
+        ShowReadFailures(failures);
+    }
     if (list && list->GetSize() > 0) {
         document.AppendSegs(*list);
         if (undo.IsRecording())

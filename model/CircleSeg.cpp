@@ -173,69 +173,6 @@ std::unique_ptr<COutlinePath> CCircleSeg::GetOutline(const CMatrix* matrix, CFlo
     return path;
 }
 
-void CCircleSeg::DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
-{
-    StrokeOutlineInColor(dc, matrix, m_color);
-}
-
-void CCircleSeg::DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
-{
-    FillOutlineInColor(dc, matrix, m_color);
-}
-
-void CCircleSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings*)
-{
-    PrintOutlineInColor(dc, matrix, m_color);
-}
-
-bool CCircleSeg::CanNodeEdit()
-{
-    return true;
-}
-
-bool CCircleSeg::HitTest(CViewServices* view, float x, float y)
-{
-    return HitShapeOutline(*this, view, x, y);
-}
-
-void CCircleSeg::Offset(float dx, float dy)
-{
-    CSeg::Offset(dx, dy);
-    shapeseg::OffsetRectOrMatrix(m_rect, m_matrix, dx, dy);
-}
-
-void CCircleSeg::ScaleToRect(float left, float top, float right, float bottom, int flag)
-{
-    FitMatrixToRect(left, top, right, bottom);
-    CSeg::ScaleToRect(left, top, right, bottom, flag);
-}
-
-void CCircleSeg::ApplyMatrix(const CMatrix& matrix)
-{
-    m_matrix *= matrix;
-    m_box = m_rect;
-    m_matrix.TransformRectBounds(m_box, nullptr);
-}
-
-std::unique_ptr<CSeg> CCircleSeg::ConvertToGlyph(int32_t colorFilter)
-{
-    return ConvertOutlineToGlyph(colorFilter, m_color);
-}
-
-void CCircleSeg::SetColor(CDesignViewServices* view, uint32_t color, bool redraw)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    if (redraw)
-        InvalidateOnView(view, true);
-}
-
-void CCircleSeg::RegisterColor(std::vector<std::string>& colors)
-{
-    RegisterColorValue(colors, m_color);
-}
-
 bool CCircleSeg::EditHandle(CViewServices* view, int i, FloatPoint& out) const
 {
     const float a = HalfX(), b = HalfY();
@@ -401,18 +338,6 @@ void CCircleSeg::DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix)
     dc.SetROP2(oldRop);
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
-}
-
-void CCircleSeg::DrawEditHandleDrag(CViewServices* view, int32_t, float, float)
-{
-    if (!view)
-        return;
-    std::unique_ptr<DeviceContext> dc = view->GetDC();
-    const CMatrix* matrix = view->GetViewMatrix();
-    const int oldRop = dc->SetROP2(R2_NOTXORPEN);
-    DrawOutline(*dc, matrix, nullptr);
-    DrawNodeFeedback(*dc, matrix);
-    dc->SetROP2(oldRop);
 }
 
 std::unique_ptr<CGlyphSeg> MakeArcGlyph(float x1, float y1, float x2, float y2, float start, float end)

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "model/Seg.h"
+#include "model/ShapeSeg.h"
 
 constexpr uint32_t kCircleRecordLength = 97;
 
 class CGlyphSeg;
 
-class CCircleSeg : public CSeg {
+class CCircleSeg : public CRectShapeSeg {
 public:
     CCircleSeg();
     ~CCircleSeg() override;
@@ -34,33 +34,19 @@ public:
     // arc or inner middle of a ring, 5 turning handle); false when the block has no such handle.
     bool EditHandle(CViewServices* view, int i, FloatPoint& out) const;
 
-    void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings) override;
-    bool CanNodeEdit() override;
     void DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix) override;
-    bool HitTest(CViewServices* view, float x, float y) override;
-    void Offset(float dx, float dy) override;
-    void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
-    void ApplyMatrix(const CMatrix& matrix) override;
     // A ring is never drawn wider than the smaller half-axis: a wider one would turn the inner
     // ellipse inside out.
     std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
-    std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
-    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
-    void RegisterColor(std::vector<std::string>& colors) override;
     bool HitEditHandle(CViewServices* view, float x, float y, int32_t& handle) override;
     // A ring made or widened here is at most as wide as the smaller half-axis.
     void MoveEditHandle(CViewServices* view, uint32_t flags, int32_t handle, float x, float y) override;
-    void DrawEditHandleDrag(CViewServices* view, int32_t handle, float x, float y) override;
-    void DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
-    void DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
 
-    CFloatRect m_rect;
     float m_start = 1.5707964f;
     float m_end = 1.5707964f;
     uint32_t m_reserved = 0;
     float m_arcStyle = 0;
-    uint32_t m_color = 0;
 
 private:
     float HalfX() const;

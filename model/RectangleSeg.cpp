@@ -71,16 +71,6 @@ std::unique_ptr<COutlinePath> MakeRoundRectPath(
     return path;
 }
 
-bool HitShapeOutline(CSeg& seg, CViewServices* view, float x, float y)
-{
-    const double t = Tolerance(view);
-    const CFloatRect& b = seg.m_box;
-    if (x < b.left - t || x > b.right + t || y < b.top - t || y > b.bottom + t)
-        return false;
-    std::unique_ptr<COutlinePath> path = seg.GetOutline(nullptr, nullptr);
-    return path && path->HitTest(x, y, static_cast<float>(t)) != 0;
-}
-
 CRectangleSeg::CRectangleSeg()
 {
     m_kind = SEG_RECTANGLE;
@@ -139,69 +129,6 @@ std::unique_ptr<COutlinePath> CRectangleSeg::GetOutline(const CMatrix* matrix, C
     m_box = path->Box();
     path->Transform(matrix);
     return path;
-}
-
-void CRectangleSeg::DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
-{
-    StrokeOutlineInColor(dc, matrix, m_color);
-}
-
-void CRectangleSeg::DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
-{
-    FillOutlineInColor(dc, matrix, m_color);
-}
-
-void CRectangleSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings*)
-{
-    PrintOutlineInColor(dc, matrix, m_color);
-}
-
-bool CRectangleSeg::CanNodeEdit()
-{
-    return true;
-}
-
-bool CRectangleSeg::HitTest(CViewServices* view, float x, float y)
-{
-    return HitShapeOutline(*this, view, x, y);
-}
-
-void CRectangleSeg::Offset(float dx, float dy)
-{
-    CSeg::Offset(dx, dy);
-    shapeseg::OffsetRectOrMatrix(m_rect, m_matrix, dx, dy);
-}
-
-void CRectangleSeg::ScaleToRect(float left, float top, float right, float bottom, int flag)
-{
-    FitMatrixToRect(left, top, right, bottom);
-    CSeg::ScaleToRect(left, top, right, bottom, flag);
-}
-
-void CRectangleSeg::ApplyMatrix(const CMatrix& matrix)
-{
-    m_matrix *= matrix;
-    m_box = m_rect;
-    m_matrix.TransformRectBounds(m_box, nullptr);
-}
-
-std::unique_ptr<CSeg> CRectangleSeg::ConvertToGlyph(int32_t colorFilter)
-{
-    return ConvertOutlineToGlyph(colorFilter, m_color);
-}
-
-void CRectangleSeg::SetColor(CDesignViewServices* view, uint32_t color, bool redraw)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    if (redraw)
-        InvalidateOnView(view, true);
-}
-
-void CRectangleSeg::RegisterColor(std::vector<std::string>& colors)
-{
-    RegisterColorValue(colors, m_color);
 }
 
 FloatPoint CRectangleSeg::OwnHandle(int i) const
@@ -283,16 +210,4 @@ void CRectangleSeg::DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix)
     dc.SetROP2(oldRop);
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
-}
-
-void CRectangleSeg::DrawEditHandleDrag(CViewServices* view, int32_t, float, float)
-{
-    if (!view)
-        return;
-    std::unique_ptr<DeviceContext> dc = view->GetDC();
-    const CMatrix* matrix = view->GetViewMatrix();
-    const int oldRop = dc->SetROP2(R2_NOTXORPEN);
-    DrawOutline(*dc, matrix, nullptr);
-    DrawNodeFeedback(*dc, matrix);
-    dc->SetROP2(oldRop);
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/Seg.h"
+#include "model/ShapeSeg.h"
 
 constexpr uint32_t kRectangleRecordLength = 93;
 
@@ -20,7 +20,7 @@ std::unique_ptr<COutlinePath> MakeRectanglePath(const CFloatRect& rect, const CM
 std::unique_ptr<COutlinePath> MakeRoundRectPath(
     const CFloatRect& rect, float ratioX, float ratioY, const CMatrix& matrix);
 
-class CRectangleSeg : public CSeg {
+class CRectangleSeg : public CRectShapeSeg {
 public:
     CRectangleSeg();
     ~CRectangleSeg() override;
@@ -33,36 +33,18 @@ public:
     // Corner handle i (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) on the page.
     FloatPoint CornerHandle(int i) const;
 
-    void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings) override;
-    bool CanNodeEdit() override;
     void DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix) override;
-    bool HitTest(CViewServices* view, float x, float y) override;
-    void Offset(float dx, float dy) override;
-    void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
-    void ApplyMatrix(const CMatrix& matrix) override;
     std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
-    std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
-    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
-    void RegisterColor(std::vector<std::string>& colors) override;
     bool HitEditHandle(CViewServices* view, float x, float y, int32_t& handle) override;
     // A side of zero length leaves its ratio as it was: no position of the handle says anything
     // about the rounding along it.
     void MoveEditHandle(CViewServices* view, uint32_t flags, int32_t handle, float x, float y) override;
-    void DrawEditHandleDrag(CViewServices* view, int32_t handle, float x, float y) override;
-    void DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
-    void DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
 
-    CFloatRect m_rect;
     float m_ratioX = 0;
     float m_ratioY = 0;
     uint32_t m_reserved = 0;
-    uint32_t m_color = 0;
 
 private:
     FloatPoint OwnHandle(int i) const;
 };
-
-// The outline hit test the rectangle and circle blocks share: near the outline (3 pixels), the
-// inside does not count.
-bool HitShapeOutline(CSeg& seg, CViewServices* view, float x, float y);

@@ -148,26 +148,6 @@ std::unique_ptr<COutlinePath> CRightPolygonSeg::GetOutline(const CMatrix* matrix
     return path;
 }
 
-void CRightPolygonSeg::DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
-{
-    StrokeOutlineInColor(dc, matrix, m_color);
-}
-
-void CRightPolygonSeg::DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect*)
-{
-    FillOutlineInColor(dc, matrix, m_color);
-}
-
-void CRightPolygonSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings*)
-{
-    PrintOutlineInColor(dc, matrix, m_color);
-}
-
-bool CRightPolygonSeg::CanNodeEdit()
-{
-    return true;
-}
-
 void CRightPolygonSeg::Offset(float dx, float dy)
 {
     CSeg::Offset(dx, dy);
@@ -180,29 +160,9 @@ void CRightPolygonSeg::Offset(float dx, float dy)
     }
 }
 
-void CRightPolygonSeg::ScaleToRect(float left, float top, float right, float bottom, int flag)
-{
-    FitMatrixToRect(left, top, right, bottom);
-    CSeg::ScaleToRect(left, top, right, bottom, flag);
-}
-
 void CRightPolygonSeg::ApplyMatrix(const CMatrix& matrix)
 {
     m_matrix *= matrix;
-}
-
-std::unique_ptr<CSeg> CRightPolygonSeg::ConvertToGlyph(int32_t colorFilter)
-{
-    return ConvertOutlineToGlyph(colorFilter, m_color);
-}
-
-void CRightPolygonSeg::SetColor(CDesignViewServices* view, uint32_t color, bool redraw)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    if (redraw)
-        InvalidateOnView(view, true);
 }
 
 bool CRightPolygonSeg::HitEditHandle(CViewServices* view, float x, float y, int32_t& handle)
@@ -297,16 +257,4 @@ void CRightPolygonSeg::DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix
     dc.LineTo(h.x, h.y);
     dc.SelectPen(oldPen);
     dc.SetROP2(oldRop);
-}
-
-void CRightPolygonSeg::DrawEditHandleDrag(CViewServices* view, int32_t, float, float)
-{
-    if (!view)
-        return;
-    std::unique_ptr<DeviceContext> dc = view->GetDC();
-    const CMatrix* matrix = view->GetViewMatrix();
-    const int oldRop = dc->SetROP2(R2_NOTXORPEN);
-    DrawOutline(*dc, matrix, nullptr);
-    DrawNodeFeedback(*dc, matrix);
-    dc->SetROP2(oldRop);
 }

@@ -13,14 +13,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/Seg.h"
+#include "model/ShapeSeg.h"
 
 constexpr uint32_t kRightPolygonRecordLength = 97;
 // Sides a block may have: fewer make no polygon, more would only draw a circle at great cost.
 constexpr int32_t kMinPolygonSides = 1;
 constexpr int32_t kMaxPolygonSides = 1000;
 
-class CRightPolygonSeg : public CSeg {
+class CRightPolygonSeg : public CShapeSeg {
 public:
     CRightPolygonSeg();
     ~CRightPolygonSeg() override;
@@ -38,26 +38,17 @@ public:
     // the block's own coordinates.
     FloatPoint OwnHandle(int i) const;
 
-    void Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings* settings) override;
-    bool CanNodeEdit() override;
     void DrawNodeFeedback(DeviceContext& dc, const CMatrix* matrix) override;
     void Offset(float dx, float dy) override;
-    void ScaleToRect(float left, float top, float right, float bottom, int flag) override;
     void ApplyMatrix(const CMatrix& matrix) override;
     // None for a number of sides outside 1..1000.
     std::unique_ptr<COutlinePath> GetOutline(const CMatrix* matrix, CFloatRect* extra) override;
     uint32_t WriteRecord(MemoryHandle& out) override;
-    std::unique_ptr<CSeg> ConvertToGlyph(int32_t colorFilter) override;
-    void SetColor(CDesignViewServices* view, uint32_t color, bool redraw) override;
     bool HitEditHandle(CViewServices* view, float x, float y, int32_t& handle) override;
     void MoveEditHandle(CViewServices* view, uint32_t flags, int32_t handle, float x, float y) override;
-    void DrawEditHandleDrag(CViewServices* view, int32_t handle, float x, float y) override;
-    void DrawOutline(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
-    void DrawFilled(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* clip) override;
 
     float m_outerRadius = 100.0f;
     float m_innerRadius = 0;
-    uint32_t m_color = 0;
     float m_borderWidth = 0;
     float m_startAngle = 0;
     int32_t m_sides = 5;

@@ -5,12 +5,12 @@
 #include "model/GlyphClip.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
+#include "model/ReadFailures.h"
 #include "model/Seg.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/FileStream.h"
-#include "platform/MessageBox.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ std::unique_ptr<CSegArray> FinishRead(
     result.blocksRead = static_cast<size_t>(list->GetSize());
     result.complete = !damaged;
     if (damaged && !quiet)
-        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+        NoteReadFailure(kSegBufferDamagedCaption, kSegBufferDamagedText);
     if (list->IsEmpty())
         return nullptr;
     return list;
@@ -341,13 +341,13 @@ int CSegArray::ReadFromFile(FileStream& file, SegBufferStatus* status)
     // The stated length is outside input: it must fit the file before anything is allocated.
     const uint64_t length = file.Length();
     if (start > length || total > length - start) {
-        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+        NoteReadFailure(kSegBufferDamagedCaption, kSegBufferDamagedText);
         return 0;
     }
     std::vector<uint8_t> bytes(total);
     if (!file.ReadExact(bytes.data(), bytes.size())) {
         file.Seek(start);
-        ShowMessageBox(kSegBufferDamagedCaption, kSegBufferDamagedText, MB_ICON_NONE, MB_BUTTONS_OK);
+        NoteReadFailure(kSegBufferDamagedCaption, kSegBufferDamagedText);
         return 0;
     }
     std::unique_ptr<CSegArray> list = ReadFromMemory(bytes.data(), bytes.size(), &result);

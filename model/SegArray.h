@@ -30,7 +30,7 @@ constexpr uint8_t kSegBufferEnd = 0xFE;
 // The smallest buffer: tag, length and end byte, no record.
 constexpr uint32_t kSegBufferEmptyLength = 6;
 
-// The message and caption shown when a buffer holds a record that cannot be read.
+// The failure's text and caption when a buffer holds a record that cannot be read.
 constexpr const char* kSegBufferDamagedText = "Invalidate CSegArray Data Structure!";
 constexpr const char* kSegBufferDamagedCaption = " Data Structure error";
 
@@ -88,9 +88,9 @@ public:
     // A new list of the blocks of a buffer of size bytes, or none (nothing read). A first byte
     // other than 2 gives none quietly. Damage (a record no reader takes, a record length of 0 or
     // past the buffer's end, no end byte where the length puts it, a length past the data) ends
-    // the walk: the message box "Invalidate CSegArray Data Structure!" is shown once, unless
-    // quiet, and the blocks read before the damage are kept. status tells the caller whether
-    // the buffer was whole.
+    // the walk: the failure "Invalidate CSegArray Data Structure!" is noted once for the
+    // caller's collector (model/ReadFailures.h), unless quiet, and the blocks read before the
+    // damage are kept. status tells the caller whether the buffer was whole.
     static std::unique_ptr<CSegArray> ReadFromMemory(
         const uint8_t* buffer, size_t size, SegBufferStatus* status = nullptr, bool quiet = false);
     // The same for the size bytes at the file's position, read in pieces as the walk needs them

@@ -48,21 +48,6 @@ inline void StoreRect(uint8_t* p, const CFloatRect& r)
     StoreF32(p + 12, r.bottom);
 }
 
-// Moves a shape kept as a rectangle: the rectangle itself while the block has no matrix, the
-// matrix's translation once it has one (the rectangle is then in the matrix's own space).
-inline void OffsetRectOrMatrix(CFloatRect& rect, CMatrix& m, float dx, float dy)
-{
-    if (m.IsIdentity()) {
-        rect.left += dx;
-        rect.right += dx;
-        rect.top += dy;
-        rect.bottom += dy;
-    } else {
-        m.m31 += dx;
-        m.m32 += dy;
-    }
-}
-
 inline FloatPoint Mapped(const CMatrix& m, FloatPoint p)
 {
     if (!m.IsIdentity())

@@ -4,7 +4,6 @@
 
 #include "model/DesignView.h"
 #include "platform/Commands.h"
-#include "platform/MessageBox.h"
 #include "resources/Resource.h"
 
 int CUndoItem::Undo(CDesignViewServices*)
@@ -114,8 +113,7 @@ int CUndoStack::AppendUndoItem(CUndoItem* item)
     if (m_newStep)
         NewStep();
     if (m_steps.empty()) {
-        ShowMessageBox(
-            "Error", "Cant't AppendUndoItem,Because can't find UndoStep!", MB_ICON_NONE, MB_BUTTONS_OK);
+        Fail("Cant't AppendUndoItem,Because can't find UndoStep!");
         delete item;
         return -1;
     }
@@ -149,8 +147,7 @@ void CUndoStack::AppendUndoRepaintItem()
     if (m_newStep)
         return;
     if (m_steps.empty()) {
-        ShowMessageBox("Error", "Cant't AppendUndo Repaint Item,Because can't find UndoStep!", MB_ICON_NONE,
-            MB_BUTTONS_OK);
+        Fail("Cant't AppendUndo Repaint Item,Because can't find UndoStep!");
         return;
     }
     CUndoStep* step = m_steps.back();
@@ -160,6 +157,13 @@ void CUndoStack::AppendUndoRepaintItem()
     if (!head || head->Kind() != CUndoItem::kRepaintKind)
         step->InsertAtHead(new CUndoRepaint);
     m_repaint = false;
+}
+
+void CUndoStack::Fail(const char* text)
+{
+    m_failureText = text;
+    if (m_failureHandler)
+        m_failureHandler(kUndoFailureCaption, m_failureText);
 }
 
 int CUndoStack::NewStep()

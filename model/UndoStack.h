@@ -3,8 +3,10 @@
 // command, and each record reverts one change. There is no redo.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDesignViewServices;
@@ -58,9 +60,15 @@ private:
     std::vector<CUndoItem*> m_items;
 };
 
+// The caption of a record refused for want of a step.
+constexpr const char* kUndoFailureCaption = "Error";
+
 class CUndoStack {
 public:
     static constexpr int kDefaultStepLimit = 10;
+    // Told the caption and text of a record refused for want of a step; the view that owns the
+    // stack shows them.
+    using FailureHandler = std::function<void(const std::string& caption, const std::string& text)>;
 
     // The limit is the "UndoStep" setting; a negative value falls back to the default.
     explicit CUndoStack(int stepLimit = kDefaultStepLimit);
@@ -74,13 +82,15 @@ public:
     void BeginUndoStep(bool repaint = false);
     void EndUndoStep();
     int IsRecording() const;
-    // Takes ownership of the record; its index in the newest step, or -1 when it was dropped.
+    // Takes ownership of the record; its index in the newest step, or -1 when it was dropped
+    // (a record while recording that finds no step is a failure: see SetFailureHandler).
     int AppendUndoItem(CUndoItem* item);
     // Takes ownership of a record that must be kept even while no step is being recorded: it
     // goes to the open step, else to the newest one, so that it is undone before every older
     // record. Without any step no record can need it and it is dropped. Its index in the step,
     // or -1 when it was dropped.
     int KeepUndoItem(CUndoItem* item);
+    // Asks for a repaint record at the head of the step; a failure when there is no step.
     void AppendUndoRepaintItem();
     void DisableRecord() { m_recordingOff = true; }
     void EnableRecord() { m_recordingOff = false; }
@@ -97,8 +107,14 @@ public:
 
     // The last status text sent by BeginUndoStep (tests and the status bar read it).
     const std::string& LastStatusText() const { return m_statusText; }
+    // Where failures go; the text of the last one stays readable.
+    void SetFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    const std::string& LastFailureText() const { return m_failureText; }
 
 private:
+    // Keeps the text of a refused record and hands it to the handler.
+    void Fail(const char* text);
+
     std::vector<CUndoStep*> m_steps;
     int m_stepLimit = kDefaultStepLimit;
     bool m_repaint = false;
@@ -106,4 +122,6 @@ private:
     int m_depth = 0;
     bool m_newStep = false;
     std::string m_statusText;
+    FailureHandler m_failureHandler;
+    std::string m_failureText;
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "model/ReadFailures.h"
 #include "platform/ByteIO.h"
-#include "platform/MessageBox.h"
 #include "text/Box.h"
 #include "text/CharBox.h"
 #include "text/Language.h"
@@ -19,11 +19,6 @@ CCharBox* AsCharBox(CBox* item)
 const CCharBox* AsCharBox(const CBox* item)
 {
     return item && item->IsCharBox() ? dynamic_cast<const CCharBox*>(item) : nullptr;
-}
-
-void ShowDataStructureError()
-{
-    ShowMessageBox(" Data Structure error", "Invalidate CBoxArray Data Structure!");
 }
 
 } // namespace
@@ -204,7 +199,7 @@ OwnedBoxArray CBoxArray::ReadFromMemory(const uint8_t* blob, size_t available)
         if (length >= kBoxRecordHeader && length <= left)
             item = CBox::CreateFromRecord(blob + offset, length);
         if (!item) {
-            ShowDataStructureError();
+            NoteReadFailure(kBoxBlobDamagedCaption, kBoxBlobDamagedText);
             break;
         }
         list->Add(item.release());

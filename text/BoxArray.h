@@ -26,6 +26,9 @@ constexpr uint8_t kBoxBlobEnd = 0xFE;
 constexpr uint32_t kBoxBlobHeader = 5;
 // Bytes the memory block holds beyond the blob.
 constexpr uint32_t kBoxBlobSlack = 10;
+// The failure's text and caption when a record of a blob gives no item.
+constexpr const char* kBoxBlobDamagedText = "Invalidate CBoxArray Data Structure!";
+constexpr const char* kBoxBlobDamagedCaption = " Data Structure error";
 
 // Mask flags of CBoxArray::ApplyAttr.
 enum BoxAttrMask {
@@ -88,8 +91,8 @@ public:
     // The items of a blob of which `available` bytes are at hand. None when the first byte is
     // not 3, when the total length is too small, runs past the bytes at hand or does not end
     // with 0xFE, or when no item results. A record that gives no item (unknown type, a length
-    // below its type's or past the end byte) shows "Invalidate CBoxArray Data Structure!" and
-    // ends the walk; the items before it stay.
+    // below its type's or past the end byte) ends the walk, noting kBoxBlobDamagedText for the
+    // caller's collector (model/ReadFailures.h); the items before it stay.
     static OwnedBoxArray ReadFromMemory(const uint8_t* blob, size_t available);
 
     // Appends the blob as the "[TextBoxes]" clipboard item to a set of clipboard items (the

@@ -25,7 +25,10 @@
 #include "platform/InputState.h"
 #include "platform/MessageBox.h"
 #include "resources/CommandIds.h"
+#include "text/Box.h"
+#include "text/BoxArray.h"
 #include "text/TextAttr.h"
+#include "text/TextSeg.h"
 
 namespace {
 
@@ -440,6 +443,40 @@ TEST_F(ClipboardCommandsTest, DamagedBlobsPasteNothing)
 }
 
 // Ctrl at the end of a move leaves a copy where the selection was.
+// A pasted text block whose character list breaks off: the list's reader only notes it, and the
+// view tells the user in the reader's own words; the block comes with the characters before the
+// break.
+TEST_F(ClipboardCommandsTest, ATextWithADamagedCharacterListIsToldAndPastesWhatCameBefore)
+{
+    RegisterTextSegKind();
+    CTextSeg text(0, 10, 20, 110, 20);
+    for (int i = 0; i < 2; ++i) {
+        auto gap = std::make_unique<CCtrlBox>();
+        gap->m_Code = CTRL_CHAR_GAP;
+        text.Boxes().Add(gap.release());
+    }
+    std::vector<uint8_t> record = RecordOf(text);
+    // The list sits before the record's end byte; its second item gets a type no reader takes.
+    MemoryHandle list;
+    const uint32_t listLength = text.Boxes().WriteToMemory(list);
+    ASSERT_GT(listLength, kBoxBlobHeader);
+    const size_t at = record.size() - 1 - listLength;
+    ASSERT_EQ(std::vector<uint8_t>(record.begin() + at, record.end() - 1),
+        std::vector<uint8_t>(list->Data(), list->Data() + listLength));
+    record[at + kBoxBlobHeader + LoadU32(list->Data() + kBoxBlobHeader + 1)] = 0x7F;
+    ASSERT_TRUE(SetClipboardData({ { g_ClipboardFormats.segMulti, SegBuffer({ record }) } }));
+
+    MessageBoxCapture boxes;
+    ASSERT_TRUE(Execute(ID_EDIT_PASTE));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].title, " Data Structure error");
+    EXPECT_EQ(boxes.Shown()[0].text, "Invalidate CBoxArray Data Structure!");
+    ASSERT_EQ(Count(), 1);
+    auto* pasted = dynamic_cast<CTextSeg*>(document.GetSegAt(0));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->Boxes().GetSize(), 1);
+}
+
 TEST_F(ClipboardCommandsTest, CtrlMoveLeavesACopyBehind)
 {
     CSeg* moved = Add(NewGlyph(100, 100), true);

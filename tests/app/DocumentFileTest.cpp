@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -35,9 +36,12 @@
 #include "platform/Profile.h"
 #include "platform/SettingsFixture.h"
 #include "resources/Resource.h"
+#include "text/Box.h"
+#include "text/BoxArray.h"
 #include "text/FontCatalog.h"
 #include "text/Language.h"
 #include "text/TextEditorDlg.h"
+#include "text/TextSeg.h"
 
 namespace {
 
@@ -499,6 +503,43 @@ TEST_F(DocumentFileTest, ADamagedBlockRecordOpensTheBlocksBeforeIt)
     CQUORVINXDoc sound;
     ASSERT_TRUE(sound.OnOpenDocument(Path("full.qvx")));
     EXPECT_FALSE(sound.IsRescuedCopy());
+}
+
+// A text block whose character list breaks off is no damage to the block list: the document
+// opens with the characters before the break, and the document tells the list reader's words.
+TEST_F(DocumentFileTest, ATextWithADamagedCharacterListOpensWithWhatCameBefore)
+{
+    RegisterTextSegKind();
+    CQUORVINXDoc doc;
+    doc.OnNewDocument();
+    auto* text = new CTextSeg(0, 10, 20, 110, 20);
+    for (int i = 0; i < 2; ++i) {
+        auto gap = std::make_unique<CCtrlBox>();
+        gap->m_Code = CTRL_CHAR_GAP;
+        text->Boxes().Add(gap.release());
+    }
+    MemoryHandle list;
+    const uint32_t listLength = text->Boxes().WriteToMemory(list);
+    ASSERT_GT(listLength, kBoxBlobHeader);
+    doc.AddSeg(text);
+    ASSERT_TRUE(doc.OnSaveDocument(Path("text.qvx")));
+    std::vector<uint8_t> bytes = ReadBytes(Path("text.qvx"));
+    const auto at = std::search(bytes.begin(), bytes.end(), list->Data(), list->Data() + listLength);
+    ASSERT_NE(at, bytes.end());
+    // The second item gets a type no reader takes.
+    at[kBoxBlobHeader + LoadU32(list->Data() + kBoxBlobHeader + 1)] = 0x7F;
+    WriteBytes(Path("text.qvx"), bytes);
+
+    CQUORVINXDoc reopened;
+    MessageBoxCapture messages;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("text.qvx")));
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].title, " Data Structure error");
+    EXPECT_EQ(messages.Shown()[0].text, "Invalidate CBoxArray Data Structure!");
+    ASSERT_EQ(reopened.GetSegArray().GetSize(), 1);
+    auto* opened = dynamic_cast<CTextSeg*>(reopened.GetSegAt(0));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Boxes().GetSize(), 1);
 }
 
 // The blocks are what the user needs back: damaged guide lines alone are left out, with a

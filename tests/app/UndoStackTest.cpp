@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/QUORVINXDoc.h"
+#include "app/QUORVINXView.h"
 #include "model/DesignView.h"
 #include "model/UndoStack.h"
 #include "platform/Commands.h"
@@ -131,11 +134,52 @@ TEST(UndoStack, RecordsOutsideAStepAreDropped)
     EXPECT_EQ(log, std::vector<std::string> { "~stray" });
     EXPECT_EQ(stack.GetSize(), 0);
 
+    // No step at all: the stack shows nothing itself, it hands the failure to its owner.
     MessageBoxCapture capture;
-    stack.AppendUndoRepaintItem(); // no step at all: the user is told
-    ASSERT_EQ(capture.Shown().size(), 1u);
-    EXPECT_EQ(capture.Shown()[0].title, "Error");
-    EXPECT_EQ(capture.Shown()[0].text, "Cant't AppendUndo Repaint Item,Because can't find UndoStep!");
+    std::vector<std::string> handed;
+    stack.SetFailureHandler([&handed](const std::string& caption, const std::string& text) {
+        handed = { caption, text };
+    });
+    stack.AppendUndoRepaintItem();
+    EXPECT_TRUE(capture.Shown().empty());
+    EXPECT_EQ(handed,
+        (std::vector<std::string> {
+            "Error", "Cant't AppendUndo Repaint Item,Because can't find UndoStep!" }));
+    EXPECT_EQ(stack.LastFailureText(), "Cant't AppendUndo Repaint Item,Because can't find UndoStep!");
+}
+
+// The design view owns the stack and the window: the records the stack must refuse for want of
+// a step are told there, in the stack's words.
+TEST(UndoStack, TheViewTellsWhatTheStackRefuses)
+{
+    std::vector<std::string> log;
+    CQUORVINXDoc document;
+    document.OnNewDocument();
+    CQUORVINXView view { &document };
+    CUndoStack& stack = view.GetUndoStack();
+    const struct {
+        const char* text;
+        std::function<void()> refuse;
+    } cases[] = {
+        { "Cant't AppendUndo Repaint Item,Because can't find UndoStep!",
+            [&] { stack.AppendUndoRepaintItem(); } },
+        // A step whose records were dropped while it is still open.
+        { "Cant't AppendUndoItem,Because can't find UndoStep!",
+            [&] {
+                stack.BeginUndoStep(false);
+                stack.AppendUndoItem(new LogItem(log, "kept"));
+                stack.RemoveAll();
+                EXPECT_EQ(stack.AppendUndoItem(new LogItem(log, "refused")), -1);
+                stack.EndUndoStep();
+            } },
+    };
+    for (const auto& c : cases) {
+        MessageBoxCapture capture;
+        c.refuse();
+        ASSERT_EQ(capture.Shown().size(), 1u) << c.text;
+        EXPECT_EQ(capture.Shown()[0].title, "Error");
+        EXPECT_EQ(capture.Shown()[0].text, c.text);
+    }
 }
 
 TEST(UndoStack, NothingRecordsWhileAStepIsUndone)

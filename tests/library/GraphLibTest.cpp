@@ -263,6 +263,31 @@ TEST_F(GraphLibTest, KindAndSymbolEdits)
     EXPECT_FALSE(reopened.GetGlyph(0, 1, nullptr));
 }
 
+// A library object reads its symbols from the bytes it loaded, yet what another object writes to
+// the same file (however its path is spelled) shows at once: the manager shuffles and appends
+// through objects of its own while its list draws through another.
+TEST_F(GraphLibTest, SymbolsWrittenThroughAnotherObjectShowAtOnce)
+{
+    const std::string path = MakeLibrary();
+    CGraphLib shown;
+    ASSERT_TRUE(shown.Load(path));
+    const uint32_t square = shown.GetSymbolOffset(0, 0), arrow = shown.GetSymbolOffset(0, 1);
+    ASSERT_NE(square, 0u);
+    ASSERT_NE(arrow, 0u);
+    EXPECT_FALSE(shown.GetGlyph(1, 1, nullptr));
+
+    const std::filesystem::path spelled = std::filesystem::path(path).parent_path() / "." / "SYMBOLS.LIB";
+    CGraphLib writer;
+    ASSERT_TRUE(writer.Load(spelled.string()));
+    ASSERT_TRUE(writer.WriteSymbolTable(0, { arrow, square }));
+    EXPECT_EQ(shown.GetSymbolOffset(0, 0), arrow);
+    ExpectSamePoints(RecordsOf(*shown.GetGlyph(0, 0, nullptr)), kArrow);
+    ASSERT_TRUE(writer.AppendGlyph(1, *MakePath(kSquare)));
+    std::unique_ptr<COutlinePath> appended = shown.GetGlyph(1, 1, nullptr);
+    ASSERT_TRUE(appended) << shown.ErrorText();
+    ExpectSamePoints(RecordsOf(*appended), kSquare);
+}
+
 TEST_F(GraphLibTest, NewLibraryOpensEmptyAndFirstKindLandsBehindTheHeader)
 {
     const std::string path = PathOf("NEW.LIB");

@@ -243,8 +243,13 @@ TEST_F(ImportCommand, ThePluginsBufferIsReadWithinItsBlock)
     for (const Case& c : cases) {
         ImportResult result;
         result.blocks = buffer(c.bytes);
+        const size_t shown = m_capture->Shown().size();
         ApplyImport(View(), result);
         EXPECT_EQ(Segs().GetSize(), before) << c.what;
+        // The block reader only notes the damage; the import command shows it in its words.
+        ASSERT_EQ(m_capture->Shown().size(), shown + 1) << c.what;
+        EXPECT_EQ(m_capture->Shown().back().title, kSegBufferDamagedCaption) << c.what;
+        EXPECT_EQ(m_capture->Shown().back().text, kSegBufferDamagedText) << c.what;
     }
     // Not a block list at all: nothing, quietly.
     const size_t boxes = m_capture->Shown().size();

@@ -11,11 +11,11 @@
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"
+#include "model/ReadFailures.h"
 #include "model/TransformDll.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
 #include "platform/HandleTable.h"
-#include "platform/MessageBox.h"
 
 using namespace seglist;
 
@@ -148,7 +148,7 @@ TEST(GroupSeg, RecordOfOneChildGivesTheChildWhereTheGroupPutIt)
 
 TEST(GroupSeg, DamagedRecordsAreRefusedQuietly)
 {
-    MessageBoxCapture capture;
+    CReadFailureCollector capture;
     const std::vector<uint8_t> two = Buffer({ LineRecord(), LineRecord() });
     std::vector<uint8_t> wrongCount = GroupRecord(two);
     StoreU32(wrongCount.data() + 61, static_cast<uint32_t>(two.size() - 1));
@@ -160,7 +160,7 @@ TEST(GroupSeg, DamagedRecordsAreRefusedQuietly)
     for (const std::vector<uint8_t>* bytes : { &wrongCount, &unknownChild, &noEndByte, &noChildren })
         EXPECT_EQ(Read(*bytes), nullptr);
     // The list reader that meets the refused group tells the user once.
-    EXPECT_TRUE(capture.Shown().empty());
+    EXPECT_TRUE(capture.Failures().empty());
 }
 
 // A block list holding groups nested depth deep around the core buffer, written from the outside
@@ -195,15 +195,15 @@ TEST(GroupSeg, NestingDeeperThanTheBoundIsDamage)
     for (int depth : { 1, kMaxGroupNesting, kMaxGroupNesting + 1, 8000 }) {
         SCOPED_TRACE(depth);
         const std::vector<uint8_t> bytes = NestedGroups(depth);
-        MessageBoxCapture capture;
+        CReadFailureCollector capture;
         SegBufferStatus status;
         std::unique_ptr<CSegArray> list = CSegArray::ReadFromMemory(bytes.data(), bytes.size(), &status);
         const bool allowed = depth <= kMaxGroupNesting;
         EXPECT_EQ(status.complete, allowed);
         EXPECT_EQ(list != nullptr, allowed);
-        ASSERT_EQ(capture.Shown().size(), allowed ? 0u : 1u);
+        ASSERT_EQ(capture.Failures().size(), allowed ? 0u : 1u);
         if (!allowed)
-            EXPECT_EQ(capture.Shown()[0].text, kSegBufferDamagedText);
+            EXPECT_EQ(capture.Failures()[0].text, kSegBufferDamagedText);
     }
 }
 

@@ -12,11 +12,11 @@
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/LineSeg.h"
+#include "model/ReadFailures.h"
 #include "model/SegArray.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/FileStream.h"
-#include "platform/MessageBox.h"
 
 using namespace seglist;
 
@@ -201,14 +201,14 @@ TEST(SegArray, BufferTravelsThroughAFileAtAnOffset)
 
 TEST(SegArray, FileSectionsThatAreTooShortOrTooLongReadNothing)
 {
-    MessageBoxCapture capture;
+    CReadFailureCollector capture;
     // A length below 7: nothing read, the position back at the section.
     MemoryFile shortSection(std::vector<uint8_t> { 'x', 2, 6, 0, 0, 0, 0xFE });
     shortSection.Seek(1);
     CSegArray list;
     EXPECT_EQ(list.ReadFromFile(shortSection), 0);
     EXPECT_EQ(shortSection.Position(), 1u);
-    EXPECT_TRUE(capture.Shown().empty());
+    EXPECT_TRUE(capture.Failures().empty());
 
     // A length past the end of the file.
     std::vector<uint8_t> bytes = Buffer({ LineRecord() });
@@ -226,9 +226,9 @@ TEST(SegArray, FileSectionsThatAreTooShortOrTooLongReadNothing)
     EXPECT_FALSE(status.complete);
     EXPECT_EQ(status.blocksRead, 1u);
     EXPECT_EQ(list.GetSize(), 0);
-    ASSERT_EQ(capture.Shown().size(), 2u);
-    EXPECT_EQ(capture.Shown()[1].text, "Invalidate CSegArray Data Structure!");
-    EXPECT_EQ(capture.Shown()[1].title, " Data Structure error");
+    ASSERT_EQ(capture.Failures().size(), 2u);
+    EXPECT_EQ(capture.Failures()[1].text, "Invalidate CSegArray Data Structure!");
+    EXPECT_EQ(capture.Failures()[1].caption, " Data Structure error");
 }
 
 struct DamagedBuffer {
@@ -272,14 +272,14 @@ TEST(SegArray, DamagedBuffersAreRefusedCleanly)
     };
     for (const DamagedBuffer& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageBoxCapture capture;
+        CReadFailureCollector capture;
         SegBufferStatus status;
         status.complete = true;
         std::unique_ptr<CSegArray> list = ReadExact(c.bytes, &status);
         EXPECT_FALSE(status.complete);
         EXPECT_EQ(status.blocksRead, c.kept);
         EXPECT_EQ(list ? static_cast<size_t>(list->GetSize()) : 0u, c.kept);
-        EXPECT_EQ(capture.Shown().size(), c.message ? 1u : 0u);
+        EXPECT_EQ(capture.Failures().size(), c.message ? 1u : 0u);
     }
 }
 
@@ -439,13 +439,13 @@ TEST(SegArray, ARecordLongerThanItsMemoryIsLeftOutWhole)
     list.Add(NewLine(5, 5, 20, 20));
     const std::vector<uint8_t> bytes = BufferOf(list);
     EXPECT_EQ(bytes.size(), 5u + 2 * 49 + 1);
-    MessageBoxCapture capture;
+    CReadFailureCollector capture;
     SegBufferStatus status;
     std::unique_ptr<CSegArray> back = ReadExact(bytes, &status);
     EXPECT_TRUE(status.complete);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetSize(), 2);
-    EXPECT_TRUE(capture.Shown().empty());
+    EXPECT_TRUE(capture.Failures().empty());
 }
 
 TEST(SegArray, RecordsWithNumbersThatAreNotFiniteAreRefused)
@@ -472,12 +472,12 @@ TEST(SegArray, RecordsWithNumbersThatAreNotFiniteAreRefused)
     };
     for (const auto& [name, record] : cases) {
         SCOPED_TRACE(name);
-        MessageBoxCapture capture;
+        CReadFailureCollector capture;
         SegBufferStatus status;
         std::unique_ptr<CSegArray> list = ReadExact(Buffer({ LineRecord(), record }), &status);
         EXPECT_FALSE(status.complete);
         EXPECT_EQ(status.blocksRead, 1u);
-        EXPECT_EQ(capture.Shown().size(), 1u);
+        EXPECT_EQ(capture.Failures().size(), 1u);
     }
 }
 

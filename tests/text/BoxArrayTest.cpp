@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "BoxTestSupport.h"
+#include "model/ReadFailures.h"
 #include "platform/Clipboard.h"
-#include "platform/MessageBox.h"
 
 namespace {
 
@@ -255,13 +255,13 @@ TEST(CharItemBlob, DamagedBlobsEndCleanly)
         { "record cut by the end", cut, 1, 1 },
     };
     for (const Case& c : cases) {
-        MessageBoxCapture capture;
+        CReadFailureCollector capture;
         OwnedBoxArray list = ReadExact(c.blob);
         EXPECT_EQ(list ? list->GetSize() : -1, c.items) << c.what;
-        ASSERT_EQ(capture.Shown().size(), c.messages) << c.what;
+        ASSERT_EQ(capture.Failures().size(), c.messages) << c.what;
         if (c.messages) {
-            EXPECT_EQ(capture.Shown()[0].text, "Invalidate CBoxArray Data Structure!");
-            EXPECT_EQ(capture.Shown()[0].title, " Data Structure error");
+            EXPECT_EQ(capture.Failures()[0].text, "Invalidate CBoxArray Data Structure!");
+            EXPECT_EQ(capture.Failures()[0].caption, " Data Structure error");
         }
     }
 }
@@ -270,7 +270,7 @@ TEST(CharItemBlob, EveryCutAndEveryByteValueIsSafe)
 {
     const std::vector<uint8_t> good
         = Blob({ CtrlRecord(1, 0, 0, 0), FullCharRecord(), CtrlRecord(32, 0, 0, 0) });
-    MessageBoxCapture capture;
+    CReadFailureCollector capture;
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_EQ(ReadExact(std::vector<uint8_t>(good.begin(), good.begin() + n)), nullptr) << n;
     for (size_t i = 0; i < good.size(); ++i) {

@@ -10,12 +10,12 @@
 
 #include "BoxTestSupport.h"
 #include "model/DesignView.h"
+#include "model/ReadFailures.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/CommandRouter.h"
 #include "platform/InputState.h"
-#include "platform/MessageBox.h"
 #include "platform/MovableMemory.h"
 #include "text/CharBox.h"
 #include "text/TextAttr.h"
@@ -261,7 +261,7 @@ TEST_F(TextClipboard, DamagedPrivateListsAreRefused)
         { "cut short", cut },
         { "header only", std::vector<uint8_t>(good.begin(), good.begin() + 5) },
     };
-    MessageBoxCapture boxes;
+    CReadFailureCollector failures;
     for (const auto& c : cases) {
         auto* data = new QMimeData;
         data->setData(QString::fromStdString(ClipboardMimeType(g_ClipboardFormats.textBoxes)),
@@ -272,7 +272,7 @@ TEST_F(TextClipboard, DamagedPrivateListsAreRefused)
         EXPECT_TRUE(into.PasteFromClipboard(&view)) << c.name;
         EXPECT_EQ(into.Boxes().GetSize(), 0) << c.name;
     }
-    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_TRUE(failures.Failures().empty());
 
     // The undamaged list pastes both.
     auto* data = new QMimeData;

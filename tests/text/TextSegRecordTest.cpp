@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "BoxTestSupport.h"
+#include "model/ReadFailures.h"
 #include "model/SegArray.h"
 #include "platform/ByteIO.h"
-#include "platform/MessageBox.h"
 #include "text/TextLayout.h"
 #include "text/TextSeg.h"
 
@@ -179,7 +179,7 @@ TEST_F(TextSegRecordTest, DamagedRecordsAreRefused)
     std::unique_ptr<CTextSeg> seg = MakeText();
     const std::vector<uint8_t> good = RecordOf(*seg);
     const uint32_t layoutLength = LayoutLengthOf(*seg);
-    MessageBoxCapture boxes;
+    CReadFailureCollector failures;
     for (const Damage& d : kDamages) {
         std::vector<uint8_t> record = good;
         d.apply(record, layoutLength);
@@ -203,13 +203,13 @@ TEST_F(TextSegRecordTest, BlockListStopsAtADamagedTextRecord)
     list.DeleteAll();
     const size_t second = 5 + LoadU32(buffer.data() + 5 + 1);
     buffer[second + 76] = '9';
-    MessageBoxCapture boxes;
+    CReadFailureCollector failures;
     SegBufferStatus status;
     std::unique_ptr<CSegArray> back = CSegArray::ReadFromMemory(buffer.data(), buffer.size(), &status);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetSize(), 1);
     EXPECT_FALSE(status.complete);
-    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(failures.Failures().size(), 1u);
     back->DeleteAll();
 }
 
