@@ -683,6 +683,11 @@ void RunIfPresent(const QString& tool, const QStringList& arguments)
 
 } // namespace
 
+bool IsBuildFolderProgram(const std::string& programFolder)
+{
+    return QFileInfo::exists(QString::fromStdString(programFolder) + "/../CMakeCache.txt");
+}
+
 int RegisterDesktopEntry(const std::string& programPath)
 {
     QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
@@ -692,7 +697,8 @@ int RegisterDesktopEntry(const std::string& programPath)
     const QString mime = dataHome + "/mime";
 
     // The Exec key takes the program path in quotes, with the characters that quoting leaves
-    // special escaped.
+    // special escaped. The install step writes the same bytes (resources/quorvinx.desktop.in and
+    // quorvinx.xml), so an installed program finds nothing to change.
     QString exec = QString::fromStdString(programPath);
     exec.replace('\\', "\\\\").replace('"', "\\\"").replace('`', "\\`").replace('$', "\\$");
     const QByteArray entry = QString("[Desktop Entry]\n"

@@ -151,3 +151,9 @@ CQUORVINXApp* AfxGetApp();
 // files with the program, and the file type "*.qvx". Writes only files that are missing or
 // differ, then lets the desktop's databases know. Returns how many files were written.
 int RegisterDesktopEntry(const std::string& programPath);
+
+// True for a program started from the folder a build put it in (build/app, with the build's
+// CMakeCache.txt one folder up): such a program does not register itself with the desktop,
+// since the build folder is no place for the desktop to start it from; the install step
+// registers the installed one.
+bool IsBuildFolderProgram(const std::string& programFolder);

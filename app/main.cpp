@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -23,7 +24,6 @@ int main(int argc, char** argv)
     std::string error;
     if (!SeedDefaultFiles(defaults, error))
         std::fprintf(stderr, "quorvinx: %s\n", error.c_str());
-    RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 
     RegisterProgramCommands();
     CreateGlobalObjects();
@@ -35,6 +35,12 @@ int main(int argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(false);
         QObject::connect(AfxGetApp()->MainFrame(), &CMDIMainFrame::Closed, &app, &QCoreApplication::quit,
             Qt::QueuedConnection);
+        // The desktop registration may start the desktop's database tools: it waits until the
+        // window is up. A program in its build folder leaves the desktop alone.
+        if (!IsBuildFolderProgram(QCoreApplication::applicationDirPath().toStdString())) {
+            QTimer::singleShot(
+                0, [] { RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString()); });
+        }
         code = QApplication::exec();
     }
     const int exitCode = AfxGetApp()->ExitInstance();

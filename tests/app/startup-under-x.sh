@@ -28,8 +28,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     done
     # The palette folder sits beside the program folder.
     [ -s "$QUORVINX_HOME/../PALETTE/PALETTE.INI" ] || fail "the palette folder did not get the default PALETTE.INI"
-    if [ ! -s "$XDG_DATA_HOME/applications/quorvinx.desktop" ] || [ ! -s "$XDG_DATA_HOME/mime/packages/quorvinx.xml" ]; then
-        fail "the qvx type was not registered with the desktop"
+    # Only an installed program registers itself (install-under-x.sh); this one is the build
+    # folder'"'"'s.
+    if [ -e "$XDG_DATA_HOME/applications/quorvinx.desktop" ] || [ -e "$XDG_DATA_HOME/mime/packages/quorvinx.xml" ]; then
+        fail "the program in its build folder registered itself with the desktop"
     fi
     python3 "$close" "$main"
     for i in $(seq 1 300); do
