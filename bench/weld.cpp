@@ -1,12 +1,20 @@
-// Speed of the transform library's weld: 1,000 overlapping letter outlines (an "O" of two round
+// Speed of the transform library's weld: N overlapping letter outlines (an "O" of two round
 // contours beside an "I" bar, in rows whose letters overlap their neighbours) welded into one
 // outline through dllWeld, beside a bare Clipper union of the same flattened polygons (the
-// reference: no records, no reading, no writing, the polygons ready and oriented).
+// reference: no records, no reading, no writing, the polygons ready and oriented). Each
+// iteration runs the weld and then the union, so that both see the same load; the counters give
+// the medians of both (processor time of the thread and time on the wall) and their ratios. Run
+// with --benchmark_repetitions=5, pinned to one core.
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <clipper.hpp>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +30,6 @@ namespace {
 
 namespace cl = ClipperLib;
 
-constexpr int kLetters = 1000;
 // The library's grid and chord tolerance (components/kestrel/README.md).
 constexpr double kScale = 10000;
 constexpr double kChordTolerance = 0.005;
@@ -127,12 +134,12 @@ struct Library {
 // The letters as the Weld command hands them over: a group record (a) and one more letter (b).
 struct Operands {
     SegRecordRef a {}, b {};
-    Operands()
+    explicit Operands(int letters)
     {
         CGroupSeg group;
-        for (int i = 0; i < kLetters - 1; ++i)
+        for (int i = 0; i < letters - 1; ++i)
             group.AddChild(LetterGlyph(i));
-        auto last = LetterGlyph(kLetters - 1);
+        auto last = LetterGlyph(letters - 1);
         Fill(a, group);
         Fill(b, *last);
     }
@@ -149,33 +156,12 @@ struct Operands {
     }
 };
 
-void BM_KestrelWeld(benchmark::State& state)
-{
-    static Library library;
-    if (!library.weld) {
-        state.SkipWithError("libkestrel.so not loaded");
-        return;
-    }
-    Operands operands;
-    for (auto _ : state) {
-        const uint32_t result = library.weld(&operands.a, &operands.b);
-        benchmark::DoNotOptimize(result);
-        if (!result) {
-            state.SkipWithError("no weld result");
-            break;
-        }
-        GlobalMemoryHandles().Free(result);
-    }
-    state.SetItemsProcessed(state.iterations() * kLetters);
-}
-BENCHMARK(BM_KestrelWeld)->Unit(benchmark::kMillisecond);
-
-// The reference: the letters' flattened polygons, inner contours wound against the outer ones,
-// united by Clipper in one pass.
-void BM_ClipperUnion(benchmark::State& state)
+// The reference's input: the letters' flattened polygons, inner contours wound against the
+// outer ones.
+cl::Paths Polygons(int letters)
 {
     cl::Paths polygons;
-    for (int i = 0; i < kLetters; ++i) {
+    for (int i = 0; i < letters; ++i) {
         for (const auto& contour : Letter(i)) {
             cl::Path path { { std::llround(contour[0].p[0].x * kScale),
                 std::llround(contour[0].p[0].y * kScale) } };
@@ -184,19 +170,100 @@ void BM_ClipperUnion(benchmark::State& state)
             polygons.push_back(std::move(path));
         }
     }
-    size_t points = 0;
-    for (auto _ : state) {
-        cl::Clipper clipper;
-        clipper.AddPaths(polygons, cl::ptSubject, true);
-        cl::Paths result;
-        clipper.Execute(cl::ctUnion, result, cl::pftNonZero, cl::pftNonZero);
-        points = result.size();
-        benchmark::DoNotOptimize(points);
-    }
-    state.SetItemsProcessed(state.iterations() * kLetters);
+    return polygons;
 }
-BENCHMARK(BM_ClipperUnion)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Processor time of this thread: on a machine shared with other work, what each side costs
+// without the waits for a processor.
+double ThreadSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Ours (dllWeld of the letters' records) and then the reference (one Clipper union of the same
+// polygons, non-zero) in every iteration.
+void BM_WeldBesideUnion(benchmark::State& state)
+{
+    static Library library;
+    if (!library.weld) {
+        state.SkipWithError("libkestrel.so not loaded");
+        return;
+    }
+    const int letters = static_cast<int>(state.range(0));
+    Operands operands(letters);
+    const cl::Paths polygons = Polygons(letters);
+    // One untimed weld first: both sides then work in a heap already grown.
+    if (const uint32_t result = library.weld(&operands.a, &operands.b))
+        GlobalMemoryHandles().Free(result);
+    std::vector<double> ours, reference, oursCpu, referenceCpu;
+    for (auto _ : state) {
+        const double cpuStart = ThreadSeconds(), start = Now();
+        const uint32_t result = library.weld(&operands.a, &operands.b);
+        const double cpuWeldEnd = ThreadSeconds(), weldEnd = Now();
+        if (!result) {
+            state.SkipWithError("no weld result");
+            break;
+        }
+        GlobalMemoryHandles().Free(result);
+        const double cpuFreed = ThreadSeconds(), freed = Now();
+        {
+            // Its clipper and result are let go inside the timing, as ours are.
+            cl::Clipper clipper;
+            clipper.AddPaths(polygons, cl::ptSubject, true);
+            cl::Paths united;
+            clipper.Execute(cl::ctUnion, united, cl::pftNonZero, cl::pftNonZero);
+            benchmark::DoNotOptimize(united.data());
+        }
+        const double cpuUnionEnd = ThreadSeconds(), unionEnd = Now();
+        ours.push_back(weldEnd - start);
+        oursCpu.push_back(cpuWeldEnd - cpuStart);
+        reference.push_back(unionEnd - freed);
+        referenceCpu.push_back(cpuUnionEnd - cpuFreed);
+        state.SetIterationTime(ours.back());
+    }
+    state.SetItemsProcessed(state.iterations() * letters);
+    const double oursMedian = Median(ours), referenceMedian = Median(reference);
+    const double oursCpuMedian = Median(oursCpu), referenceCpuMedian = Median(referenceCpu);
+    state.counters["ours_cpu_ms"] = oursCpuMedian * 1e3;
+    state.counters["union_cpu_ms"] = referenceCpuMedian * 1e3;
+    state.counters["cpu_ratio"] = referenceCpuMedian > 0 ? oursCpuMedian / referenceCpuMedian : 0;
+    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+}
+BENCHMARK(BM_WeldBesideUnion)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The heap keeps what it has grown to: tens of megabytes handed back to the system after
+    // one side and taken again by the other would time this virtual machine's first touches of
+    // fresh memory (some 10 to 30 microseconds a page) instead of the weld and the union.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

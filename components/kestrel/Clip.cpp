@@ -114,19 +114,159 @@ bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget, cl::Paths* open
     return true;
 }
 
+using Wide = __int128;
+
+// Twice the signed area of the triangle a b c: positive when c lies left of a -> b. Exact on the
+// whole grid (coordinates below 10^13, products below 10^27).
+Wide Cross(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c)
+{
+    return Wide(b.X - a.X) * (c.Y - a.Y) - Wide(b.Y - a.Y) * (c.X - a.X);
+}
+
+int Sign(Wide v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// Whether the closed segments a b and c d share any point.
+bool Meet(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c, const cl::IntPoint& d)
+{
+    const int d1 = Sign(Cross(c, d, a)), d2 = Sign(Cross(c, d, b));
+    const int d3 = Sign(Cross(a, b, c)), d4 = Sign(Cross(a, b, d));
+    if (d1 * d2 < 0 && d3 * d4 < 0)
+        return true;
+    // q on the segment p r, given the three are collinear.
+    auto within = [](const cl::IntPoint& p, const cl::IntPoint& q, const cl::IntPoint& r) {
+        return std::min(p.X, r.X) <= q.X && q.X <= std::max(p.X, r.X) && std::min(p.Y, r.Y) <= q.Y
+            && q.Y <= std::max(p.Y, r.Y);
+    };
+    return (d1 == 0 && within(c, a, d)) || (d2 == 0 && within(c, b, d)) || (d3 == 0 && within(a, c, b))
+        || (d4 == 0 && within(a, d, b));
+}
+
+// One edge of a glyph's polygons, for the sweep below.
+struct Edge {
+    cl::cInt low, high; // its span in y
+    uint32_t path, index; // from point index of the path to the next
+};
+
+// Reads a glyph's polygons even-odd without a Clipper pass, when that is safe: when no two edges
+// meet except neighbours at their shared point (no contour crosses or touches itself or
+// another). Each contour then bounds an outline or a hole by how many of the others surround it;
+// wound counter-clockwise for an outline and clockwise for a hole, as Clipper leaves its results,
+// the non-zero union fills exactly what the even-odd reading fills. False (the polygons as they
+// were, bar repeated points) when some edges meet: the caller lets Clipper read them.
+bool WindSimple(cl::Paths& paths)
+{
+    size_t edges = 0;
+    for (cl::Path& path : paths) {
+        // Repeated points (a closing point on the start, points closer than the grid) make no edge.
+        path.erase(std::unique(path.begin(), path.end()), path.end());
+        while (path.size() > 1 && path.back() == path.front())
+            path.pop_back();
+        if (path.size() < 3)
+            return false;
+        edges += path.size();
+    }
+    std::vector<Edge> sweep;
+    sweep.reserve(edges);
+    for (uint32_t p = 0; p < paths.size(); ++p) {
+        const cl::Path& path = paths[p];
+        for (uint32_t i = 0; i < path.size(); ++i) {
+            const cl::IntPoint& a = path[i];
+            const cl::IntPoint& b = path[i + 1 == path.size() ? 0 : i + 1];
+            sweep.push_back({ std::min(a.Y, b.Y), std::max(a.Y, b.Y), p, i });
+        }
+    }
+    std::sort(sweep.begin(), sweep.end(), [](const Edge& a, const Edge& b) { return a.low < b.low; });
+    auto ends = [&](const Edge& e) {
+        const cl::Path& path = paths[e.path];
+        return std::pair<const cl::IntPoint&, const cl::IntPoint&> { path[e.index],
+            path[e.index + 1 == path.size() ? 0 : e.index + 1] };
+    };
+    // Edges whose span in y reaches the current edge's; an edge leaves once the sweep is past it.
+    std::vector<const Edge*> active;
+    for (const Edge& e : sweep) {
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [&](const Edge* o) { return o->high < e.low; }),
+            active.end());
+        const auto [a, b] = ends(e);
+        const cl::cInt left = std::min(a.X, b.X), right = std::max(a.X, b.X);
+        for (const Edge* o : active) {
+            const auto [c, d] = ends(*o);
+            if (std::max(c.X, d.X) < left || std::min(c.X, d.X) > right)
+                continue;
+            if (o->path == e.path) {
+                const size_t n = paths[e.path].size();
+                // Neighbours share one point; they must not run back over each other.
+                const bool before = (o->index + 1) % n == e.index, after = (e.index + 1) % n == o->index;
+                if (before || after) {
+                    const cl::IntPoint& from = before ? c : a;
+                    const cl::IntPoint& at = before ? d : b;
+                    const cl::IntPoint& to = before ? b : d;
+                    if (Cross(from, at, to) == 0
+                        && Wide(from.X - at.X) * (to.X - at.X) + Wide(from.Y - at.Y) * (to.Y - at.Y) > 0)
+                        return false;
+                    continue;
+                }
+            }
+            if (Meet(a, b, c, d))
+                return false;
+        }
+        active.push_back(&e);
+    }
+    // How many contours surround each one: edges of the others crossed by a ray from its first
+    // point to the right (no contour touches another, so the point is never on an edge). The
+    // points are taken upward, beside the edges whose span in y holds them.
+    std::vector<uint32_t> order(paths.size());
+    for (uint32_t p = 0; p < order.size(); ++p)
+        order[p] = p;
+    std::sort(order.begin(), order.end(),
+        [&](uint32_t a, uint32_t b) { return paths[a].front().Y < paths[b].front().Y; });
+    std::vector<bool> hole(paths.size(), false);
+    active.clear();
+    size_t next = 0;
+    for (uint32_t p : order) {
+        const cl::IntPoint& q = paths[p].front();
+        while (next < sweep.size() && sweep[next].low <= q.Y)
+            active.push_back(&sweep[next++]);
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [&](const Edge* o) { return o->high <= q.Y; }),
+            active.end());
+        for (const Edge* o : active) {
+            const auto [a, b] = ends(*o);
+            // a b taken upward: the ray crosses it when q lies to its left.
+            if (o->path != p && std::max(a.X, b.X) >= q.X
+                && (a.Y < b.Y ? Cross(a, b, q) : Cross(b, a, q)) > 0)
+                hole[p] = !hole[p];
+        }
+    }
+    for (size_t p = 0; p < paths.size(); ++p) {
+        const cl::Path& path = paths[p];
+        Wide twiceArea = 0;
+        for (size_t i = 1; i + 1 < path.size(); ++i)
+            twiceArea += Cross(path[0], path[i], path[i + 1]);
+        if ((twiceArea > 0) == hole[p])
+            std::reverse(paths[p].begin(), paths[p].end());
+    }
+    return true;
+}
+
 // One operand: each glyph read even-odd, then all of them together (non-zero on the oriented
 // results, so overlapping glyphs add up and each glyph's holes stay holes).
 bool Operand(const std::vector<Glyph>& glyphs, cl::Paths& out, Budget& budget)
 {
+    cl::Paths raw;
     for (const Glyph& g : glyphs) {
-        cl::Paths raw;
+        raw.clear();
         if (!Flatten(g, raw, budget))
             return false;
-        cl::Paths clean;
-        cl::Clipper c;
-        c.AddPaths(raw, cl::ptSubject, true);
-        c.Execute(cl::ctUnion, clean, cl::pftEvenOdd, cl::pftEvenOdd);
-        out.insert(out.end(), clean.begin(), clean.end());
+        if (!WindSimple(raw)) {
+            cl::Clipper c;
+            c.AddPaths(raw, cl::ptSubject, true);
+            c.Execute(cl::ctUnion, raw, cl::pftEvenOdd, cl::pftEvenOdd);
+        }
+        out.insert(out.end(), std::make_move_iterator(raw.begin()), std::make_move_iterator(raw.end()));
     }
     return true;
 }

@@ -1,0 +1,256 @@
+// Welds of real letters (FreeType's outlines of installed fonts, overlapping in rows) against a
+// plain Clipper run that reads every glyph even-odd on its own and then unites them all non-zero:
+// the library must give exactly the same contours, whether a glyph's contours are clean (the
+// usual font outline) or cross, touch or are wound against each other.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <clipper.hpp>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "components/KestrelFixture.h"
+
+using namespace kestreltest;
+namespace cl = ClipperLib;
+
+namespace {
+
+using Contour = std::vector<FloatPoint>;
+using Letter = std::vector<Contour>;
+
+// The library's grid: steps per millimetre.
+constexpr double kScale = 10000;
+
+// The outline of a character, its curves cut into short lines, an em of 10 mm placed at (x, y).
+struct Outliner {
+    float x = 0, y = 0, scale = 0;
+    Letter letter;
+    FloatPoint last {};
+    FloatPoint At(const FT_Vector* v) const { return { x + float(v->x) * scale, y + float(v->y) * scale }; }
+    static int Move(const FT_Vector* to, void* self)
+    {
+        auto* o = static_cast<Outliner*>(self);
+        o->last = o->At(to);
+        o->letter.push_back({ o->last });
+        return 0;
+    }
+    static int Line(const FT_Vector* to, void* self)
+    {
+        auto* o = static_cast<Outliner*>(self);
+        o->last = o->At(to);
+        o->letter.back().push_back(o->last);
+        return 0;
+    }
+    static int Conic(const FT_Vector* control, const FT_Vector* to, void* self)
+    {
+        auto* o = static_cast<Outliner*>(self);
+        const FloatPoint a = o->last, b = o->At(control), c = o->At(to);
+        for (int k = 1; k <= 6; ++k) {
+            const float t = k / 6.0f, s = 1 - t;
+            o->letter.back().push_back(
+                { s * s * a.x + 2 * s * t * b.x + t * t * c.x, s * s * a.y + 2 * s * t * b.y + t * t * c.y });
+        }
+        o->last = c;
+        return 0;
+    }
+    static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* self)
+    {
+        auto* o = static_cast<Outliner*>(self);
+        const FloatPoint a = o->last, b = o->At(c1), c = o->At(c2), d = o->At(to);
+        for (int k = 1; k <= 8; ++k) {
+            const float t = k / 8.0f, s = 1 - t;
+            o->letter.back().push_back(
+                { s * s * s * a.x + 3 * s * s * t * b.x + 3 * s * t * t * c.x + t * t * t * d.x,
+                    s * s * s * a.y + 3 * s * s * t * b.y + 3 * s * t * t * c.y + t * t * t * d.y });
+        }
+        o->last = d;
+        return 0;
+    }
+};
+
+// The text's letters in rows of 12, each overlapping its neighbours.
+std::vector<Letter> Letters(const char* font, const std::string& text)
+{
+    std::vector<Letter> out;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return out;
+    if (FT_New_Face(library, font, 0, &face) == 0) {
+        const float scale = 10.0f / float(face->units_per_EM);
+        float x = 0, y = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (FT_Load_Char(face, static_cast<unsigned char>(text[i]), FT_LOAD_NO_SCALE) != 0)
+                continue;
+            Outliner o { x, y, scale, {}, {} };
+            const FT_Outline_Funcs funcs { &Outliner::Move, &Outliner::Line, &Outliner::Conic,
+                &Outliner::Cubic, 0, 0 };
+            FT_Outline_Decompose(&face->glyph->outline, &funcs, &o);
+            // A closing point on the start is made again by the glyph.
+            for (Contour& c : o.letter)
+                if (c.size() > 1 && c.back().x == c.front().x && c.back().y == c.front().y)
+                    c.pop_back();
+            if (!o.letter.empty())
+                out.push_back(std::move(o.letter));
+            x += float(face->glyph->advance.x) * scale * 0.7f;
+            if (i % 12 == 11) {
+                x = 0;
+                y += 9;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return out;
+}
+
+// The weld as a plain Clipper run: each glyph's polygons read even-odd on their own, then the
+// glyphs of a (subject) and b (clip) together, non-zero.
+cl::Paths Reference(const std::vector<Letter>& a, const std::vector<Letter>& b, cl::ClipType type)
+{
+    auto operand = [](const std::vector<Letter>& letters) {
+        cl::Paths all;
+        for (const Letter& letter : letters) {
+            cl::Paths own, clean;
+            for (const Contour& c : letter) {
+                cl::Path path;
+                for (const FloatPoint& p : c)
+                    path.push_back(
+                        { std::llround(double(p.x) * kScale), std::llround(double(p.y) * kScale) });
+                own.push_back(path);
+            }
+            cl::Clipper clipper;
+            clipper.AddPaths(own, cl::ptSubject, true);
+            clipper.Execute(cl::ctUnion, clean, cl::pftEvenOdd, cl::pftEvenOdd);
+            all.insert(all.end(), clean.begin(), clean.end());
+        }
+        return all;
+    };
+    cl::Clipper clipper;
+    clipper.AddPaths(operand(a), cl::ptSubject, true);
+    clipper.AddPaths(operand(b), cl::ptClip, true);
+    cl::Paths result;
+    clipper.Execute(type, result, cl::pftNonZero, cl::pftNonZero);
+    return result;
+}
+
+// Contours compared whatever point each starts at and in whatever order they come.
+using Ring = std::vector<std::pair<float, float>>;
+std::vector<Ring> Canonical(std::vector<Ring> rings)
+{
+    for (Ring& r : rings)
+        std::rotate(r.begin(), std::min_element(r.begin(), r.end()), r.end());
+    std::sort(rings.begin(), rings.end());
+    return rings;
+}
+std::vector<Ring> RingsOf(const cl::Paths& paths)
+{
+    std::vector<Ring> rings;
+    for (const cl::Path& path : paths) {
+        if (path.size() < 3)
+            continue;
+        rings.emplace_back();
+        for (const cl::IntPoint& p : path)
+            rings.back().push_back({ static_cast<float>(p.X / kScale), static_cast<float>(p.Y / kScale) });
+    }
+    return Canonical(rings);
+}
+std::vector<Ring> RingsOf(const CSeg* seg)
+{
+    std::vector<Ring> rings;
+    for (const CGlyphSeg* glyph : GlyphsOf(seg)) {
+        for (Contour c : Contours(*glyph)) {
+            if (c.size() > 1 && c.back().x == c.front().x && c.back().y == c.front().y)
+                c.pop_back();
+            rings.emplace_back();
+            for (const FloatPoint& p : c)
+                rings.back().push_back({ p.x, p.y });
+        }
+    }
+    return Canonical(rings);
+}
+
+std::unique_ptr<CGroupSeg> Group(const std::vector<Letter>& letters)
+{
+    auto group = std::make_unique<CGroupSeg>();
+    for (const Letter& letter : letters)
+        group->AddChild(Polygons(letter));
+    return group;
+}
+
+Contour Reversed(Contour c)
+{
+    std::reverse(c.begin(), c.end());
+    return c;
+}
+
+} // namespace
+
+TEST_F(KestrelTest, WeldsOfRealLettersComeOutAsAPlainClipperRun)
+{
+    const std::string text = "Quorvinx signs: BOLD 0123456789 & @ % aegg WAVE";
+    int fonts = 0;
+    for (const char* font : { "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+             "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+             "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf" }) {
+        if (!std::filesystem::exists(font))
+            continue;
+        ++fonts;
+        const std::vector<Letter> letters = Letters(font, text);
+        ASSERT_GT(letters.size(), 30u) << font;
+        // The same letters as a glyph may hold them otherwise: every contour wound the other way;
+        // each letter over itself moved a little (its contours cross: the overlaps are holes);
+        // a letter's contours beside a square that touches one of them at a corner.
+        std::vector<Letter> reversed, doubled, touching;
+        for (const Letter& letter : letters) {
+            Letter r, d = letter;
+            for (const Contour& c : letter) {
+                r.push_back(Reversed(c));
+                Contour moved = c;
+                for (FloatPoint& p : moved)
+                    p = { p.x + 0.31f, p.y + 0.17f };
+                d.push_back(moved);
+            }
+            reversed.push_back(r);
+            doubled.push_back(d);
+            Letter t = letter;
+            const FloatPoint corner = letter.front().front();
+            t.push_back({ corner, { corner.x + 1, corner.y }, { corner.x + 1, corner.y - 1 },
+                { corner.x, corner.y - 1 } });
+            touching.push_back(t);
+        }
+        const std::pair<const char*, const std::vector<Letter>*> sets[] = { { "as drawn", &letters },
+            { "wound back", &reversed }, { "over itself", &doubled }, { "touching", &touching } };
+        for (const auto& [name, set] : sets) {
+            SCOPED_TRACE(std::string(font) + ", " + name);
+            const std::vector<Letter> a(set->begin(), set->end() - 1), b(set->end() - 1, set->end());
+            auto ga = Group(a);
+            auto gb = Group(b);
+            RecordRef ra(*ga), rb(*gb);
+            for (cl::ClipType type : { cl::ctUnion, cl::ctDifference, cl::ctIntersection, cl::ctXor }) {
+                SCOPED_TRACE(static_cast<int>(type));
+                const KestrelBooleanFn fn = type == cl::ctUnion ? m_lib.weld
+                    : type == cl::ctDifference                  ? m_lib.weldCut
+                    : type == cl::ctIntersection                ? m_lib.weldAnd
+                                                                : m_lib.weldXor;
+                const cl::Paths expected = Reference(a, b, type);
+                std::unique_ptr<CSeg> result = TakeResult(fn(&ra, &rb));
+                if (expected.empty()) {
+                    EXPECT_EQ(result, nullptr);
+                    continue;
+                }
+                ASSERT_NE(result, nullptr);
+                const std::vector<Ring> ours = RingsOf(result.get()), theirs = RingsOf(expected);
+                EXPECT_EQ(ours.size(), theirs.size());
+                EXPECT_TRUE(ours == theirs);
+            }
+        }
+    }
+    ASSERT_GT(fonts, 0) << "fonts-dejavu-core is needed";
+}
