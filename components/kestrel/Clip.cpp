@@ -49,13 +49,27 @@ bool FlattenCubic(const Pt (&c)[4], int depth, cl::Path& path, Budget& budget)
 {
     // The curve lies in the hull of its controls: near enough the chord ends it.
     const double dx = c[3].x - c[0].x, dy = c[3].y - c[0].y;
-    const double len = std::hypot(dx, dy);
+    const double len2 = dx * dx + dy * dy;
     auto off = [&](const Pt& p) {
+        const double len = std::hypot(dx, dy);
         if (len == 0)
             return std::hypot(p.x - c[0].x, p.y - c[0].y);
         return std::fabs((p.x - c[0].x) * dy - (p.y - c[0].y) * dx) / len;
     };
-    if (depth >= kMaxFlattenDepth || (off(c[1]) <= kChordTolerance && off(c[2]) <= kChordTolerance)) {
+    // Within the tolerance as off() decides it. Squares settle it without a root when they
+    // are clear of the boundary by far more than any rounding; near it off() decides.
+    auto near = [&](const Pt& p) {
+        const double cross = (p.x - c[0].x) * dy - (p.y - c[0].y) * dx;
+        const double square = cross * cross, limit = kChordTolerance * kChordTolerance * len2;
+        if (std::isfinite(square) && std::isfinite(limit) && limit > 1e-280) {
+            if (square < limit * (1 - 1e-9))
+                return true;
+            if (square > limit * (1 + 1e-9))
+                return false;
+        }
+        return off(p) <= kChordTolerance;
+    };
+    if (depth >= kMaxFlattenDepth || (near(c[1]) && near(c[2]))) {
         cl::IntPoint p;
         return budget.Take() && Grid(c[3].x, c[3].y, p) && (path.push_back(p), true);
     }
@@ -68,17 +82,18 @@ bool FlattenCubic(const Pt (&c)[4], int depth, cl::Path& path, Budget& budget)
 
 // The glyph's subpaths as polygons (open ones closed by their chord), or with open given, the
 // subpaths ending open as lines there.
-bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget, cl::Paths* open = nullptr)
+// path is the buffer the subpaths are made in, each copied out at its size.
+bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget, cl::Path& path, cl::Paths* open = nullptr)
 {
-    cl::Path path;
+    path.clear();
     Pt current;
     bool endsOpen = false;
     auto finish = [&]() {
         if (open && endsOpen) {
             if (path.size() >= 2)
-                open->push_back(std::move(path));
+                open->emplace_back(path);
         } else if (path.size() >= 3) {
-            out.push_back(std::move(path));
+            out.emplace_back(path);
         }
         path.clear();
         endsOpen = false;
@@ -114,13 +129,25 @@ bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget, cl::Paths* open
     return true;
 }
 
+bool Flatten(const Glyph& glyph, cl::Paths& out, Budget& budget, cl::Paths* open = nullptr)
+{
+    cl::Path path;
+    return Flatten(glyph, out, budget, path, open);
+}
+
 using Wide = __int128;
 
 // Twice the signed area of the triangle a b c: positive when c lies left of a -> b. Exact on the
-// whole grid (coordinates below 10^13, products below 10^27).
+// whole grid (coordinates below 10^13, products below 10^27); in 64 bits when the points lie
+// within 2^31 grid steps (200 m) of each other, as nearly always.
 Wide Cross(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c)
 {
-    return Wide(b.X - a.X) * (c.Y - a.Y) - Wide(b.Y - a.Y) * (c.X - a.X);
+    const cl::cInt ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - a.X, vy = c.Y - a.Y;
+    constexpr cl::cInt kNear = cl::cInt(1) << 31;
+    auto near = [](cl::cInt v) { return v > -kNear && v < kNear; };
+    if (near(ux) && near(uy) && near(vx) && near(vy))
+        return ux * vy - uy * vx;
+    return Wide(ux) * vy - Wide(uy) * vx;
 }
 
 int Sign(Wide v)
@@ -144,10 +171,21 @@ bool Meet(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c, c
         || (d4 == 0 && within(a, d, b));
 }
 
-// One edge of a glyph's polygons, for the sweep below.
+// One edge of a glyph's polygons, for the sweep below: its lower and its upper end, and where it
+// lies (from point index of the path to the next).
 struct Edge {
-    cl::cInt low, high; // its span in y
-    uint32_t path, index; // from point index of the path to the next
+    cl::IntPoint low, high;
+    uint32_t path, index;
+};
+
+// Buffers kept from glyph to glyph of one call: most glyphs are small, and a weld reads
+// thousands; growing buffers anew for each would leave the heap thousands of pieces to sort.
+struct Scratch {
+    cl::Path path;
+    cl::Paths raw;
+    std::vector<Edge> sweep;
+    std::vector<uint32_t> active, order;
+    std::vector<bool> hole;
 };
 
 // Reads a glyph's polygons even-odd without a Clipper pass, when that is safe: when no two edges
@@ -156,8 +194,14 @@ struct Edge {
 // wound counter-clockwise for an outline and clockwise for a hole, as Clipper leaves its results,
 // the non-zero union fills exactly what the even-odd reading fills. False (the polygons as they
 // were, bar repeated points) when some edges meet: the caller lets Clipper read them.
-bool WindSimple(cl::Paths& paths)
+bool WindSimple(cl::Paths& paths, Scratch& scratch)
 {
+    std::vector<Edge>& sweep = scratch.sweep;
+    std::vector<uint32_t>& active = scratch.active;
+    std::vector<uint32_t>& order = scratch.order;
+    std::vector<bool>& hole = scratch.hole;
+    sweep.clear();
+    active.clear();
     size_t edges = 0;
     for (cl::Path& path : paths) {
         // Repeated points (a closing point on the start, points closer than the grid) make no edge.
@@ -168,78 +212,75 @@ bool WindSimple(cl::Paths& paths)
             return false;
         edges += path.size();
     }
-    std::vector<Edge> sweep;
     sweep.reserve(edges);
     for (uint32_t p = 0; p < paths.size(); ++p) {
         const cl::Path& path = paths[p];
         for (uint32_t i = 0; i < path.size(); ++i) {
             const cl::IntPoint& a = path[i];
             const cl::IntPoint& b = path[i + 1 == path.size() ? 0 : i + 1];
-            sweep.push_back({ std::min(a.Y, b.Y), std::max(a.Y, b.Y), p, i });
+            sweep.push_back(a.Y <= b.Y ? Edge { a, b, p, i } : Edge { b, a, p, i });
         }
     }
-    std::sort(sweep.begin(), sweep.end(), [](const Edge& a, const Edge& b) { return a.low < b.low; });
-    auto ends = [&](const Edge& e) {
-        const cl::Path& path = paths[e.path];
-        return std::pair<const cl::IntPoint&, const cl::IntPoint&> { path[e.index],
-            path[e.index + 1 == path.size() ? 0 : e.index + 1] };
-    };
+    std::sort(sweep.begin(), sweep.end(), [](const Edge& a, const Edge& b) { return a.low.Y < b.low.Y; });
     // Edges whose span in y reaches the current edge's; an edge leaves once the sweep is past it.
-    std::vector<const Edge*> active;
-    for (const Edge& e : sweep) {
-        active.erase(
-            std::remove_if(active.begin(), active.end(), [&](const Edge* o) { return o->high < e.low; }),
-            active.end());
-        const auto [a, b] = ends(e);
-        const cl::cInt left = std::min(a.X, b.X), right = std::max(a.X, b.X);
-        for (const Edge* o : active) {
-            const auto [c, d] = ends(*o);
-            if (std::max(c.X, d.X) < left || std::min(c.X, d.X) > right)
+    for (uint32_t k = 0; k < sweep.size(); ++k) {
+        const Edge& e = sweep[k];
+        const cl::cInt left = std::min(e.low.X, e.high.X), right = std::max(e.low.X, e.high.X);
+        size_t kept = 0;
+        for (const uint32_t other : active) {
+            const Edge& o = sweep[other];
+            if (o.high.Y < e.low.Y)
                 continue;
-            if (o->path == e.path) {
-                const size_t n = paths[e.path].size();
+            active[kept++] = other;
+            if (std::max(o.low.X, o.high.X) < left || std::min(o.low.X, o.high.X) > right)
+                continue;
+            if (o.path == e.path) {
+                const cl::Path& path = paths[e.path];
+                const size_t n = path.size();
                 // Neighbours share one point; they must not run back over each other.
-                const bool before = (o->index + 1) % n == e.index, after = (e.index + 1) % n == o->index;
+                const bool before = (o.index + 1) % n == e.index, after = (e.index + 1) % n == o.index;
                 if (before || after) {
-                    const cl::IntPoint& from = before ? c : a;
-                    const cl::IntPoint& at = before ? d : b;
-                    const cl::IntPoint& to = before ? b : d;
-                    if (Cross(from, at, to) == 0
+                    const cl::IntPoint& at = path[before ? e.index : o.index];
+                    const cl::IntPoint& from = e.low == at ? e.high : e.low;
+                    const cl::IntPoint& to = o.low == at ? o.high : o.low;
+                    if (Cross(at, from, to) == 0
                         && Wide(from.X - at.X) * (to.X - at.X) + Wide(from.Y - at.Y) * (to.Y - at.Y) > 0)
                         return false;
                     continue;
                 }
             }
-            if (Meet(a, b, c, d))
+            if (Meet(e.low, e.high, o.low, o.high))
                 return false;
         }
-        active.push_back(&e);
+        active.resize(kept);
+        active.push_back(k);
     }
     // How many contours surround each one: edges of the others crossed by a ray from its first
     // point to the right (no contour touches another, so the point is never on an edge). The
     // points are taken upward, beside the edges whose span in y holds them.
-    std::vector<uint32_t> order(paths.size());
+    order.resize(paths.size());
     for (uint32_t p = 0; p < order.size(); ++p)
         order[p] = p;
     std::sort(order.begin(), order.end(),
         [&](uint32_t a, uint32_t b) { return paths[a].front().Y < paths[b].front().Y; });
-    std::vector<bool> hole(paths.size(), false);
+    hole.assign(paths.size(), false);
     active.clear();
-    size_t next = 0;
+    uint32_t next = 0;
     for (uint32_t p : order) {
         const cl::IntPoint& q = paths[p].front();
-        while (next < sweep.size() && sweep[next].low <= q.Y)
-            active.push_back(&sweep[next++]);
-        active.erase(
-            std::remove_if(active.begin(), active.end(), [&](const Edge* o) { return o->high <= q.Y; }),
-            active.end());
-        for (const Edge* o : active) {
-            const auto [a, b] = ends(*o);
-            // a b taken upward: the ray crosses it when q lies to its left.
-            if (o->path != p && std::max(a.X, b.X) >= q.X
-                && (a.Y < b.Y ? Cross(a, b, q) : Cross(b, a, q)) > 0)
+        while (next < sweep.size() && sweep[next].low.Y <= q.Y)
+            active.push_back(next++);
+        size_t kept = 0;
+        for (const uint32_t other : active) {
+            const Edge& o = sweep[other];
+            if (o.high.Y <= q.Y)
+                continue;
+            active[kept++] = other;
+            // The ray crosses the edge when q lies to the left of it, taken upward.
+            if (o.path != p && std::max(o.low.X, o.high.X) >= q.X && Cross(o.low, o.high, q) > 0)
                 hole[p] = !hole[p];
         }
+        active.resize(kept);
     }
     for (size_t p = 0; p < paths.size(); ++p) {
         const cl::Path& path = paths[p];
@@ -252,23 +293,38 @@ bool WindSimple(cl::Paths& paths)
     return true;
 }
 
-// One operand: each glyph read even-odd, then all of them together (non-zero on the oriented
-// results, so overlapping glyphs add up and each glyph's holes stay holes).
-bool Operand(const std::vector<Glyph>& glyphs, cl::Paths& out, Budget& budget)
+// Each glyph of an operand read even-odd, its polygons handed to take(paths) one glyph at a time.
+template <typename Take> bool EachGlyph(const std::vector<Glyph>& glyphs, Budget& budget, Take take)
 {
-    cl::Paths raw;
+    Scratch scratch;
+    cl::Paths& raw = scratch.raw;
     for (const Glyph& g : glyphs) {
         raw.clear();
-        if (!Flatten(g, raw, budget))
+        if (!Flatten(g, raw, budget, scratch.path))
             return false;
-        if (!WindSimple(raw)) {
+        if (!WindSimple(raw, scratch)) {
             cl::Clipper c;
             c.AddPaths(raw, cl::ptSubject, true);
             c.Execute(cl::ctUnion, raw, cl::pftEvenOdd, cl::pftEvenOdd);
         }
-        out.insert(out.end(), std::make_move_iterator(raw.begin()), std::make_move_iterator(raw.end()));
+        take(raw);
     }
     return true;
+}
+
+// One operand: each glyph read even-odd, then all of them together (non-zero on the oriented
+// results, so overlapping glyphs add up and each glyph's holes stay holes).
+bool Operand(const std::vector<Glyph>& glyphs, cl::Paths& out, Budget& budget)
+{
+    return EachGlyph(glyphs, budget, [&](cl::Paths& paths) {
+        out.insert(out.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+    });
+}
+
+// The same straight into a clipper, in the same order.
+bool Operand(const std::vector<Glyph>& glyphs, cl::Clipper& clipper, cl::PolyType type, Budget& budget)
+{
+    return EachGlyph(glyphs, budget, [&](const cl::Paths& paths) { clipper.AddPaths(paths, type, true); });
 }
 
 bool ReadRef(const SegRecordRef* ref, std::vector<Glyph>& glyphs)
@@ -284,6 +340,10 @@ Glyph ToGlyph(const cl::Paths& paths, const Glyph* like)
         g.color = like->color;
         g.stateFlags = like->stateFlags;
     }
+    size_t points = 0;
+    for (const cl::Path& path : paths)
+        points += path.size() < 3 ? 0 : path.size() + 1;
+    g.nodes.reserve(points);
     for (const cl::Path& path : paths) {
         if (path.size() < 3)
             continue;
@@ -330,12 +390,10 @@ uint32_t Boolean(const SegRecordRef* a, const SegRecordRef* b, cl::ClipType type
         if (!ReadRef(a, ga) || !ReadRef(b, gb))
             return 0;
         Budget budget;
-        cl::Paths pa, pb, result;
-        if (!Operand(ga, pa, budget) || !Operand(gb, pb, budget))
-            return 0;
         cl::Clipper c;
-        c.AddPaths(pa, cl::ptSubject, true);
-        c.AddPaths(pb, cl::ptClip, true);
+        if (!Operand(ga, c, cl::ptSubject, budget) || !Operand(gb, c, cl::ptClip, budget))
+            return 0;
+        cl::Paths result;
         if (!c.Execute(type, result, cl::pftNonZero, cl::pftNonZero) || result.empty())
             return 0;
         const Glyph* like = !ga.empty() ? &ga.front() : (!gb.empty() ? &gb.front() : nullptr);
