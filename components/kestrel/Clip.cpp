@@ -354,6 +354,32 @@ Glyph ToGlyph(const cl::Paths& paths, const Glyph* like)
     return g;
 }
 
+// A polygon set as one Glyph record in a new memory block, as RecordToHandle(GlyphRecord(
+// ToGlyph(paths, like))) gives it, without the outline and the record between.
+uint32_t GlyphHandle(const cl::Paths& paths, const Glyph* like)
+{
+    size_t points = 0;
+    Bounds box;
+    for (const cl::Path& path : paths) {
+        if (path.size() < 3)
+            continue;
+        points += path.size() + 1;
+        for (const cl::IntPoint& p : path)
+            box.Add(p.X / kScale, p.Y / kScale);
+    }
+    GlyphRecordWriter writer;
+    if (!writer.Open(points, box, like ? like->color : 0, like ? like->stateFlags : 0))
+        return 0;
+    for (const cl::Path& path : paths) {
+        if (path.size() < 3)
+            continue;
+        for (size_t i = 0; i < path.size(); ++i)
+            writer.Add(path[i].X / kScale, path[i].Y / kScale, i == 0 ? uint8_t(0x11) : kOnCurve);
+        writer.Add(path[0].X / kScale, path[0].Y / kScale, uint8_t(0x41));
+    }
+    return writer.Finish();
+}
+
 // Lines appended to a glyph as open subpaths.
 void AppendLines(const cl::Paths& lines, Glyph& g)
 {
@@ -397,7 +423,7 @@ uint32_t Boolean(const SegRecordRef* a, const SegRecordRef* b, cl::ClipType type
         if (!c.Execute(type, result, cl::pftNonZero, cl::pftNonZero) || result.empty())
             return 0;
         const Glyph* like = !ga.empty() ? &ga.front() : (!gb.empty() ? &gb.front() : nullptr);
-        return RecordToHandle(GlyphRecord(ToGlyph(result, like)));
+        return GlyphHandle(result, like);
     } catch (...) {
         return 0;
     }
