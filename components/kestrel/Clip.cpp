@@ -358,15 +358,24 @@ Glyph ToGlyph(const cl::Paths& paths, const Glyph* like)
 // ToGlyph(paths, like))) gives it, without the outline and the record between.
 uint32_t GlyphHandle(const cl::Paths& paths, const Glyph* like)
 {
+    // The box of the points in millimetres: that of the grid points, divided (the division
+    // keeps the order, rounding and all).
     size_t points = 0;
-    Bounds box;
+    cl::IntPoint low { 0, 0 }, high { 0, 0 };
     for (const cl::Path& path : paths) {
         if (path.size() < 3)
             continue;
+        if (points == 0)
+            low = high = path[0];
         points += path.size() + 1;
-        for (const cl::IntPoint& p : path)
-            box.Add(p.X / kScale, p.Y / kScale);
+        for (const cl::IntPoint& p : path) {
+            low = { std::min(low.X, p.X), std::min(low.Y, p.Y) };
+            high = { std::max(high.X, p.X), std::max(high.Y, p.Y) };
+        }
     }
+    Bounds box;
+    box.Add(low.X / kScale, low.Y / kScale);
+    box.Add(high.X / kScale, high.Y / kScale);
     GlyphRecordWriter writer;
     if (!writer.Open(points, box, like ? like->color : 0, like ? like->stateFlags : 0))
         return 0;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <clipper.hpp>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -315,15 +317,31 @@ void ExpectAsPlainClipper(Library& lib, const Letters& letters, const std::vecto
             : type == cl::ctIntersection                ? lib.weldAnd
                                                         : lib.weldXor;
         const cl::Paths expected = Reference(pa, pb, type);
-        std::unique_ptr<CSeg> result = TakeResult(fn(&ra, &rb));
+        MemoryHandle block = GlobalMemoryHandles().Take(fn(&ra, &rb));
         if (expected.empty()) {
-            EXPECT_EQ(result, nullptr);
+            EXPECT_EQ(block, nullptr);
             continue;
         }
+        ASSERT_NE(block, nullptr);
+        std::unique_ptr<CSeg> result = CSeg::CreateFromRecord(block->Data(), block->Size());
         ASSERT_NE(result, nullptr);
         const std::vector<Ring> ours = RingsOf(result.get()), theirs = RingsOf(expected);
         EXPECT_EQ(ours.size(), theirs.size());
         EXPECT_TRUE(ours == theirs);
+        // The record's box (four f32 after the tag, length, kind and flags) is its points' box.
+        ASSERT_GT(block->Size(), 24u);
+        float box[4];
+        std::memcpy(box, static_cast<const uint8_t*>(block->Data()) + 8, sizeof box);
+        constexpr float kFar = std::numeric_limits<float>::infinity();
+        float left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+        for (const Ring& ring : ours)
+            for (const auto& [x, y] : ring) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float> { left, top, right, bottom }));
     }
 }
 
