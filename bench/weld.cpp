@@ -17,6 +17,7 @@
 #include <chrono>
 #include <clipper.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,7 +43,7 @@ struct Cubic {
 // sides as straight cubics).
 std::vector<std::vector<Cubic>> Letter(int index)
 {
-    const float x = (index % 50) * 7.0f, y = (index / 50) * 12.0f;
+    const float x = (index % 50) * (getenv("SPACED") ? 14.0f : 7.0f), y = (index / 50) * 12.0f;
     std::vector<std::vector<Cubic>> contours;
     auto circle = [&](float cx, float cy, float r, bool reverse) {
         const float k = 0.5522847498f * r;
@@ -137,6 +138,20 @@ struct Operands {
     explicit Operands(int letters)
     {
         CGroupSeg group;
+        if (getenv("ONEGLYPH")) {
+            auto glyph = std::make_unique<CGlyphSeg>();
+            for (int i = 0; i < letters - 1; ++i)
+                for (const auto& contour : Letter(i)) {
+                    glyph->AddPoint(contour[0].p[0].x, contour[0].p[0].y, OF_MOVE);
+                    for (size_t k = 0; k < contour.size(); ++k) {
+                        glyph->AddPoint(contour[k].p[1].x, contour[k].p[1].y, OF_CONTROL);
+                        glyph->AddPoint(contour[k].p[2].x, contour[k].p[2].y, OF_CONTROL);
+                        glyph->AddPoint(contour[k].p[3].x, contour[k].p[3].y, k + 1 == contour.size() ? OF_CLOSE_POINT : OF_ONCURVE);
+                    }
+                }
+            glyph->AddEnd();
+            group.AddChild(std::move(glyph));
+        } else
         for (int i = 0; i < letters - 1; ++i)
             group.AddChild(LetterGlyph(i));
         auto last = LetterGlyph(letters - 1);

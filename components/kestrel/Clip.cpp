@@ -171,11 +171,11 @@ bool Meet(const cl::IntPoint& a, const cl::IntPoint& b, const cl::IntPoint& c, c
         || (d4 == 0 && within(a, d, b));
 }
 
-// One edge of a glyph's polygons, for the sweep below: its lower and its upper end, and where it
-// lies (from point index of the path to the next).
+// One edge of a glyph's polygons, for the sweep below: its lower and its upper end, where it
+// lies (from point index of the path to the next), and the cluster of its path.
 struct Edge {
     cl::IntPoint low, high;
-    uint32_t path, index;
+    uint32_t path, index, cluster;
 };
 
 // Buffers kept from glyph to glyph of one call: most glyphs are small, and a weld reads
@@ -184,9 +184,64 @@ struct Scratch {
     cl::Path path;
     cl::Paths raw;
     std::vector<Edge> sweep;
-    std::vector<uint32_t> active, order;
+    std::vector<uint32_t> active, order, cluster;
+    std::vector<cl::IntRect> boxes;
     std::vector<bool> hole;
 };
+
+// Sorts the glyph's contours into clusters whose boxes overlap, one way or another: only
+// contours of one cluster can meet or hold each other. A line of letters made one glyph is a
+// cluster a letter, so the sweep below sees one letter's edges at a time. cluster[p] is a
+// number the contours of one cluster share.
+void Clusters(const cl::Paths& paths, Scratch& scratch)
+{
+    std::vector<cl::IntRect>& boxes = scratch.boxes;
+    std::vector<uint32_t>& cluster = scratch.cluster;
+    std::vector<uint32_t>& order = scratch.order;
+    std::vector<uint32_t>& active = scratch.active;
+    const uint32_t n = static_cast<uint32_t>(paths.size());
+    boxes.resize(n);
+    cluster.resize(n);
+    order.resize(n);
+    for (uint32_t p = 0; p < n; ++p) {
+        cl::IntRect& b = boxes[p];
+        b = { paths[p][0].X, paths[p][0].Y, paths[p][0].X, paths[p][0].Y };
+        for (const cl::IntPoint& q : paths[p]) {
+            b.left = std::min(b.left, q.X);
+            b.right = std::max(b.right, q.X);
+            b.top = std::min(b.top, q.Y);
+            b.bottom = std::max(b.bottom, q.Y);
+        }
+        cluster[p] = p;
+        order[p] = p;
+    }
+    if (n == 1)
+        return;
+    auto root = [&](uint32_t p) {
+        while (cluster[p] != p)
+            p = cluster[p] = cluster[cluster[p]];
+        return p;
+    };
+    // Boxes taken from the left; those still reaching the current one's left edge are beside it.
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return boxes[a].left < boxes[b].left; });
+    active.clear();
+    for (const uint32_t p : order) {
+        const cl::IntRect& b = boxes[p];
+        size_t kept = 0;
+        for (const uint32_t other : active) {
+            const cl::IntRect& o = boxes[other];
+            if (o.right < b.left)
+                continue;
+            active[kept++] = other;
+            if (o.top <= b.bottom && b.top <= o.bottom)
+                cluster[root(other)] = root(p);
+        }
+        active.resize(kept);
+        active.push_back(p);
+    }
+    for (uint32_t p = 0; p < n; ++p)
+        cluster[p] = root(p);
+}
 
 // Reads a glyph's polygons even-odd without a Clipper pass, when that is safe: when no two edges
 // meet except neighbours at their shared point (no contour crosses or touches itself or
@@ -212,19 +267,27 @@ bool WindSimple(cl::Paths& paths, Scratch& scratch)
             return false;
         edges += path.size();
     }
+    Clusters(paths, scratch);
+    const std::vector<uint32_t>& cluster = scratch.cluster;
     sweep.reserve(edges);
     for (uint32_t p = 0; p < paths.size(); ++p) {
         const cl::Path& path = paths[p];
         for (uint32_t i = 0; i < path.size(); ++i) {
             const cl::IntPoint& a = path[i];
             const cl::IntPoint& b = path[i + 1 == path.size() ? 0 : i + 1];
-            sweep.push_back(a.Y <= b.Y ? Edge { a, b, p, i } : Edge { b, a, p, i });
+            sweep.push_back(a.Y <= b.Y ? Edge { a, b, p, i, cluster[p] } : Edge { b, a, p, i, cluster[p] });
         }
     }
-    std::sort(sweep.begin(), sweep.end(), [](const Edge& a, const Edge& b) { return a.low.Y < b.low.Y; });
+    // Cluster by cluster, upward.
+    std::sort(sweep.begin(), sweep.end(), [](const Edge& a, const Edge& b) {
+        return a.cluster != b.cluster ? a.cluster < b.cluster : a.low.Y < b.low.Y;
+    });
     // Edges whose span in y reaches the current edge's; an edge leaves once the sweep is past it.
+    active.clear();
     for (uint32_t k = 0; k < sweep.size(); ++k) {
         const Edge& e = sweep[k];
+        if (k > 0 && sweep[k - 1].cluster != e.cluster)
+            active.clear();
         const cl::cInt left = std::min(e.low.X, e.high.X), right = std::max(e.low.X, e.high.X);
         size_t kept = 0;
         for (const uint32_t other : active) {
@@ -261,14 +324,19 @@ bool WindSimple(cl::Paths& paths, Scratch& scratch)
     order.resize(paths.size());
     for (uint32_t p = 0; p < order.size(); ++p)
         order[p] = p;
-    std::sort(order.begin(), order.end(),
-        [&](uint32_t a, uint32_t b) { return paths[a].front().Y < paths[b].front().Y; });
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return cluster[a] != cluster[b] ? cluster[a] < cluster[b] : paths[a].front().Y < paths[b].front().Y;
+    });
     hole.assign(paths.size(), false);
     active.clear();
     uint32_t next = 0;
     for (uint32_t p : order) {
         const cl::IntPoint& q = paths[p].front();
-        while (next < sweep.size() && sweep[next].low.Y <= q.Y)
+        if (!active.empty() && sweep[active.front()].cluster != cluster[p])
+            active.clear();
+        while (next < sweep.size() && sweep[next].cluster < cluster[p])
+            ++next;
+        while (next < sweep.size() && sweep[next].cluster == cluster[p] && sweep[next].low.Y <= q.Y)
             active.push_back(next++);
         size_t kept = 0;
         for (const uint32_t other : active) {
