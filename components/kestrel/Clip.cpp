@@ -184,7 +184,7 @@ struct Scratch {
     cl::Path path;
     cl::Paths raw;
     std::vector<Edge> sweep;
-    std::vector<uint32_t> active, order, cluster;
+    std::vector<uint32_t> active, order, cluster, end;
     std::vector<cl::IntRect> boxes;
     std::vector<bool> hole;
 };
@@ -269,19 +269,38 @@ bool WindSimple(cl::Paths& paths, Scratch& scratch)
     }
     Clusters(paths, scratch);
     const std::vector<uint32_t>& cluster = scratch.cluster;
-    sweep.reserve(edges);
-    for (uint32_t p = 0; p < paths.size(); ++p) {
+    // Cluster by cluster (each cluster's edges counted into a range of their own), upward.
+    std::vector<uint32_t>& end = scratch.end;
+    end.assign(paths.size(), 0);
+    for (uint32_t p = 0; p < paths.size(); ++p)
+        end[cluster[p]] += static_cast<uint32_t>(paths[p].size());
+    for (size_t c = 1; c < end.size(); ++c)
+        end[c] += end[c - 1];
+    sweep.resize(edges);
+    for (uint32_t p = paths.size(); p-- > 0;) {
         const cl::Path& path = paths[p];
-        for (uint32_t i = 0; i < path.size(); ++i) {
+        const uint32_t c = cluster[p];
+        uint32_t at = end[c];
+        for (uint32_t i = path.size(); i-- > 0;) {
             const cl::IntPoint& a = path[i];
             const cl::IntPoint& b = path[i + 1 == path.size() ? 0 : i + 1];
-            sweep.push_back(a.Y <= b.Y ? Edge { a, b, p, i, cluster[p] } : Edge { b, a, p, i, cluster[p] });
+            Edge& e = sweep[--at];
+            const bool up = a.Y <= b.Y;
+            e.low = up ? a : b;
+            e.high = up ? b : a;
+            e.path = p;
+            e.index = i;
+            e.cluster = c;
         }
+        end[c] = at;
     }
-    // Cluster by cluster, upward.
-    std::sort(sweep.begin(), sweep.end(), [](const Edge& a, const Edge& b) {
-        return a.cluster != b.cluster ? a.cluster < b.cluster : a.low.Y < b.low.Y;
-    });
+    // end[c] is now where cluster c begins.
+    for (size_t c = 0; c < end.size(); ++c) {
+        const size_t last = c + 1 < end.size() ? end[c + 1] : sweep.size();
+        if (last > end[c] + 1)
+            std::sort(sweep.begin() + end[c], sweep.begin() + last,
+                [](const Edge& a, const Edge& b) { return a.low.Y < b.low.Y; });
+    }
     // Edges whose span in y reaches the current edge's; an edge leaves once the sweep is past it.
     active.clear();
     for (uint32_t k = 0; k < sweep.size(); ++k) {
