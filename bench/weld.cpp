@@ -4,7 +4,8 @@
 // reference: no records, no reading, no writing, the polygons ready and oriented). Each
 // iteration runs the weld and then the union, so that both see the same load; the counters give
 // the medians of both (processor time of the thread and time on the wall) and their ratios. Run
-// with --benchmark_repetitions=5, pinned to one core.
+// with --benchmark_repetitions=5, pinned to one core. BM_WeldOfOneGlyphBesideUnion welds letters
+// apart that lie all in one glyph, as a line of text made one outline hands them over.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <clipper.hpp>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -39,11 +39,18 @@ struct Cubic {
     FloatPoint p[4];
 };
 
+// How the letters lie: in rows of 50 letters of 10 mm, this far apart (7: each overlaps its
+// neighbours), in a group of glyphs or all in one glyph (as a line of text made one outline).
+struct Layout {
+    float pitch = 7;
+    bool oneGlyph = false;
+};
+
 // One letter's contours as cubics: an "O" (outer circle, inner circle) or an "I" (a bar, its
 // sides as straight cubics).
-std::vector<std::vector<Cubic>> Letter(int index)
+std::vector<std::vector<Cubic>> Letter(int index, const Layout& layout)
 {
-    const float x = (index % 50) * (getenv("SPACED") ? 14.0f : 7.0f), y = (index / 50) * 12.0f;
+    const float x = (index % 50) * layout.pitch, y = (index / 50) * 12.0f;
     std::vector<std::vector<Cubic>> contours;
     auto circle = [&](float cx, float cy, float r, bool reverse) {
         const float k = 0.5522847498f * r;
@@ -77,18 +84,25 @@ std::vector<std::vector<Cubic>> Letter(int index)
     return contours;
 }
 
-std::unique_ptr<CGlyphSeg> LetterGlyph(int index)
+void AddLetter(CGlyphSeg& glyph, int index, const Layout& layout)
 {
-    auto glyph = std::make_unique<CGlyphSeg>();
-    for (const auto& contour : Letter(index)) {
-        glyph->AddPoint(contour[0].p[0].x, contour[0].p[0].y, OF_MOVE);
+    for (const auto& contour : Letter(index, layout)) {
+        glyph.AddPoint(contour[0].p[0].x, contour[0].p[0].y, OF_MOVE);
         for (size_t i = 0; i < contour.size(); ++i) {
-            glyph->AddPoint(contour[i].p[1].x, contour[i].p[1].y, OF_CONTROL);
-            glyph->AddPoint(contour[i].p[2].x, contour[i].p[2].y, OF_CONTROL);
-            glyph->AddPoint(
+            glyph.AddPoint(contour[i].p[1].x, contour[i].p[1].y, OF_CONTROL);
+            glyph.AddPoint(contour[i].p[2].x, contour[i].p[2].y, OF_CONTROL);
+            glyph.AddPoint(
                 contour[i].p[3].x, contour[i].p[3].y, i + 1 == contour.size() ? OF_CLOSE_POINT : OF_ONCURVE);
         }
     }
+}
+
+// Letters from first up to end in one glyph.
+std::unique_ptr<CGlyphSeg> LetterGlyph(int first, int end, const Layout& layout)
+{
+    auto glyph = std::make_unique<CGlyphSeg>();
+    for (int i = first; i < end; ++i)
+        AddLetter(*glyph, i, layout);
     glyph->AddEnd();
     return glyph;
 }
@@ -135,26 +149,16 @@ struct Library {
 // The letters as the Weld command hands them over: a group record (a) and one more letter (b).
 struct Operands {
     SegRecordRef a {}, b {};
-    explicit Operands(int letters)
+    Operands(int letters, const Layout& layout)
     {
         CGroupSeg group;
-        if (getenv("ONEGLYPH")) {
-            auto glyph = std::make_unique<CGlyphSeg>();
+        if (layout.oneGlyph) {
+            group.AddChild(LetterGlyph(0, letters - 1, layout));
+        } else {
             for (int i = 0; i < letters - 1; ++i)
-                for (const auto& contour : Letter(i)) {
-                    glyph->AddPoint(contour[0].p[0].x, contour[0].p[0].y, OF_MOVE);
-                    for (size_t k = 0; k < contour.size(); ++k) {
-                        glyph->AddPoint(contour[k].p[1].x, contour[k].p[1].y, OF_CONTROL);
-                        glyph->AddPoint(contour[k].p[2].x, contour[k].p[2].y, OF_CONTROL);
-                        glyph->AddPoint(contour[k].p[3].x, contour[k].p[3].y, k + 1 == contour.size() ? OF_CLOSE_POINT : OF_ONCURVE);
-                    }
-                }
-            glyph->AddEnd();
-            group.AddChild(std::move(glyph));
-        } else
-        for (int i = 0; i < letters - 1; ++i)
-            group.AddChild(LetterGlyph(i));
-        auto last = LetterGlyph(letters - 1);
+                group.AddChild(LetterGlyph(i, i + 1, layout));
+        }
+        auto last = LetterGlyph(letters - 1, letters, layout);
         Fill(a, group);
         Fill(b, *last);
     }
@@ -173,11 +177,11 @@ struct Operands {
 
 // The reference's input: the letters' flattened polygons, inner contours wound against the
 // outer ones.
-cl::Paths Polygons(int letters)
+cl::Paths Polygons(int letters, const Layout& layout)
 {
     cl::Paths polygons;
     for (int i = 0; i < letters; ++i) {
-        for (const auto& contour : Letter(i)) {
+        for (const auto& contour : Letter(i, layout)) {
             cl::Path path { { std::llround(contour[0].p[0].x * kScale),
                 std::llround(contour[0].p[0].y * kScale) } };
             for (const Cubic& c : contour)
@@ -213,7 +217,7 @@ double Now()
 
 // Ours (dllWeld of the letters' records) and then the reference (one Clipper union of the same
 // polygons, non-zero) in every iteration.
-void BM_WeldBesideUnion(benchmark::State& state)
+void WeldBesideUnion(benchmark::State& state, const Layout& layout)
 {
     static Library library;
     if (!library.weld) {
@@ -221,8 +225,8 @@ void BM_WeldBesideUnion(benchmark::State& state)
         return;
     }
     const int letters = static_cast<int>(state.range(0));
-    Operands operands(letters);
-    const cl::Paths polygons = Polygons(letters);
+    Operands operands(letters, layout);
+    const cl::Paths polygons = Polygons(letters, layout);
     // One untimed weld first: both sides then work in a heap already grown.
     if (const uint32_t result = library.weld(&operands.a, &operands.b))
         GlobalMemoryHandles().Free(result);
@@ -260,6 +264,10 @@ void BM_WeldBesideUnion(benchmark::State& state)
     state.counters["cpu_ratio"] = referenceCpuMedian > 0 ? oursCpuMedian / referenceCpuMedian : 0;
     state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
 }
+void BM_WeldBesideUnion(benchmark::State& state)
+{
+    WeldBesideUnion(state, Layout {});
+}
 BENCHMARK(BM_WeldBesideUnion)
     ->Arg(300)
     ->Arg(1000)
@@ -267,6 +275,14 @@ BENCHMARK(BM_WeldBesideUnion)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The letters apart, all in one glyph: what a line of text made one outline hands over. Each
+// glyph is read even-odd on its own; here that is one reading of every contour at once.
+void BM_WeldOfOneGlyphBesideUnion(benchmark::State& state)
+{
+    WeldBesideUnion(state, Layout { 14, true });
+}
+BENCHMARK(BM_WeldOfOneGlyphBesideUnion)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
