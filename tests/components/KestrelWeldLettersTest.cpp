@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -397,4 +398,45 @@ TEST_F(KestrelTest, WeldsOfRealLettersComeOutAsAPlainClipperRun)
         ExpectAsPlainClipper(m_lib, curved, OnGrid(curved));
     }
     ASSERT_GT(fonts, 0) << "fonts-dejavu-core is needed";
+}
+
+// Small polygons on a coarse grid, where edges of a glyph often run along each other, share
+// corners, turn back on themselves or nest: every exact decision of the library's check is put
+// to the test against the plain run.
+TEST_F(KestrelTest, WeldsOfPolygonsOnACoarseGridComeOutAsAPlainClipperRun)
+{
+    std::mt19937 random(37);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<Letter> glyphs;
+    for (int g = 0; g < 400; ++g) {
+        const float x = (g % 20) * 3.0f, y = (g / 20) * 3.0f;
+        Letter letter;
+        const int contours = 1 + pick(3);
+        for (int c = 0; c < contours; ++c) {
+            Contour contour;
+            if (pick(2) == 0) {
+                // A square, nested in the glyph's others or beside them, either way round.
+                const float inset = 0.5f * pick(4), side = 4 - 2 * inset;
+                contour = { { x + inset, y + inset }, { x + inset + side, y + inset },
+                    { x + inset + side, y + inset + side }, { x + inset, y + inset + side } };
+                if (side <= 0)
+                    continue;
+                if (pick(2) == 0)
+                    contour = Reversed(contour);
+            } else {
+                for (int k = 3 + pick(4); k > 0; --k)
+                    contour.push_back({ x + 0.5f * pick(9), y + 0.5f * pick(9) });
+            }
+            letter.push_back(contour);
+        }
+        if (!letter.empty())
+            glyphs.push_back(letter);
+    }
+    ExpectAsPlainClipper(m_lib, glyphs, OnGrid(glyphs));
+    // And each glyph welded alone to a far square: nothing of it may merge with its neighbours.
+    for (size_t g = 0; g < glyphs.size(); g += 7) {
+        SCOPED_TRACE(g);
+        const std::vector<Letter> pair { glyphs[g], { Square(500, 500, 1) } };
+        ExpectAsPlainClipper(m_lib, pair, OnGrid(pair));
+    }
 }
