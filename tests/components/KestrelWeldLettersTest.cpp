@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,16 +332,16 @@ void ExpectAsPlainClipper(Library& lib, const Letters& letters, const std::vecto
         ASSERT_GT(block->Size(), 24u);
         float box[4];
         std::memcpy(box, static_cast<const uint8_t*>(block->Data()) + 8, sizeof box);
-        constexpr float kFar = std::numeric_limits<float>::infinity();
-        float left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+        std::vector<float> xs, ys;
         for (const Ring& ring : ours)
             for (const auto& [x, y] : ring) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
+                xs.push_back(x);
+                ys.push_back(y);
             }
-        EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float> { left, top, right, bottom }));
+        ASSERT_FALSE(xs.empty());
+        const auto [left, right] = std::minmax_element(xs.begin(), xs.end());
+        const auto [top, bottom] = std::minmax_element(ys.begin(), ys.end());
+        EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float> { *left, *top, *right, *bottom }));
     }
 }
 
