@@ -1,12 +1,21 @@
-// Speed of the transform library's weld: 1,000 overlapping letter outlines (an "O" of two round
+// Speed of the transform library's weld: N overlapping letter outlines (an "O" of two round
 // contours beside an "I" bar, in rows whose letters overlap their neighbours) welded into one
 // outline through dllWeld, beside a bare Clipper union of the same flattened polygons (the
-// reference: no records, no reading, no writing, the polygons ready and oriented).
+// reference: no records, no reading, no writing, the polygons ready and oriented). Each
+// iteration runs the weld and then the union, so that both see the same load; the counters give
+// the medians of both (processor time of the thread and time on the wall) and their ratios. Run
+// with --benchmark_repetitions=5, pinned to one core. BM_WeldOfOneGlyphBesideUnion welds letters
+// apart that lie all in one glyph, as a line of text made one outline hands them over.
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <clipper.hpp>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +31,6 @@ namespace {
 
 namespace cl = ClipperLib;
 
-constexpr int kLetters = 1000;
 // The library's grid and chord tolerance (components/kestrel/README.md).
 constexpr double kScale = 10000;
 constexpr double kChordTolerance = 0.005;
@@ -31,11 +39,18 @@ struct Cubic {
     FloatPoint p[4];
 };
 
+// How the letters lie: in rows of 50 letters of 10 mm, this far apart (7: each overlaps its
+// neighbours), in a group of glyphs or all in one glyph (as a line of text made one outline).
+struct Layout {
+    float pitch = 7;
+    bool oneGlyph = false;
+};
+
 // One letter's contours as cubics: an "O" (outer circle, inner circle) or an "I" (a bar, its
 // sides as straight cubics).
-std::vector<std::vector<Cubic>> Letter(int index)
+std::vector<std::vector<Cubic>> Letter(int index, const Layout& layout)
 {
-    const float x = (index % 50) * 7.0f, y = (index / 50) * 12.0f;
+    const float x = (index % 50) * layout.pitch, y = (index / 50) * 12.0f;
     std::vector<std::vector<Cubic>> contours;
     auto circle = [&](float cx, float cy, float r, bool reverse) {
         const float k = 0.5522847498f * r;
@@ -69,18 +84,25 @@ std::vector<std::vector<Cubic>> Letter(int index)
     return contours;
 }
 
-std::unique_ptr<CGlyphSeg> LetterGlyph(int index)
+void AddLetter(CGlyphSeg& glyph, int index, const Layout& layout)
 {
-    auto glyph = std::make_unique<CGlyphSeg>();
-    for (const auto& contour : Letter(index)) {
-        glyph->AddPoint(contour[0].p[0].x, contour[0].p[0].y, OF_MOVE);
+    for (const auto& contour : Letter(index, layout)) {
+        glyph.AddPoint(contour[0].p[0].x, contour[0].p[0].y, OF_MOVE);
         for (size_t i = 0; i < contour.size(); ++i) {
-            glyph->AddPoint(contour[i].p[1].x, contour[i].p[1].y, OF_CONTROL);
-            glyph->AddPoint(contour[i].p[2].x, contour[i].p[2].y, OF_CONTROL);
-            glyph->AddPoint(
+            glyph.AddPoint(contour[i].p[1].x, contour[i].p[1].y, OF_CONTROL);
+            glyph.AddPoint(contour[i].p[2].x, contour[i].p[2].y, OF_CONTROL);
+            glyph.AddPoint(
                 contour[i].p[3].x, contour[i].p[3].y, i + 1 == contour.size() ? OF_CLOSE_POINT : OF_ONCURVE);
         }
     }
+}
+
+// Letters from first up to end in one glyph.
+std::unique_ptr<CGlyphSeg> LetterGlyph(int first, int end, const Layout& layout)
+{
+    auto glyph = std::make_unique<CGlyphSeg>();
+    for (int i = first; i < end; ++i)
+        AddLetter(*glyph, i, layout);
     glyph->AddEnd();
     return glyph;
 }
@@ -127,12 +149,16 @@ struct Library {
 // The letters as the Weld command hands them over: a group record (a) and one more letter (b).
 struct Operands {
     SegRecordRef a {}, b {};
-    Operands()
+    Operands(int letters, const Layout& layout)
     {
         CGroupSeg group;
-        for (int i = 0; i < kLetters - 1; ++i)
-            group.AddChild(LetterGlyph(i));
-        auto last = LetterGlyph(kLetters - 1);
+        if (layout.oneGlyph) {
+            group.AddChild(LetterGlyph(0, letters - 1, layout));
+        } else {
+            for (int i = 0; i < letters - 1; ++i)
+                group.AddChild(LetterGlyph(i, i + 1, layout));
+        }
+        auto last = LetterGlyph(letters - 1, letters, layout);
         Fill(a, group);
         Fill(b, *last);
     }
@@ -149,34 +175,13 @@ struct Operands {
     }
 };
 
-void BM_KestrelWeld(benchmark::State& state)
-{
-    static Library library;
-    if (!library.weld) {
-        state.SkipWithError("libkestrel.so not loaded");
-        return;
-    }
-    Operands operands;
-    for (auto _ : state) {
-        const uint32_t result = library.weld(&operands.a, &operands.b);
-        benchmark::DoNotOptimize(result);
-        if (!result) {
-            state.SkipWithError("no weld result");
-            break;
-        }
-        GlobalMemoryHandles().Free(result);
-    }
-    state.SetItemsProcessed(state.iterations() * kLetters);
-}
-BENCHMARK(BM_KestrelWeld)->Unit(benchmark::kMillisecond);
-
-// The reference: the letters' flattened polygons, inner contours wound against the outer ones,
-// united by Clipper in one pass.
-void BM_ClipperUnion(benchmark::State& state)
+// The reference's input: the letters' flattened polygons, inner contours wound against the
+// outer ones.
+cl::Paths Polygons(int letters, const Layout& layout)
 {
     cl::Paths polygons;
-    for (int i = 0; i < kLetters; ++i) {
-        for (const auto& contour : Letter(i)) {
+    for (int i = 0; i < letters; ++i) {
+        for (const auto& contour : Letter(i, layout)) {
             cl::Path path { { std::llround(contour[0].p[0].x * kScale),
                 std::llround(contour[0].p[0].y * kScale) } };
             for (const Cubic& c : contour)
@@ -184,19 +189,112 @@ void BM_ClipperUnion(benchmark::State& state)
             polygons.push_back(std::move(path));
         }
     }
-    size_t points = 0;
-    for (auto _ : state) {
-        cl::Clipper clipper;
-        clipper.AddPaths(polygons, cl::ptSubject, true);
-        cl::Paths result;
-        clipper.Execute(cl::ctUnion, result, cl::pftNonZero, cl::pftNonZero);
-        points = result.size();
-        benchmark::DoNotOptimize(points);
-    }
-    state.SetItemsProcessed(state.iterations() * kLetters);
+    return polygons;
 }
-BENCHMARK(BM_ClipperUnion)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Processor time of this thread: on a machine shared with other work, what each side costs
+// without the waits for a processor.
+double ThreadSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Ours (dllWeld of the letters' records) and then the reference (one Clipper union of the same
+// polygons, non-zero) in every iteration.
+void WeldBesideUnion(benchmark::State& state, const Layout& layout)
+{
+    static Library library;
+    if (!library.weld) {
+        state.SkipWithError("libkestrel.so not loaded");
+        return;
+    }
+    const int letters = static_cast<int>(state.range(0));
+    Operands operands(letters, layout);
+    const cl::Paths polygons = Polygons(letters, layout);
+    // One untimed weld first: both sides then work in a heap already grown.
+    if (const uint32_t result = library.weld(&operands.a, &operands.b))
+        GlobalMemoryHandles().Free(result);
+    std::vector<double> ours, reference, oursCpu, referenceCpu;
+    for (auto _ : state) {
+        const double cpuStart = ThreadSeconds(), start = Now();
+        const uint32_t result = library.weld(&operands.a, &operands.b);
+        const double cpuWeldEnd = ThreadSeconds(), weldEnd = Now();
+        if (!result) {
+            state.SkipWithError("no weld result");
+            break;
+        }
+        GlobalMemoryHandles().Free(result);
+        const double cpuFreed = ThreadSeconds(), freed = Now();
+        {
+            // Its clipper and result are let go inside the timing, as ours are.
+            cl::Clipper clipper;
+            clipper.AddPaths(polygons, cl::ptSubject, true);
+            cl::Paths united;
+            clipper.Execute(cl::ctUnion, united, cl::pftNonZero, cl::pftNonZero);
+            benchmark::DoNotOptimize(united.data());
+        }
+        const double cpuUnionEnd = ThreadSeconds(), unionEnd = Now();
+        ours.push_back(weldEnd - start);
+        oursCpu.push_back(cpuWeldEnd - cpuStart);
+        reference.push_back(unionEnd - freed);
+        referenceCpu.push_back(cpuUnionEnd - cpuFreed);
+        state.SetIterationTime(ours.back());
+    }
+    state.SetItemsProcessed(state.iterations() * letters);
+    const double oursMedian = Median(ours), referenceMedian = Median(reference);
+    const double oursCpuMedian = Median(oursCpu), referenceCpuMedian = Median(referenceCpu);
+    state.counters["ours_cpu_ms"] = oursCpuMedian * 1e3;
+    state.counters["union_cpu_ms"] = referenceCpuMedian * 1e3;
+    state.counters["cpu_ratio"] = referenceCpuMedian > 0 ? oursCpuMedian / referenceCpuMedian : 0;
+    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+}
+void BM_WeldBesideUnion(benchmark::State& state)
+{
+    WeldBesideUnion(state, Layout {});
+}
+BENCHMARK(BM_WeldBesideUnion)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The letters apart, all in one glyph: what a line of text made one outline hands over. Each
+// glyph is read even-odd on its own; here that is one reading of every contour at once.
+void BM_WeldOfOneGlyphBesideUnion(benchmark::State& state)
+{
+    WeldBesideUnion(state, Layout { 14, true });
+}
+BENCHMARK(BM_WeldOfOneGlyphBesideUnion)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The heap keeps what it has grown to: tens of megabytes handed back to the system after
+    // one side and taken again by the other would time this virtual machine's first touches of
+    // fresh memory (some 10 to 30 microseconds a page) instead of the weld and the union.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

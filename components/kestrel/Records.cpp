@@ -403,4 +403,86 @@ uint32_t RecordToHandle(const std::vector<uint8_t>& record)
     return handle;
 }
 
+GlyphRecordWriter::~GlyphRecordWriter()
+{
+    if (m_handle) {
+        QvxGlobalUnlock(m_handle);
+        QvxGlobalFree(m_handle);
+    }
+}
+
+bool GlyphRecordWriter::Open(size_t points, const Bounds& box, uint32_t color, uint16_t stateFlags)
+{
+    if (m_handle || points < 2)
+        return false;
+    // The points, the end record, the end byte; then 0xFF and a zero byte after the record.
+    const uint64_t n = uint64_t(points) + 1;
+    const uint64_t length = kGlyphHead + 1 + n * kPointBytes;
+    if (length > UINT32_MAX - 2)
+        return false;
+    m_handle = QvxGlobalAlloc(static_cast<uint32_t>(length + 2));
+    auto* bytes = static_cast<uint8_t*>(QvxGlobalLock(m_handle));
+    if (!bytes) {
+        if (m_handle)
+            QvxGlobalFree(m_handle);
+        m_handle = 0;
+        return false;
+    }
+    std::vector<uint8_t> head;
+    head.reserve(kGlyphHead);
+    head.push_back(kGlyphTag);
+    PutU32(head, static_cast<uint32_t>(length));
+    head.push_back(kGlyphKind);
+    PutU16(head, stateFlags);
+    for (double v : { box.left, box.top, box.right, box.bottom })
+        PutF32(head, v);
+    PutIdentityMatrix(head);
+    PutU32(head, color);
+    PutU32(head, static_cast<uint32_t>(n));
+    std::memcpy(bytes, head.data(), head.size());
+    m_at = bytes + head.size();
+    m_left = points;
+    // The end record (eight zero bytes and its flag), the end byte, then 0xFF and a zero byte.
+    uint8_t* end = bytes + length - 1 - kPointBytes;
+    std::memset(end, 0, 8);
+    end[8] = kEnd;
+    end[9] = 0xF1;
+    end[10] = 0xFF;
+    end[11] = 0;
+    return true;
+}
+
+void GlyphRecordWriter::Add(double x, double y, uint8_t flag)
+{
+    if (m_left == 0) {
+        m_sound = false;
+        return;
+    }
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (!std::isfinite(fx) || !std::isfinite(fy))
+        m_sound = false;
+    uint32_t bits;
+    std::memcpy(&bits, &fx, 4);
+    StoreU32(m_at, bits);
+    std::memcpy(&bits, &fy, 4);
+    StoreU32(m_at + 4, bits);
+    m_at[8] = flag;
+    m_at += kPointBytes;
+    --m_left;
+}
+
+uint32_t GlyphRecordWriter::Finish()
+{
+    if (!m_handle)
+        return 0;
+    QvxGlobalUnlock(m_handle);
+    const uint32_t handle = m_handle;
+    m_handle = 0;
+    if (m_left != 0 || !m_sound) {
+        QvxGlobalFree(handle);
+        return 0;
+    }
+    return handle;
+}
+
 } // namespace kestrel

@@ -84,4 +84,28 @@ struct Bounds {
 };
 Bounds OutlineBounds(const std::vector<Node>& nodes);
 
+// A Glyph record of points alone (no curves) written straight into a new memory block of the
+// program, byte for byte as RecordToHandle(GlyphRecord(glyph)) writes the same outline, without
+// the outline and the record between: Open with the count of points and their box, Add each
+// point, Finish. A large weld's result is millions of points.
+class GlyphRecordWriter {
+public:
+    GlyphRecordWriter() = default;
+    GlyphRecordWriter(const GlyphRecordWriter&) = delete;
+    GlyphRecordWriter& operator=(const GlyphRecordWriter&) = delete;
+    ~GlyphRecordWriter();
+    // False when there is no record to write (fewer than two points, too long) or no memory.
+    bool Open(size_t points, const Bounds& box, uint32_t color, uint16_t stateFlags);
+    void Add(double x, double y, uint8_t flag);
+    // The block; 0 when Open failed, the points fell short of the count or one of them is
+    // beyond single precision.
+    uint32_t Finish();
+
+private:
+    uint32_t m_handle = 0;
+    uint8_t* m_at = nullptr;
+    size_t m_left = 0;
+    bool m_sound = true;
+};
+
 } // namespace kestrel
