@@ -16,25 +16,19 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/TransformByValueDlgs.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogIds.h"
 
+using namespace dlg;
+
 namespace {
 
 constexpr const char* kSection = "Coordinate";
 
-template <typename Widget> Widget* Control(QWidget* parent, int id, const char* text = nullptr)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    if constexpr (requires(Widget * w) { w->setText(QString()); })
-        if (text)
-            widget->setText(QString::fromLatin1(text));
-    return widget;
-}
 
 // How far the reference point of an origin lies right of the box's left edge and below its top.
 float OffsetX(int origin, float w)
@@ -151,9 +145,8 @@ CCoordinateDlg::CCoordinateDlg(CQUORVINXView* view, QWidget* parent)
         QStringLiteral("righttop"), QStringLiteral("rightbottom") });
     m_pX = Control<QLineEdit>(this, IDC_COORD_X);
     m_pY = Control<QLineEdit>(this, IDC_COORD_Y);
-    auto* ok = Control<QPushButton>(this, IDC_DIALOG_OK, "OK");
-    ok->setDefault(true);
-    auto* cancel = Control<QPushButton>(this, IDC_DIALOG_CANCEL, "CANCEL");
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok);
 
     // The two rows of placements are separate choices.
     auto* horizontal = new QWidget(this);
@@ -179,10 +172,6 @@ CCoordinateDlg::CCoordinateDlg(CQUORVINXView* view, QWidget* parent)
     form->addRow(QStringLiteral("Origin:"), m_pOrigin);
     form->addRow(QStringLiteral("X:"), m_pX);
     form->addRow(QStringLiteral("Y:"), m_pY);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
@@ -196,7 +185,6 @@ CCoordinateDlg::CCoordinateDlg(CQUORVINXView* view, QWidget* parent)
     connect(m_pSpaceLR, &QLineEdit::textChanged, this, [this] { OnChangeSpaceLR(); });
     connect(m_pSpaceTB, &QLineEdit::textChanged, this, [this] { OnChangeSpaceTB(); });
     connect(ok, &QPushButton::clicked, this, &CCoordinateDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     OnInitDialog();
     connect(m_pOrigin, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeOrigin(); });
 }

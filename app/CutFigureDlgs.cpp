@@ -18,12 +18,15 @@
 #include "app/QUORVINXView.h"
 #include "model/GlyphSeg.h"
 #include "model/Helpers.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/IniDocument.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogIds.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -39,13 +42,6 @@ std::string Text(const QLineEdit* edit)
     if (text.size() > kLongestText)
         text.resize(kLongestText);
     return text;
-}
-
-QLineEdit* Edit(QWidget* parent, int id)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
-    return edit;
 }
 
 QLabel* Static(QWidget* parent, int id)
@@ -97,21 +93,6 @@ QGroupBox* Hints(QWidget* parent, const char* title)
              "5,11,-6 = 5,11,5,1,7,13,....." })
         lines->addWidget(new QLabel(QString::fromUtf8(hint), group));
     return group;
-}
-
-QHBoxLayout* Buttons(QDialog* dialog, const char* cancelText, QPushButton*& ok)
-{
-    ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QString::number(IDC_DIALOG_OK));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8(cancelText), dialog);
-    cancel->setObjectName(QString::number(IDC_DIALOG_CANCEL));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
 }
 
 // The selection's box, normalised; false when nothing is selected.
@@ -173,7 +154,7 @@ CParallelCutDlg::CParallelCutDlg(CQUORVINXView* view, QWidget* parent)
     static_cast<QVBoxLayout*>(size->layout())->insertLayout(0, sizeForm);
     form->addRow(QStringLiteral("TotalLength:"), m_pTotal);
     QPushButton* ok = nullptr;
-    QHBoxLayout* buttons = Buttons(this, "CANCEL", ok);
+    QHBoxLayout* buttons = OkCancel(this, &ok);
     m_pOk = ok;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -341,7 +322,7 @@ CRoundCutDlg::CRoundCutDlg(CQUORVINXView* view, bool radiation, QWidget* parent)
     layout->addWidget(size);
     layout->addWidget(Hints(this, radiation ? "CutAngle:" : "Width and Gaps Note:"));
     QPushButton* ok = nullptr;
-    layout->addLayout(Buttons(this, radiation ? "CANCLE" : "CANCEL", ok));
+    layout->addLayout(OkCancel(this, &ok, radiation ? QStringLiteral("CANCLE") : QStringLiteral("CANCEL")));
     m_pOk = ok;
 
     connect(ok, &QPushButton::clicked, this, &CRoundCutDlg::OnOK);

@@ -19,11 +19,14 @@
 #include "app/QUORVINXView.h"
 #include "model/KestrelDll.h"
 #include "model/Seg.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/IniDocument.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "resources/DialogIds.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -52,34 +55,6 @@ double Number(const QLineEdit* edit)
     return ParseSettingNumber(edit->text().toStdString());
 }
 
-// An up-down control: the upper arrow proposes -1, the lower +1.
-QWidget* UpDown(QWidget* parent, int id, std::function<void(int delta)> step)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QString::number(id));
-    auto* up = new QToolButton(box);
-    up->setObjectName(QStringLiteral("up"));
-    up->setArrowType(Qt::UpArrow);
-    auto* down = new QToolButton(box);
-    down->setObjectName(QStringLiteral("down"));
-    down->setArrowType(Qt::DownArrow);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(up);
-    layout->addWidget(down);
-    QObject::connect(up, &QToolButton::clicked, box, [step] { step(-1); });
-    QObject::connect(down, &QToolButton::clicked, box, [step] { step(1); });
-    return box;
-}
-
-QLineEdit* Edit(QWidget* parent, int id)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
-    return edit;
-}
-
 } // namespace
 
 void CExpandDlg::SetLibraryFile(const std::string& file)
@@ -101,10 +76,8 @@ CExpandDlg::CExpandDlg(QWidget* parent)
     m_pAccuracy->setReadOnly(true);
     m_pAccuracy->setEnabled(false);
     auto row = [this](QLineEdit* edit, int spinId) {
-        auto* line = new QHBoxLayout;
-        line->addWidget(edit, 1);
-        line->addWidget(UpDown(this, spinId, [this, spinId](int delta) { OnDeltaposSpin(spinId, delta); }));
-        return line;
+        return FieldWithArrows(
+            edit, new UpDown(this, spinId, [this, spinId](int delta) { OnDeltaposSpin(spinId, delta); }), 1);
     };
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Size(mm):"), row(m_pThickness, IDC_EXPAND_THICKNESS_SPIN));
@@ -127,15 +100,8 @@ CExpandDlg::CExpandDlg(QWidget* parent)
     m_pWord = new QCheckBox(QStringLiteral("Word"), this);
     m_pWord->setObjectName(QString::number(IDC_EXPAND_WORD));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDC_DIALOG_OK));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    cancel->setObjectName(QString::number(IDC_DIALOG_CANCEL));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -144,7 +110,6 @@ CExpandDlg::CExpandDlg(QWidget* parent)
     layout->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &CExpandDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     OnInitDialog();
 }
 

@@ -19,12 +19,15 @@
 #include "app/UndoRecords.h"
 #include "model/RectangleSeg.h"
 #include "model/SegArray.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "resources/DialogIds.h"
 
 const char* const kCardOutsideText = "名片位置超出名片大小";
+
+using namespace dlg;
 
 namespace {
 
@@ -38,13 +41,6 @@ struct SheetSize {
 // The sheet formats after "Custom", in the list's order.
 constexpr SheetSize kSheets[] = { { 190, 260 }, { 260, 190 }, { 200, 285 }, { 285, 200 }, { 130, 185 },
     { 185, 130 }, { 140, 203 }, { 203, 140 } };
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 QString Size(float value)
 {

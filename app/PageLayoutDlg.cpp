@@ -21,9 +21,12 @@
 #include "app/QUORVINXView.h"
 #include "model/Geometry.h"
 #include "platform/CodePage.h"
+#include "platform/DialogControls.h"
 #include "platform/IniFile.h"
 #include "platform/Profile.h"
 #include "resources/DialogIds.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -34,13 +37,6 @@ constexpr int kColorItemHeight = 18;
 // A chosen colour's swatch leaves room for the check mark on its left.
 constexpr int kCheckMarkWidth = 18;
 constexpr int kColorRole = Qt::UserRole;
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 QColor StoredToQColor(uint32_t color)
 {
@@ -141,11 +137,8 @@ CPageLayoutDlg::CPageLayoutDlg(CQUORVINXDoc* document, QWidget* parent)
     m_pBackColor = ColorList(this, IDC_PAGE_BACK_COLOR);
     m_pGridColor = ColorList(this, IDC_PAGE_GRID_COLOR);
     m_pGridSize = Control<QLineEdit>(this, IDC_PAGE_GRID_SIZE);
-    auto* ok = Control<QPushButton>(this, IDC_DIALOG_OK);
-    ok->setText(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto* cancel = Control<QPushButton>(this, IDC_DIALOG_CANCEL);
-    cancel->setText(QStringLiteral("CANCEL"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok);
 
     auto* page = new QFormLayout;
     page->addRow(QStringLiteral("Page Types:"), m_pPageTypes);
@@ -158,10 +151,6 @@ CPageLayoutDlg::CPageLayoutDlg(CQUORVINXDoc* document, QWidget* parent)
     paletteRows->addRow(QStringLiteral("Grid:"), m_pGridColor);
     auto* grid = new QFormLayout;
     grid->addRow(QStringLiteral("Grid Size:"), m_pGridSize);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(page);
     layout->addWidget(palette);
@@ -179,7 +168,6 @@ CPageLayoutDlg::CPageLayoutDlg(CQUORVINXDoc* document, QWidget* parent)
             m_gridColor = item->data(kColorRole).toUInt();
     });
     connect(ok, &QPushButton::clicked, this, &CPageLayoutDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     OnInitDialog();
 }

@@ -18,21 +18,17 @@
 #include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/DialogControls.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "resources/Resource.h"
 
+using namespace dlg;
+
 namespace {
 
 constexpr int ColorCellSize = 25;
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 QPushButton* Button(QWidget* parent, int id, const char* text)
 {

@@ -31,9 +31,12 @@
 #include "model/PolygonBuilders.h"
 #include "model/SegArray.h"
 #include "platform/DeviceContext.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/Profile.h"
 #include "resources/DialogIds.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -41,20 +44,6 @@ constexpr const char* kSystemParam = "SystemParam";
 // Texts the settings keep of an edit.
 constexpr int kStoredTextLength = 30;
 constexpr double kDegreesToRadians = 3.1415926 / 180;
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QLineEdit* Edit(QWidget* parent, int id, const QString& text = {})
-{
-    auto* edit = Control<QLineEdit>(parent, id);
-    edit->setText(text);
-    return edit;
-}
 
 std::string EditText(const QLineEdit* edit, int maxChars)
 {
@@ -99,23 +88,6 @@ std::vector<float> ListNumbers(const std::string& text)
     return numbers;
 }
 
-QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** okOut = nullptr)
-{
-    auto* ok = Control<QPushButton>(dialog, IDC_DIALOG_OK);
-    ok->setText(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto* cancel = Control<QPushButton>(dialog, IDC_DIALOG_CANCEL);
-    cancel->setText(QStringLiteral("CANCEL"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    if (okOut)
-        *okOut = ok;
-    return buttons;
-}
-
 // Adds a block a dialog built to the active view's document as one undo step and repaints its
 // place; without a design view the block is dropped.
 void AddBuiltBlock(std::unique_ptr<CGlyphSeg> block)
@@ -145,55 +117,6 @@ void Collect(std::unique_ptr<CGlyphSeg>& block, std::unique_ptr<CGlyphSeg> shape
         block->AppendOutline(*shape);
 }
 
-// The frame of the polygon preview; it paints what the dialog draws.
-class PreviewFrame : public QFrame {
-public:
-    PreviewFrame(QWidget* parent, std::function<void(DeviceContext&, int, int)> draw)
-        : QFrame(parent)
-        , m_draw(std::move(draw))
-    {
-        setMinimumSize(120, 120);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        Bitmap picture(width(), height());
-        {
-            DeviceContext dc(picture);
-            m_draw(dc, width(), height());
-        }
-        QPainter painter(this);
-        painter.drawImage(0, 0, picture.Image());
-    }
-
-private:
-    std::function<void(DeviceContext&, int, int)> m_draw;
-};
-
-// An up-down control: its arrows ask for a step, the owner decides what the step does.
-class UpDown : public QWidget {
-public:
-    UpDown(QWidget* parent, int id, std::function<void(int delta)> step)
-        : QWidget(parent)
-    {
-        setObjectName(QString::number(id));
-        auto* up = new QToolButton(this);
-        up->setObjectName(QStringLiteral("up"));
-        up->setArrowType(Qt::UpArrow);
-        auto* down = new QToolButton(this);
-        down->setObjectName(QStringLiteral("down"));
-        down->setArrowType(Qt::DownArrow);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(up);
-        layout->addWidget(down);
-        connect(up, &QToolButton::clicked, this, [step] { step(1); });
-        connect(down, &QToolButton::clicked, this, [step] { step(-1); });
-    }
-};
-
 } // namespace
 
 // ---- Regular polygon settings ----
@@ -205,11 +128,13 @@ CRightPolygonDlg::CRightPolygonDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("RightPolygonSetting"));
 
     m_pCount = Edit(this, IDC_POLYGON_COUNT);
-    auto* spin = new UpDown(this, IDC_POLYGON_SPIN, [this](int delta) { OnDeltaposSpin(m_spinPos, delta); });
+    // Its range runs upwards: the up arrow counts up.
+    auto* spin = new UpDown(
+        this, IDC_POLYGON_SPIN, [this](int delta) { OnDeltaposSpin(m_spinPos, delta); }, 1);
     m_pWidth = Edit(this, IDC_POLYGON_WIDTH);
     m_pSharp = Control<QCheckBox>(this, IDC_POLYGON_SHARP);
     m_pSharp->setText(QStringLiteral("Sharp"));
-    m_pPreview = new PreviewFrame(this, [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
+    m_pPreview = new PreviewFrame(this, 0, QSize(120, 120), [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
     m_pPreview->setObjectName(QString::number(IDC_POLYGON_PREVIEW));
     QPushButton* ok = nullptr;
     QHBoxLayout* buttons = OkCancel(this, &ok);

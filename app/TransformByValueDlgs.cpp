@@ -24,34 +24,14 @@
 #include "model/Helpers.h"
 #include "model/Seg.h"
 #include "model/SegArray.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "resources/DialogIds.h"
 
+using namespace dlg;
+
 namespace {
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** okOut, const QString& cancelText)
-{
-    auto* ok = Control<QPushButton>(dialog, IDC_DIALOG_OK);
-    ok->setText(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto* cancel = Control<QPushButton>(dialog, IDC_DIALOG_CANCEL);
-    cancel->setText(cancelText);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    *okOut = ok;
-    return buttons;
-}
 
 // Sizes as the dialogs show them: two decimals, or two decimals left-aligned in eight places.
 QString Fixed(double value)

@@ -14,9 +14,12 @@
 
 #include "app/QUORVINXView.h"
 #include "model/TransformDll.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/HandleTable.h"
 #include "resources/DialogIds.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -98,19 +101,12 @@ CTransformDlg::CTransformDlg(QWidget* parent)
         kItemSize + 2 * m_pPictures->frameWidth() + m_pPictures->horizontalScrollBar()->sizeHint().height());
     m_pPictures->setMinimumWidth(4 * kItemSize + 2 * m_pPictures->frameWidth());
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDC_DIALOG_OK));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    cancel->setObjectName(QString::number(IDC_DIALOG_CANCEL));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok);
 
     auto* types = new QHBoxLayout;
     types->addWidget(new QLabel(QStringLiteral("Types:"), this));
     types->addWidget(m_pTypes, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(types);
     layout->addWidget(m_pPictures, 1);
@@ -120,7 +116,6 @@ CTransformDlg::CTransformDlg(QWidget* parent)
     connect(m_pTypes, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeTypes(); });
     connect(m_pPictures, &QListWidget::currentRowChanged, this, [this] { OnSelchangePictures(); });
     connect(ok, &QPushButton::clicked, this, &CTransformDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int CTransformDlg::DoModal()

@@ -30,11 +30,14 @@
 #include "model/GlyphSeg.h"
 #include "model/ImageSeg.h"
 #include "model/SegArray.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "resources/CommandIds.h"
 #include "text/FontSettingDlg.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -68,18 +71,7 @@ constexpr int IDC_LINE_REVERSION = 1372;
 constexpr int IDC_LINE_THRESHOLD = 1374;
 constexpr int IDC_KEEP_KNEES = 1365;
 constexpr int IDC_VECTOR_DEFAULT = 1371;
-constexpr int IDOK_BUTTON = 1;
-constexpr int IDCANCEL_BUTTON = 2;
 
-template <typename Widget> Widget* Control(QWidget* parent, int id, const char* text = nullptr)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    if constexpr (requires(Widget * w) { w->setText(QString()); })
-        if (text)
-            widget->setText(QString::fromUtf8(text));
-    return widget;
-}
 
 // A field's leading number, as the fields have always been read: "12abc" is 12, "abc" is 0;
 // "nan" and "inf" are no numbers a field can mean and read as 0 too.
@@ -104,13 +96,10 @@ int Integer(const QLineEdit* field)
 // A whole-number field with its up-down arrows beside it; the upper arrow counts up.
 QHBoxLayout* WithUpDown(QWidget* parent, QLineEdit* field)
 {
-    auto* arrows = new fontdlg::UpDown(
-        parent, 0, [field](int delta) { field->setText(QString::number(Integer(field) - delta)); });
+    auto* arrows
+        = new UpDown(parent, 0, [field](int delta) { field->setText(QString::number(Integer(field) - delta)); });
     arrows->setObjectName(field->objectName() + QStringLiteral("-spin"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(field, 1);
-    row->addWidget(arrows);
-    return row;
+    return FieldWithArrows(field, arrows, 1);
 }
 
 QString Fixed2(double value)
@@ -234,17 +223,11 @@ void AddVectorCommands(CQUORVINXView& view)
     });
 }
 
+// OK accepts, Cancel rejects.
 QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel)
 {
-    ok = Control<QPushButton>(dialog, IDOK_BUTTON, "OK");
-    cancel = Control<QPushButton>(dialog, IDCANCEL_BUTTON, "Cancel");
-    ok->setDefault(true);
+    QHBoxLayout* row = OkCancel(dialog, &ok, QStringLiteral("Cancel"), &cancel);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
     return row;
 }
 

@@ -20,10 +20,13 @@
 #include "output/PortSetupDlg.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
 #include "resources/DialogIds.h"
 #include "resources/Resource.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -32,13 +35,6 @@ constexpr const char* InfoSection = "CarveInfo";
 constexpr uint8_t kSkippedKind = 240;
 // The selection state of a block being moved.
 constexpr uint32_t kBeingMoved = 2;
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // Selects the first entry that begins with the name, in any letter case; the first entry when
 // there is none.

@@ -32,21 +32,17 @@
 #include "output/CutterDevice.h"
 #include "output/CuttingDlg.h"
 #include "output/OdsInfo.h"
+#include "platform/DialogControls.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+
+using namespace dlg;
 
 namespace {
 
 constexpr const char* InfoSection = "CutInfo";
 // Ports the list probes, as many of each kind as the list ever offered.
 constexpr int kPortsOfEachKind = 4;
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 QPushButton* Button(QWidget* parent, int id, const char* text)
 {

@@ -23,8 +23,11 @@
 #include "output/CutterDevice.h"
 #include "output/Port.h"
 #include "output/PortSetupDlg.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"
+
+using dlg::Control;
 
 namespace {
 
@@ -48,13 +51,6 @@ protected:
 private:
     std::function<void()> m_onFocusOut;
 };
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 QCheckBox* CheckBox(QWidget* parent, int id, const char* text)
 {

@@ -9,17 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "resources/Resource.h"
 
-namespace {
+using namespace dlg;
 
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+namespace {
 
 // The first item whose text begins with the number, as the list showed it; -1 when none.
 int FindItemStartingWith(QComboBox* list, int value)

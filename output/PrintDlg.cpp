@@ -35,9 +35,12 @@
 #include "model/Seg.h"
 #include "platform/CommandUi.h"
 #include "platform/DeviceContext.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/Profile.h"
 #include "resources/Resource.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -101,13 +104,6 @@ constexpr PaperRow kPapers[] = {
 bool IsUserPaper(int code)
 {
     return (code >= 24 && code <= 26) || code == 256;
-}
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
 }
 
 QLineEdit* ReadOnlyField(QWidget* parent, int id)

@@ -18,6 +18,7 @@
 #include "model/Geometry.h"
 #include "model/Helpers.h"
 #include "platform/DeviceContext.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/Profile.h"
 #include "text/CharBox.h"
@@ -26,6 +27,7 @@
 #include "text/WinFontList.h"
 
 using namespace fontdlg;
+using namespace dlg;
 
 namespace {
 
@@ -35,13 +37,6 @@ constexpr float kPreviewSize = 50;
 constexpr double kRatioStep = 0.05;
 // "中文Page测试" in GB2312.
 constexpr unsigned char kSample[] = { 0xD6, 0xD0, 0xCE, 0xC4, 'P', 'a', 'g', 'e', 0xB2, 0xE2, 0xCA, 0xD4 };
-
-QLineEdit* Edit(QWidget* parent, int id)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
-    return edit;
-}
 
 // The whole text as a finite number (blanks around it allowed); false for anything else.
 bool ReadWholeNumber(const std::string& text, double& value)
@@ -100,28 +95,14 @@ CBaseLineSettingDlg::CBaseLineSettingDlg(QWidget* parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pScale));
     auto* scaleSpin
         = new UpDown(this, IDC_BASELINE_SCALE_SPIN, [this](int delta) { OnDeltaposScale(delta); });
-    m_pPreview = new PreviewFrame(
-        this, IDC_BASELINE_PREVIEW, [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
+    m_pPreview = new PreviewFrame(this, IDC_BASELINE_PREVIEW, kSampleSize,
+        [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-
-    auto* ratioRow = new QHBoxLayout;
-    ratioRow->addWidget(m_pRatio);
-    ratioRow->addWidget(ratioSpin);
-    auto* scaleRow = new QHBoxLayout;
-    scaleRow->addWidget(m_pScale);
-    scaleRow->addWidget(scaleSpin);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("EngBaseLine:"), ratioRow);
-    form->addRow(QStringLiteral("Scale(%):"), scaleRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    form->addRow(QStringLiteral("EngBaseLine:"), FieldWithArrows(m_pRatio, ratioSpin));
+    form->addRow(QStringLiteral("Scale(%):"), FieldWithArrows(m_pScale, scaleSpin));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_pPreview);
@@ -130,7 +111,6 @@ CBaseLineSettingDlg::CBaseLineSettingDlg(QWidget* parent)
     connect(m_pRatio, &QLineEdit::textChanged, m_pPreview, [this] { m_pPreview->update(); });
     connect(m_pScale, &QLineEdit::textChanged, m_pPreview, [this] { m_pPreview->update(); });
     connect(ok, &QPushButton::clicked, this, &CBaseLineSettingDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     OnInitDialog();
 }

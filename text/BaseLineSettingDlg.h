@@ -10,7 +10,7 @@
 class DeviceContext;
 class QLineEdit;
 
-namespace fontdlg {
+namespace dlg {
 class PreviewFrame;
 }
 
@@ -54,5 +54,5 @@ private:
 
     QLineEdit* m_pRatio = nullptr;
     QLineEdit* m_pScale = nullptr;
-    fontdlg::PreviewFrame* m_pPreview = nullptr;
+    dlg::PreviewFrame* m_pPreview = nullptr;
 };

@@ -17,10 +17,13 @@
 #include "model/Seg.h"
 #include "model/SegArray.h"
 #include "platform/CodePage.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/MovableMemory.h"
 #include "text/FontSettingDlg.h"
 #include "text/Language.h"
+
+using namespace dlg;
 
 namespace {
 
@@ -102,11 +105,8 @@ CFontChangeDlg::CFontChangeDlg(QWidget* parent)
     m_pTypes->setObjectName(QString::number(IDC_CHANGE_FONT_TYPES));
     m_pFonts = new QListWidget(this);
     m_pFonts->setObjectName(QString::number(IDC_CHANGE_FONTS));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok, QStringLiteral("Cancel"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("UnAvaiable Fonts"), this), 0, 0);
@@ -115,10 +115,6 @@ CFontChangeDlg::CFontChangeDlg(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("<=>"), this), 1, 1);
     grid->addWidget(m_pTypes, 1, 2);
     grid->addWidget(m_pFonts, 2, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -127,7 +123,6 @@ CFontChangeDlg::CFontChangeDlg(QWidget* parent)
     connect(m_pTypes, &QComboBox::activated, this, [this] { OnSelchangeFontType(); });
     connect(m_pFonts, &QListWidget::currentRowChanged, this, [this] { OnSelchangeFont(); });
     connect(ok, &QPushButton::clicked, this, &CFontChangeDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int CFontChangeDlg::DoModal()

@@ -22,6 +22,7 @@
 #include "platform/ByteIO.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/FileStream.h"
 #include "platform/IniFile.h"
@@ -36,6 +37,7 @@
 #include "text/WinFontList.h"
 
 using namespace fontdlg;
+using namespace dlg;
 
 namespace {
 
@@ -61,13 +63,6 @@ public:
 private:
     QComboBox* m_combo;
 };
-
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // The edit's text in the code page the font files keep their names in.
 std::string Bytes(const QLineEdit* edit)
@@ -146,10 +141,8 @@ CFontCreateDlg::CFontCreateDlg(QWidget* parent)
         this, IDC_FC_INC_X_SPIN, [this](int delta) { m_pIncX->setText(QString::number(IncX() - delta)); });
     auto* spinY = new UpDown(
         this, IDC_FC_INC_Y_SPIN, [this](int delta) { m_pIncY->setText(QString::number(IncY() - delta)); });
-    m_pPreview = new PreviewFrame(this, IDC_FC_PREVIEW, [this](DeviceContext& dc, int width, int height) {
-        dc.BitBlt(0, 0, width, height, m_preview, 0, 0, SRCCOPY);
-    });
-    m_pPreview->setMinimumSize(kPreviewSide, kPreviewSide);
+    m_pPreview = new PreviewFrame(this, IDC_FC_PREVIEW, QSize(kPreviewSide, kPreviewSide),
+        [this](DeviceContext& dc, int width, int height) { dc.BitBlt(0, 0, width, height, m_preview, 0, 0, SRCCOPY); });
     m_pPreview->setMaximumSize(kPreviewSide, kPreviewSide);
     auto* create = new QPushButton(QStringLiteral("Create"), this);
     create->setObjectName(QStringLiteral("1"));
@@ -173,14 +166,8 @@ CFontCreateDlg::CFontCreateDlg(QWidget* parent)
     names->addRow(QStringLiteral("EName:"), m_pEnglishName);
     names->addRow(QStringLiteral("OName:"), m_pThirdName);
     names->addRow(QStringLiteral("fVer:"), m_pVersion);
-    auto* incX = new QHBoxLayout;
-    incX->addWidget(m_pIncX);
-    incX->addWidget(spinX);
-    auto* incY = new QHBoxLayout;
-    incY->addWidget(m_pIncY);
-    incY->addWidget(spinY);
-    names->addRow(QStringLiteral("INCX"), incX);
-    names->addRow(QStringLiteral("INCY"), incY);
+    names->addRow(QStringLiteral("INCX"), FieldWithArrows(m_pIncX, spinX));
+    names->addRow(QStringLiteral("INCY"), FieldWithArrows(m_pIncY, spinY));
 
     auto* sourceColumn = new QVBoxLayout;
     sourceColumn->addWidget(m_pTypes);

@@ -20,7 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace fontdlg {
+namespace dlg {
 class PreviewFrame;
 }
 
@@ -138,7 +138,7 @@ private:
     QLineEdit* m_pIncX = nullptr;
     QLineEdit* m_pIncY = nullptr;
     QPushButton* m_pQuit = nullptr;
-    fontdlg::PreviewFrame* m_pPreview = nullptr;
+    dlg::PreviewFrame* m_pPreview = nullptr;
     Bitmap m_preview;
 };
 

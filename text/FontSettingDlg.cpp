@@ -28,6 +28,7 @@
 #include "platform/Bitmap.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
+#include "platform/DialogControls.h"
 #include "platform/DialogRunner.h"
 #include "platform/IniFile.h"
 #include "platform/Profile.h"
@@ -37,44 +38,6 @@
 #include "text/TextAttrSelection.h"
 
 namespace fontdlg {
-
-UpDown::UpDown(QWidget* parent, int id, std::function<void(int delta)> step)
-    : QWidget(parent)
-{
-    setObjectName(QString::number(id));
-    auto* up = new QToolButton(this);
-    up->setObjectName(QStringLiteral("up"));
-    up->setArrowType(Qt::UpArrow);
-    auto* down = new QToolButton(this);
-    down->setObjectName(QStringLiteral("down"));
-    down->setArrowType(Qt::DownArrow);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(up);
-    layout->addWidget(down);
-    connect(up, &QToolButton::clicked, this, [step] { step(-1); });
-    connect(down, &QToolButton::clicked, this, [step] { step(1); });
-}
-
-PreviewFrame::PreviewFrame(QWidget* parent, int id, std::function<void(DeviceContext&, int, int)> draw)
-    : QFrame(parent)
-    , m_draw(std::move(draw))
-{
-    setObjectName(QString::number(id));
-    setMinimumSize(300, 90);
-}
-
-void PreviewFrame::paintEvent(QPaintEvent*)
-{
-    Bitmap picture(width(), height());
-    {
-        DeviceContext dc(picture);
-        m_draw(dc, width(), height());
-    }
-    QPainter painter(this);
-    painter.drawImage(0, 0, picture.Image());
-}
 
 double ParseNumber(const std::string& text, size_t maxChars)
 {
@@ -123,6 +86,7 @@ std::vector<std::string> FontNamesOf(int slot, int fontType)
 } // namespace fontdlg
 
 using namespace fontdlg;
+using namespace dlg;
 
 namespace {
 
@@ -173,13 +137,6 @@ private:
     QComboBox* m_combo;
 };
 
-template <typename Widget> Widget* Control(QWidget* parent, int id)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 // Bytes of the preview sample.
 std::string Bytes(std::initializer_list<unsigned> bytes)
 {
@@ -221,14 +178,10 @@ CFontSettingDlg::CFontSettingDlg(QWidget* parent)
     m_pRotate = Control<QLineEdit>(this, IDC_FONT_ROTATE);
     m_pSkewX = Control<QLineEdit>(this, IDC_FONT_SKEW_X);
     m_pSkewY = Control<QLineEdit>(this, IDC_FONT_SKEW_Y);
-    m_pPreview = new PreviewFrame(
-        this, IDC_FONT_PREVIEW, [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
-
-    auto* ok = Control<QPushButton>(this, 1);
-    ok->setText(QStringLiteral("OK"));
-    ok->setDefault(true);
-    auto* cancel = Control<QPushButton>(this, 2);
-    cancel->setText(QStringLiteral("CANCEL"));
+    m_pPreview = new PreviewFrame(this, IDC_FONT_PREVIEW, kSampleSize,
+        [this](DeviceContext& dc, int w, int h) { DrawPreview(dc, w, h); });
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancel(this, &ok);
 
     auto* typesBox = new QGroupBox(QStringLiteral("FontTypes"), this);
     (new QVBoxLayout(typesBox))->addWidget(m_pTypes);
@@ -236,14 +189,8 @@ CFontSettingDlg::CFontSettingDlg(QWidget* parent)
     (new QVBoxLayout(fontsBox))->addWidget(m_pFonts);
     auto* sizeBox = new QGroupBox(QStringLiteral("Size(mm):"), this);
     auto* sizeForm = new QFormLayout(sizeBox);
-    auto* rowX = new QHBoxLayout;
-    rowX->addWidget(m_pSizeX);
-    rowX->addWidget(spinX);
-    auto* rowY = new QHBoxLayout;
-    rowY->addWidget(m_pSizeY);
-    rowY->addWidget(spinY);
-    sizeForm->addRow(QStringLiteral("X:"), rowX);
-    sizeForm->addRow(QStringLiteral("Y:"), rowY);
+    sizeForm->addRow(QStringLiteral("X:"), FieldWithArrows(m_pSizeX, spinX));
+    sizeForm->addRow(QStringLiteral("Y:"), FieldWithArrows(m_pSizeY, spinY));
     sizeForm->addRow(m_pSizeBar);
     auto* valuesForm = new QFormLayout;
     valuesForm->addRow(QStringLiteral("WordGap:"), m_pCharGap);
@@ -258,10 +205,6 @@ CFontSettingDlg::CFontSettingDlg(QWidget* parent)
     values->addWidget(sizeBox);
     values->addLayout(valuesForm);
     lists->addLayout(values);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addWidget(m_pPreview);
@@ -276,7 +219,6 @@ CFontSettingDlg::CFontSettingDlg(QWidget* parent)
     connect(m_pSkewX, &QLineEdit::textChanged, this, [this] { m_mask |= CHANGED_SKEW; });
     connect(m_pSkewY, &QLineEdit::textChanged, this, [this] { m_mask |= CHANGED_SKEW; });
     connect(ok, &QPushButton::clicked, this, &CFontSettingDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     OnInitDialog();
 }

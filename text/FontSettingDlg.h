@@ -4,7 +4,7 @@
 // font. Nothing outside the dialog changes before OK.
 
 #include <QDialog>
-#include <QFrame>
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -17,6 +17,9 @@
 class CViewServices;
 class DeviceContext;
 class QComboBox;
+namespace dlg {
+class PreviewFrame;
+}
 class QLineEdit;
 class QListWidget;
 class QScrollBar;
@@ -38,27 +41,11 @@ constexpr int IDC_FONT_SKEW_X = 1178;
 constexpr int IDC_FONT_SKEW_Y = 1179;
 constexpr int IDC_FONT_PREVIEW = 1158;
 
-// The font dialogs' small controls.
+// What the font dialogs share.
 namespace fontdlg {
 
-// An up-down control: its "up" and "down" arrows report a step as the system control does:
-// -1 for up, +1 for down. The owner decides what a step does.
-class UpDown : public QWidget {
-public:
-    UpDown(QWidget* parent, int id, std::function<void(int delta)> step);
-};
-
-// A frame that paints what its owner draws into a device context of its size.
-class PreviewFrame : public QFrame {
-public:
-    PreviewFrame(QWidget* parent, int id, std::function<void(DeviceContext&, int width, int height)> draw);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::function<void(DeviceContext&, int, int)> m_draw;
-};
+// The sample's least size in the font dialogs.
+constexpr QSize kSampleSize(300, 90);
 
 // The leading decimal number of at most maxChars characters of a text (blanks and a '+' before
 // it allowed) in any locale; 0 when it starts with no finite number.
@@ -132,5 +119,5 @@ private:
     QLineEdit* m_pRotate = nullptr;
     QLineEdit* m_pSkewX = nullptr;
     QLineEdit* m_pSkewY = nullptr;
-    fontdlg::PreviewFrame* m_pPreview = nullptr;
+    dlg::PreviewFrame* m_pPreview = nullptr;
 };
