@@ -904,7 +904,7 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
         _mm_store_ps(pieces[1][0][i], second.x[i]);
         _mm_store_ps(pieces[1][1][i], second.y[i]);
     }
-    if ((flatFirst & flatSecond) == 0xf && IsCompensating()) {
+    if ((flatFirst & flatSecond) == 0xf) {
         // Eight lines, well within the curve's allowance.
         budget -= 8;
         FloatPoint ends[8];
@@ -913,7 +913,10 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
                 const int lane = (i & 1) * 2 + (i >> 1);
                 ends[2 * i + half] = { pieces[half][0][3][lane], pieces[half][1][3][lane] };
             }
-        KnifeLines(ends, 8);
+        if (IsCompensating())
+            KnifeLines(ends, 8);
+        else
+            StraightLines(ends, 8);
         return;
     }
     // In the recursion's order: A (A1 in lane 0, A2 in lane 2), then B (B1 in 1, B2 in 3). A
@@ -981,6 +984,37 @@ void CCutterDevice::KnifeLines(const FloatPoint* ends, int count)
         if (moves[i])
             KnifeLineTo(ends[i].x, ends[i].y, headings[i], offsets[i]);
     m_inPath = 1;
+}
+
+void CCutterDevice::StraightLines(const FloatPoint* ends, int count)
+{
+    int first = 0;
+    if (!m_inPath && count > 0) {
+        LineTo(ends[0].x, ends[0].y);
+        first = 1;
+    }
+    m_inPath = 1;
+    CommandTemplate& compiled = m_pointTemplates[static_cast<int>(PointCommand::LineToEx)];
+    compiled.Use(m_commands.LineToEx);
+    if (m_writer != &m_portWriter || !compiled.IsTwoDecimals()) {
+        for (int i = first; i < count; ++i)
+            OffsetLineTo(ends[i].x, ends[i].y);
+        return;
+    }
+    // As OffsetLineTo goes along them, each line a LineToEx and one to the point already
+    // reached left out; the format is the same for all of them.
+    char* out = m_portWriter.Room(static_cast<size_t>(count) * compiled.MaxLength());
+    FloatPoint at = m_currentPoint;
+    for (int i = first; i < count; ++i) {
+        if (ends[i].x == at.x && ends[i].y == at.y)
+            continue;
+        at = ends[i];
+        const size_t length = compiled.FormatTwoDecimals(out, TruncateToInt(at.y), TruncateToInt(at.x));
+        out += length;
+        m_portWriter.Mark(length);
+    }
+    m_currentPoint = at;
+    m_portWriter.FlushWhenFull();
 }
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)

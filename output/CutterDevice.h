@@ -62,6 +62,10 @@ public:
                 out, count > 0 && values ? values[0] : 0, count > 1 && values ? values[1] : 0);
         return FormatPieces(out, values, count);
     }
+    // The command has the shape of nearly every point command: FormatTwoDecimals serves it.
+    bool IsTwoDecimals() const { return m_twoDecimals; }
+    // FormatTo for two values, when IsTwoDecimals.
+    size_t FormatTwoDecimals(char* out, int first, int second) const;
     // Appends the command's text for the values.
     void AppendTo(std::string& out, const int* values, int count) const;
 
@@ -96,8 +100,7 @@ private:
         return true;
     }
     void Compile(const std::string& format);
-    // FormatTo for the shape of nearly every point command, and for any other.
-    size_t FormatTwoDecimals(char* out, int first, int second) const;
+    // FormatTo for any other shape.
     size_t FormatPieces(char* out, const int* values, int count) const;
 
     // Text of a few characters, copied in one move of its whole array.
@@ -242,11 +245,18 @@ private:
         char* Room(size_t n) { return m_size + n <= m_capacity ? m_buffer.get() + m_size : Grow(n); }
         bool Commit(size_t used)
         {
+            Mark(used);
+            return FlushWhenFull();
+        }
+        // Commit in two halves, for commands formatted one after the other in the room taken
+        // for all of them: each is marked, then the piece goes out once it is full.
+        void Mark(size_t used)
+        {
             m_size += used;
             // Where the command ends: a stopped job stops there.
             m_ends.push_back(static_cast<uint32_t>(m_size));
-            return m_size < m_flushAt || Flush();
         }
+        bool FlushWhenFull() { return m_size < m_flushAt || Flush(); }
         bool Flush();
         void Drop()
         {
@@ -292,6 +302,9 @@ private:
     void KnifeLineTo(float x, float y, float heading, FloatPoint offset);
     // LineTo through the ends (at most eight) when the driver turns the knife.
     void KnifeLines(const FloatPoint* ends, int count);
+    // LineTo through the ends (at most eight) when it does not: formatted in one go where the
+    // port's next piece gathers.
+    void StraightLines(const FloatPoint* ends, int count);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 
