@@ -304,45 +304,6 @@ size_t ScanPiece(const std::string& format, size_t i, CommandTemplate::Piece& pi
 constexpr size_t kDecimalRoom = 11;
 constexpr size_t kFormattedRoom = 2 * kMaxFieldWidth + 32;
 
-// Two digits of a decimal at a time.
-constexpr char kDigitPairs[]
-    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-
-// The decimal text of the value, as std::to_chars writes it (at most kDecimalRoom characters);
-// where it ends. The coordinates of every point go through here.
-inline char* WriteDecimal(char* out, int value)
-{
-    uint32_t u = static_cast<uint32_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        u = 0u - u;
-    }
-    const int digits = u < 10 ? 1
-        : u < 100             ? 2
-        : u < 1000            ? 3
-        : u < 10000           ? 4
-        : u < 100000          ? 5
-        : u < 1000000         ? 6
-        : u < 10000000        ? 7
-        : u < 100000000       ? 8
-        : u < 1000000000      ? 9
-                              : 10;
-    char* p = out + digits;
-    while (u >= 100) {
-        const uint32_t pair = u % 100;
-        u /= 100;
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * pair, 2);
-    }
-    if (u >= 10)
-        std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
-    else
-        p[-1] = static_cast<char>('0' + u);
-    return out + digits;
-}
-
 // Writes the value as a conversion piece asks to out (room for the piece's kind); its length.
 size_t FormatValue(char* out, const CommandTemplate::Piece& piece, int value)
 {
@@ -661,20 +622,6 @@ void CommandTemplate::Compile(const std::string& format)
     }
     m_twoDecimals = shortTexts && decimals == 2;
     m_ready = true;
-}
-
-size_t CommandTemplate::FormatTwoDecimals(char* out, int first, int second) const
-{
-    char* const begin = out;
-    std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
-    out += m_texts[0].size;
-    out = WriteDecimal(out, first);
-    std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
-    out += m_texts[1].size;
-    out = WriteDecimal(out, second);
-    std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
-    out += m_texts[2].size;
-    return static_cast<size_t>(out - begin);
 }
 
 size_t CommandTemplate::FormatPieces(char* out, const int* values, int count) const
@@ -1003,17 +950,23 @@ void CCutterDevice::StraightLines(const FloatPoint* ends, int count)
     }
     // As OffsetLineTo goes along them, each line a LineToEx and one to the point already
     // reached left out; the format is the same for all of them.
-    char* out = m_portWriter.Room(static_cast<size_t>(count) * compiled.MaxLength());
+    constexpr int kMost = 8;
+    count = std::min(count, kMost);
+    char* const room = m_portWriter.Room(static_cast<size_t>(count) * compiled.MaxLength());
+    char* out = room;
+    uint32_t commandEnds[kMost];
+    size_t made = 0;
+    const CommandTemplate::PointTexts texts = compiled.Texts();
     FloatPoint at = m_currentPoint;
     for (int i = first; i < count; ++i) {
         if (ends[i].x == at.x && ends[i].y == at.y)
             continue;
         at = ends[i];
-        const size_t length = compiled.FormatTwoDecimals(out, TruncateToInt(at.y), TruncateToInt(at.x));
-        out += length;
-        m_portWriter.Mark(length);
+        out += CommandTemplate::FormatTwoDecimals(texts, out, TruncateToInt(at.y), TruncateToInt(at.x));
+        commandEnds[made++] = static_cast<uint32_t>(out - room);
     }
     m_currentPoint = at;
+    m_portWriter.MarkEach(commandEnds, made);
     m_portWriter.FlushWhenFull();
 }
 

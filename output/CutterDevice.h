@@ -12,6 +12,7 @@
 // are resolved.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -64,8 +65,33 @@ public:
     }
     // The command has the shape of nearly every point command: FormatTwoDecimals serves it.
     bool IsTwoDecimals() const { return m_twoDecimals; }
-    // FormatTo for two values, when IsTwoDecimals.
-    size_t FormatTwoDecimals(char* out, int first, int second) const;
+    // Text of a few characters, copied in one move of its whole array.
+    struct ShortText {
+        char bytes[16] = {};
+        uint8_t size = 0;
+    };
+    // The texts before, between and after the two values of that shape.
+    using PointTexts = std::array<ShortText, 3>;
+    const PointTexts& Texts() const { return m_texts; }
+    // FormatTo for two values, when IsTwoDecimals. Here, to be inlined in the loops that send
+    // every point (with the texts in a copy of their own, which the text written cannot change).
+    static size_t FormatTwoDecimals(const PointTexts& texts, char* out, int first, int second)
+    {
+        char* const begin = out;
+        std::memcpy(out, texts[0].bytes, sizeof(ShortText::bytes));
+        out += texts[0].size;
+        out = WriteDecimal(out, first);
+        std::memcpy(out, texts[1].bytes, sizeof(ShortText::bytes));
+        out += texts[1].size;
+        out = WriteDecimal(out, second);
+        std::memcpy(out, texts[2].bytes, sizeof(ShortText::bytes));
+        out += texts[2].size;
+        return static_cast<size_t>(out - begin);
+    }
+    size_t FormatTwoDecimals(char* out, int first, int second) const
+    {
+        return FormatTwoDecimals(m_texts, out, first, second);
+    }
     // Appends the command's text for the values.
     void AppendTo(std::string& out, const int* values, int count) const;
 
@@ -100,14 +126,45 @@ private:
         return true;
     }
     void Compile(const std::string& format);
+    // The decimal text of the value, as std::to_chars writes it (at most 11 characters); where
+    // it ends. The coordinates of every point go through here.
+    static char* WriteDecimal(char* out, int value)
+    {
+        uint32_t u = static_cast<uint32_t>(value);
+        if (value < 0) {
+            *out++ = '-';
+            u = 0u - u;
+        }
+        const int digits = u < 10 ? 1
+            : u < 100             ? 2
+            : u < 1000            ? 3
+            : u < 10000           ? 4
+            : u < 100000          ? 5
+            : u < 1000000         ? 6
+            : u < 10000000        ? 7
+            : u < 100000000       ? 8
+            : u < 1000000000      ? 9
+                                  : 10;
+        char* p = out + digits;
+        while (u >= 100) {
+            const uint32_t pair = u % 100;
+            u /= 100;
+            p -= 2;
+            std::memcpy(p, kDigitPairs + 2 * pair, 2);
+        }
+        if (u >= 10)
+            std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+        else
+            p[-1] = static_cast<char>('0' + u);
+        return out + digits;
+    }
+    // Two digits of a decimal at a time.
+    static constexpr char kDigitPairs[]
+        = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
     // FormatTo for any other shape.
     size_t FormatPieces(char* out, const int* values, int count) const;
-
-    // Text of a few characters, copied in one move of its whole array.
-    struct ShortText {
-        char bytes[16] = {};
-        uint8_t size = 0;
-    };
 
     std::string m_format;
     bool m_ready = false;
@@ -116,7 +173,7 @@ private:
     // The shape of nearly every point command, "PD%d,%d;": short text, a plain decimal, short
     // text, a plain decimal, short text (any of the texts may be empty).
     bool m_twoDecimals = false;
-    ShortText m_texts[3];
+    PointTexts m_texts;
 };
 
 class CCutterDevice : public OutlinePlotter {
@@ -255,6 +312,16 @@ private:
             m_size += used;
             // Where the command ends: a stopped job stops there.
             m_ends.push_back(static_cast<uint32_t>(m_size));
+        }
+        // Mark for count commands at once: their ends counted from the room's start.
+        void MarkEach(const uint32_t* ends, size_t count)
+        {
+            const size_t held = m_ends.size();
+            m_ends.resize(held + count);
+            for (size_t i = 0; i < count; ++i)
+                m_ends[held + i] = static_cast<uint32_t>(m_size + ends[i]);
+            if (count > 0)
+                m_size += ends[count - 1];
         }
         bool FlushWhenFull() { return m_size < m_flushAt || Flush(); }
         bool Flush();
