@@ -22,6 +22,8 @@ struct Point {
 
 class Output {
 public:
+    // The buffer is filled before it is read: no need to clear it first.
+    // cppcheck-suppress uninitMemberVar
     explicit Output(const char* path)
         : m_fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
         , m_ok(m_fd >= 0)
