@@ -33,14 +33,23 @@ constexpr int kMaxFieldWidth = 64;
 constexpr int32_t kFewestCurvePieces = 64;
 constexpr int32_t kMostCurvePieces = 4096;
 
-int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3)
+int32_t CurvePieceBudget(
+    const FloatPoint& p0, const FloatPoint& p1, const FloatPoint& p2, const FloatPoint& p3)
 {
 #if defined(__SSE2__)
     // Without a coordinate that is not a number the extremes are plain minima and maxima,
     // found without a branch to mispredict (which of two equal zeros is taken cannot change
     // the number of lines).
-    const __m128 a = _mm_setr_ps(p0.x, p0.y, p1.x, p1.y);
-    const __m128 b = _mm_setr_ps(p2.x, p2.y, p3.x, p3.y);
+    // A point at a time: the points were just stored one by one, and a load across two of
+    // them would wait for both stores to reach the cache.
+    const auto pair = [](const FloatPoint& first, const FloatPoint& second) {
+        double low, high;
+        std::memcpy(&low, &first, sizeof low);
+        std::memcpy(&high, &second, sizeof high);
+        return _mm_castpd_ps(_mm_set_pd(high, low));
+    };
+    const __m128 a = pair(p0, p1);
+    const __m128 b = pair(p2, p3);
     if (_mm_movemask_ps(_mm_cmpunord_ps(a, b)) == 0) {
         const __m128 low = _mm_min_ps(a, b);
         const __m128 high = _mm_max_ps(a, b);
