@@ -2,6 +2,8 @@
 // What the two cut benchmarks share: the round contours their outlines are made of, the plain
 // write of the job's bytes that shows what the disk alone allows, and the timing helpers.
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -91,6 +93,35 @@ inline double ThreadSeconds()
     timespec t {};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A moment on both clocks.
+struct Lap {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = ThreadSeconds();
+};
+
+// One side's times, one of each clock an iteration.
+struct Times {
+    std::vector<double> wall, cpu;
+    void Add(const Lap& from, const Lap& to)
+    {
+        wall.push_back(Seconds(from.wall, to.wall));
+        cpu.push_back(to.cpu - from.cpu);
+    }
+    double WallMedian() const { return Median(wall); }
+    double CpuMedian() const { return Median(cpu); }
+    // The medians in milliseconds, as the counters name_ms and name_cpu_ms.
+    void Report(benchmark::State& state, const std::string& name) const
+    {
+        state.counters[name + "_ms"] = WallMedian() * 1e3;
+        state.counters[name + "_cpu_ms"] = CpuMedian() * 1e3;
+    }
+};
+
+inline double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
 }
 
 } // namespace cutbench

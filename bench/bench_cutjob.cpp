@@ -4,8 +4,9 @@
 // the disk alone allows. Three sizes show how the Cut grows with the job.
 //
 // Each iteration runs the Cut and then the plain write of its bytes, so that both see the same
-// load; the counters give the medians of both and their ratio. Run with
-// --benchmark_repetitions=5 (or more) on a busy machine and read the medians.
+// load; the counters give the medians of both, on the wall and in the thread's processor time,
+// and their ratios. Run with --benchmark_repetitions=5 (or more) on a busy machine and read the
+// medians.
 
 #include <benchmark/benchmark.h>
 
@@ -77,30 +78,30 @@ void BM_CutJob(benchmark::State& state)
         CPort::SetSaveFileAsker(std::move(previous));
         return;
     }
-    std::vector<double> ours, reference;
+    Times ours, write;
     std::error_code ec;
     for (auto _ : state) {
         std::filesystem::remove(out, ec);
         std::filesystem::remove(copy, ec);
-        const auto start = std::chrono::steady_clock::now();
+        const Lap start;
         bar->OnGoCut();
-        const auto cutEnd = std::chrono::steady_clock::now();
+        const Lap cutEnd;
         const bool written = WriteBytes(copy, bytes);
-        const auto writeEnd = std::chrono::steady_clock::now();
+        const Lap writeEnd;
         if (!written) {
             state.SkipWithError("the reference write failed");
             break;
         }
-        ours.push_back(Seconds(start, cutEnd));
-        reference.push_back(Seconds(cutEnd, writeEnd));
-        state.SetIterationTime(ours.back());
+        ours.Add(start, cutEnd);
+        write.Add(cutEnd, writeEnd);
+        state.SetIterationTime(ours.wall.back());
     }
     state.SetItemsProcessed(state.iterations() * letters);
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    const double oursMedian = Median(ours), referenceMedian = Median(reference);
-    state.counters["ours_ms"] = oursMedian * 1e3;
-    state.counters["write_ms"] = referenceMedian * 1e3;
-    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+    ours.Report(state, "ours");
+    write.Report(state, "write");
+    state.counters["ratio"] = Ratio(ours.WallMedian(), write.WallMedian());
+    state.counters["cpu_ratio"] = Ratio(ours.CpuMedian(), write.CpuMedian());
     frame.reset();
     CPort::SetSaveFileAsker(std::move(previous));
 }

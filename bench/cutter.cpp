@@ -116,15 +116,6 @@ std::string FirstDifference(const std::string& ours, const std::string& referenc
         + reference.substr(from, 40) + "\"";
 }
 
-struct Times {
-    std::vector<double> wall, cpu;
-    void Add(double wallSeconds, double cpuSeconds)
-    {
-        wall.push_back(wallSeconds);
-        cpu.push_back(cpuSeconds);
-    }
-};
-
 void RunJob(benchmark::State& state, const char* device, float knifeOffset)
 {
     BenchFolder folder;
@@ -171,43 +162,33 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
         // blocks out first, which would time the disk rather than the work.
         for (const std::string& path : { out, referenceOut, copy })
             std::filesystem::remove(path, ec);
-        const double cpuStart = ThreadSeconds();
-        const auto start = std::chrono::steady_clock::now();
+        const Lap start;
         const bool cut = job();
-        const auto cutEnd = std::chrono::steady_clock::now();
-        const double cpuCutEnd = ThreadSeconds();
+        const Lap cutEnd;
         const bool referenceCut = reference();
-        const auto referenceEnd = std::chrono::steady_clock::now();
-        const double cpuReferenceEnd = ThreadSeconds();
+        const Lap referenceEnd;
         const bool written = WriteBytes(copy, bytes);
-        const auto writeEnd = std::chrono::steady_clock::now();
-        const double cpuWriteEnd = ThreadSeconds();
+        const Lap writeEnd;
         if (!cut || !referenceCut || !written) {
             state.SkipWithError(!cut ? driver.ErrorText().c_str()
                     : !written       ? "the plain write failed"
                                      : "the reference failed");
             break;
         }
-        ours.Add(Seconds(start, cutEnd), cpuCutEnd - cpuStart);
-        ref.Add(Seconds(cutEnd, referenceEnd), cpuReferenceEnd - cpuCutEnd);
-        write.Add(Seconds(referenceEnd, writeEnd), cpuWriteEnd - cpuReferenceEnd);
+        ours.Add(start, cutEnd);
+        ref.Add(cutEnd, referenceEnd);
+        write.Add(referenceEnd, writeEnd);
         state.SetIterationTime(ours.wall.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["bytes"] = static_cast<double>(bytes.size());
     state.counters["reference_bytes"] = static_cast<double>(referenceBytes.size());
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    const double oursWall = Median(ours.wall), refWall = Median(ref.wall), writeWall = Median(write.wall);
-    const double oursCpu = Median(ours.cpu), refCpu = Median(ref.cpu), writeCpu = Median(write.cpu);
-    state.counters["ours_ms"] = oursWall * 1e3;
-    state.counters["reference_ms"] = refWall * 1e3;
-    state.counters["write_ms"] = writeWall * 1e3;
-    state.counters["ours_cpu_ms"] = oursCpu * 1e3;
-    state.counters["reference_cpu_ms"] = refCpu * 1e3;
-    state.counters["write_cpu_ms"] = writeCpu * 1e3;
-    state.counters["ratio"] = ratio(oursWall, refWall);
-    state.counters["cpu_ratio"] = ratio(oursCpu, refCpu);
-    state.counters["reference_write_cpu_ratio"] = ratio(refCpu, writeCpu);
+    ours.Report(state, "ours");
+    ref.Report(state, "reference");
+    write.Report(state, "write");
+    state.counters["ratio"] = Ratio(ours.WallMedian(), ref.WallMedian());
+    state.counters["cpu_ratio"] = Ratio(ours.CpuMedian(), ref.CpuMedian());
+    state.counters["reference_write_cpu_ratio"] = Ratio(ref.CpuMedian(), write.CpuMedian());
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
