@@ -4,12 +4,12 @@
 // command text (bench/reference/cut_stream.cpp), and next to writing the bytes to a file, which
 // is what the disk alone allows.
 //
-// Each iteration runs our job, the reference and then the plain write of the bytes, so that all
-// three see the same load; the counters give their medians and ours / reference ("ratio" on the
-// wall clock, "cpu_ratio" in the thread's processor time). The knife variant is ours turning the
-// knife against the same reference without a knife. Before timing, the bytes of ours without a
-// knife must equal the reference's. Run with --benchmark_repetitions=5 (or more) on a busy
-// machine and read the medians.
+// Each iteration runs our job and the reference, taking turns at going first, and then the plain
+// write of the bytes, so that all three see the same load; the counters give their medians and ours /
+// reference ("ratio" on the wall clock, "cpu_ratio" in the thread's processor time). The knife variant is
+// ours turning the knife against the same reference without a knife. Before timing, the bytes of ours without
+// a knife must equal the reference's. Run with --benchmark_repetitions=5 (or more) on a busy machine and read
+// the medians.
 
 #include <benchmark/benchmark.h>
 
@@ -157,27 +157,35 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
     }
     Times ours, ref, write;
     std::error_code ec;
+    int turn = 0;
     for (auto _ : state) {
         // Fresh files for all: replacing a file's contents makes the file system write the old
         // blocks out first, which would time the disk rather than the work.
         for (const std::string& path : { out, referenceOut, copy })
             std::filesystem::remove(path, ec);
-        const Lap start;
-        const bool cut = job();
-        const Lap cutEnd;
-        const bool referenceCut = reference();
-        const Lap referenceEnd;
-        const bool written = WriteBytes(copy, bytes);
-        const Lap writeEnd;
+        // Ours and the reference take turns at going first: whichever writes while the system
+        // holds much unwritten data from the iteration before is made to wait for the disk.
+        const auto timed = [](Times& times, auto&& run) {
+            const Lap start;
+            const bool done = run();
+            times.Add(start, Lap());
+            return done;
+        };
+        bool cut = false, referenceCut = false;
+        if (++turn % 2) {
+            cut = timed(ours, job);
+            referenceCut = timed(ref, reference);
+        } else {
+            referenceCut = timed(ref, reference);
+            cut = timed(ours, job);
+        }
+        const bool written = timed(write, [&] { return WriteBytes(copy, bytes); });
         if (!cut || !referenceCut || !written) {
             state.SkipWithError(!cut ? driver.ErrorText().c_str()
                     : !written       ? "the plain write failed"
                                      : "the reference failed");
             break;
         }
-        ours.Add(start, cutEnd);
-        ref.Add(cutEnd, referenceEnd);
-        write.Add(referenceEnd, writeEnd);
         state.SetIterationTime(ours.wall.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
