@@ -305,8 +305,9 @@ private:
             Mark(used);
             return FlushWhenFull();
         }
-        // Commit in two halves, for commands formatted one after the other in the room taken
-        // for all of them: each is marked, then the piece goes out once it is full.
+        // Commit in two halves: the command's end is marked (by MarkEach for several formatted
+        // one after the other in the room taken for all of them), then the piece goes out once
+        // it is full.
         void Mark(size_t used)
         {
             m_size += used;
