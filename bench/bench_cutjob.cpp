@@ -4,26 +4,22 @@
 // the disk alone allows. Three sizes show how the Cut grows with the job.
 //
 // Each iteration runs the Cut and then the plain write of its bytes, so that both see the same
-// load; the counters give the medians of both and their ratio. Run with
-// --benchmark_repetitions=5 (or more) on a busy machine and read the medians.
+// load; the counters give the medians of both, on the wall and in the thread's processor time,
+// and their ratios. Run with --benchmark_repetitions=5 (or more) on a busy machine and read the
+// medians.
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CutBenchCommon.h"
 #include "model/GlyphSeg.h"
 #include "output/CutBar.h"
 #include "output/CutFrame.h"
@@ -34,68 +30,21 @@
 
 namespace {
 
+using namespace cutbench;
+
 std::string g_folder;
 
-// A letter-like block at (x, y) millimetres: an outer round contour and two counters, each a
-// move and eight cubic arcs, about 25 mm wide.
+// A letter-like block at (x, y) millimetres: an outer round contour and two counters, about
+// 25 mm wide.
 std::unique_ptr<CGlyphSeg> Letter(float x, float y)
 {
     auto g = std::make_unique<CGlyphSeg>();
-    constexpr int kArcs = 8;
-    const double step = 2 * 3.14159265358979 / kArcs;
-    const double handle = 4.0 / 3 * std::tan(step / 4);
     const double contours[3][3] = { { 12, 12, 12 }, { 8, 8, 3 }, { 16, 16, 3 } };
-    for (const auto& c : contours) {
-        const double cx = x + c[0], cy = y + c[1], r = c[2];
-        auto at = [&](double a, double turn, uint8_t flag) {
-            g->AddPoint(static_cast<float>(cx + r * std::cos(a) - turn * r * std::sin(a)),
-                static_cast<float>(cy + r * std::sin(a) + turn * r * std::cos(a)), flag);
-        };
-        at(0, 0, OF_MOVE);
-        for (int i = 0; i < kArcs; ++i) {
-            at(i * step, handle, OF_CONTROL);
-            at((i + 1) * step, -handle, OF_CONTROL);
-            at((i + 1) * step, 0, i + 1 == kArcs ? OF_CLOSE_POINT : OF_ONCURVE);
-        }
-    }
+    for (const auto& c : contours)
+        RoundContour(x + c[0], y + c[1], c[2],
+            [&](float px, float py, ContourPoint kind) { g->AddPoint(px, py, RecordFlag(kind)); });
     g->AddEnd();
     return g;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The reference: the bytes written to a new file, as the port creates it, in one go.
-bool WriteBytes(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
 }
 
 void BM_CutJob(benchmark::State& state)
@@ -129,30 +78,30 @@ void BM_CutJob(benchmark::State& state)
         CPort::SetSaveFileAsker(std::move(previous));
         return;
     }
-    std::vector<double> ours, reference;
+    Times ours, write;
     std::error_code ec;
     for (auto _ : state) {
         std::filesystem::remove(out, ec);
         std::filesystem::remove(copy, ec);
-        const auto start = std::chrono::steady_clock::now();
+        const Lap start;
         bar->OnGoCut();
-        const auto cutEnd = std::chrono::steady_clock::now();
+        const Lap cutEnd;
         const bool written = WriteBytes(copy, bytes);
-        const auto writeEnd = std::chrono::steady_clock::now();
+        const Lap writeEnd;
         if (!written) {
             state.SkipWithError("the reference write failed");
             break;
         }
-        ours.push_back(Seconds(start, cutEnd));
-        reference.push_back(Seconds(cutEnd, writeEnd));
-        state.SetIterationTime(ours.back());
+        ours.Add(start, cutEnd);
+        write.Add(cutEnd, writeEnd);
+        state.SetIterationTime(ours.wall.back());
     }
     state.SetItemsProcessed(state.iterations() * letters);
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    const double oursMedian = Median(ours), referenceMedian = Median(reference);
-    state.counters["ours_ms"] = oursMedian * 1e3;
-    state.counters["write_ms"] = referenceMedian * 1e3;
-    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
+    ours.Report(state, "ours");
+    write.Report(state, "write");
+    state.counters["ratio"] = Ratio(ours.WallMedian(), write.WallMedian());
+    state.counters["cpu_ratio"] = Ratio(ours.CpuMedian(), write.CpuMedian());
     frame.reset();
     CPort::SetSaveFileAsker(std::move(previous));
 }

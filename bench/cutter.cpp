@@ -1,33 +1,34 @@
 // Speed of a cut job: outline points streamed through the cutter driver (flattening, knife
-// compensation, command formatting) into an HP-GL file through the output port, next to
-// writing the same bytes to a file, which is what the disk alone allows.
+// compensation, command formatting) into an HP-GL file through the output port, next to a
+// minimal program written apart that sends the same outline with the same tolerance as the same
+// command text (bench/reference/cut_stream.cpp), and next to writing the bytes to a file, which
+// is what the disk alone allows.
 //
-// Each iteration runs our job and then the plain write of its bytes, so that both see the same
-// load; the counters give the medians of both and their ratio, and walk_cpu_ratio the part of
-// our processor time that the walk over the outline takes before any command is written. Run with
-// --benchmark_repetitions=5 (or more) on a busy machine and read the medians.
+// Each iteration runs our job and the reference, taking turns at going first, and then the plain
+// write of the bytes, so that all three see the same load; the counters give their medians and ours /
+// reference ("ratio" on the wall clock, "cpu_ratio" in the thread's processor time). The knife variant is
+// ours turning the knife against the same reference without a knife. Before timing, the bytes of ours without
+// a knife must equal the reference's. Run with --benchmark_repetitions=5 (or more) on a busy machine and read
+// the medians.
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "CutBenchCommon.h"
 #include "model/GlyphSeg.h"
 #include "output/CutInfo.h"
 #include "output/CutterDevice.h"
+#include "reference/cut_stream.h"
 
 namespace {
+
+using namespace cutbench;
 
 // A folder of its own for "Cutters.INI", "Port.INI" (as installed, so that selecting the port
 // reads it as a user's job does) and the job files, removed at the end.
@@ -67,86 +68,68 @@ private:
     std::string m_path;
 };
 
-// About `points` records of text-like outline in device steps: closed round contours of
-// radius 200 steps (5 mm), each a move and eight cubic arcs of 45 degrees.
-void LargeOutline(CGlyphSeg& g, int points)
+constexpr float kTolerance = 2.0f;
+constexpr int kPenSpeed = 40;
+constexpr int kFeed = 100000;
+
+// The reference's texts: what the profile "B" sends around the outline for a job of the speed
+// and feed above.
+cutref::Commands ReferenceCommands()
 {
-    constexpr int kArcs = 8;
-    constexpr int kRecordsPerContour = 1 + 3 * kArcs;
-    const double step = 2 * 3.14159265358979 / kArcs;
-    const double handle = 4.0 / 3 * std::tan(step / 4);
-    for (int c = 0; c < points / kRecordsPerContour; ++c) {
-        const double cx = (c % 200) * 500.0 + 300, cy = (c / 200) * 500.0 + 300, r = 200;
-        auto at = [&](double a, double turn, uint8_t flag) {
-            g.AddPoint(static_cast<float>(cx + r * std::cos(a) - turn * r * std::sin(a)),
-                static_cast<float>(cy + r * std::sin(a) + turn * r * std::cos(a)), flag);
-        };
-        at(0, 0, OF_MOVE);
-        for (int i = 0; i < kArcs; ++i) {
-            at(i * step, handle, OF_CONTROL);
-            at((i + 1) * step, -handle, OF_CONTROL);
-            at((i + 1) * step, 0, i + 1 == kArcs ? OF_CLOSE_POINT : OF_ONCURVE);
-        }
+    cutref::Commands c;
+    c.begin = "IN;PU0,0;PA;PU;SP1;VS" + std::to_string(kPenSpeed) + ";PU;PU0,0;";
+    c.moveTo = "PU";
+    c.lineTo = "PD";
+    c.pathEnd = " ";
+    c.end = "PU" + std::to_string(kFeed) + ",0;SP0;";
+    return c;
+}
+
+// About `points` records of text-like outline in device steps: closed round contours of
+// radius 200 steps (5 mm), for ours and for the reference alike.
+void LargeOutline(int points, CGlyphSeg& g, std::vector<cutref::Record>& reference)
+{
+    using Kind = cutref::Record::Kind;
+    for (int c = 0; c < points / kRoundContourPoints; ++c) {
+        RoundContour(
+            (c % 200) * 500.0 + 300, (c / 200) * 500.0 + 300, 200, [&](float x, float y, ContourPoint kind) {
+                g.AddPoint(x, y, RecordFlag(kind));
+                reference.push_back({ x, y,
+                    kind == ContourPoint::Start         ? Kind::Move
+                        : kind == ContourPoint::Control ? Kind::Control
+                                                        : Kind::OnCurve,
+                    kind == ContourPoint::Close });
+            });
     }
     g.AddEnd();
 }
 
-std::string ReadFile(const std::string& path)
+// Where two texts first differ, with a few characters of each from there.
+std::string FirstDifference(const std::string& ours, const std::string& reference)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The reference: the bytes written to a new file, as the port creates it, in one go.
-bool WriteBytes(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// Processor time of this thread, in the kernel included: on a machine shared with other work
-// it shows what the job costs when the clock on the wall also counts the waits for a processor.
-double ThreadSeconds()
-{
-    timespec t {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    size_t i = 0;
+    while (i < ours.size() && i < reference.size() && ours[i] == reference[i])
+        ++i;
+    const size_t from = i >= 20 ? i - 20 : 0;
+    return "the texts differ at byte " + std::to_string(i) + " of " + std::to_string(ours.size()) + " / "
+        + std::to_string(reference.size()) + ": ours \"" + ours.substr(from, 40) + "\", the reference's \""
+        + reference.substr(from, 40) + "\"";
 }
 
 void RunJob(benchmark::State& state, const char* device, float knifeOffset)
 {
     BenchFolder folder;
     CGlyphSeg outline;
-    LargeOutline(outline, static_cast<int>(state.range(0)));
+    std::vector<cutref::Record> referenceOutline;
+    LargeOutline(static_cast<int>(state.range(0)), outline, referenceOutline);
+    const cutref::Commands referenceCommands = ReferenceCommands();
     CCutInfo options;
     options.AutoFeed = 1;
-    options.CurveAccurate = 2.0f;
-    options.PenSpeed = 40;
+    options.CurveAccurate = kTolerance;
+    options.PenSpeed = kPenSpeed;
     options.KnifeOffset = knifeOffset;
     const std::string out = folder.Path() + "job.plt";
+    const std::string referenceOut = folder.Path() + "reference.plt";
     const std::string copy = folder.Path() + "copy.plt";
     CCutterDevice driver(device);
     auto job = [&] {
@@ -154,65 +137,66 @@ void RunJob(benchmark::State& state, const char* device, float knifeOffset)
         if (!driver.Start(nullptr, options))
             return false;
         outline.PlotOutline(driver);
-        driver.EndJob(options, 100000);
+        driver.EndJob(options, kFeed);
         driver.End();
         return true;
     };
-    // The job's bytes once, for the reference to write.
-    if (!job()) {
-        state.SkipWithError(driver.ErrorText().c_str());
+    auto reference = [&] {
+        return cutref::CutToFile(referenceOutline, kTolerance, referenceCommands, referenceOut.c_str());
+    };
+    // The job's bytes once, for the plain write; without the knife they must be the reference's.
+    if (!job() || !reference()) {
+        state.SkipWithError(driver.ErrorText().empty() ? "the reference failed" : driver.ErrorText().c_str());
         return;
     }
     const std::string bytes = ReadFile(out);
-    std::vector<double> ours, reference, oursCpu, referenceCpu;
+    const std::string referenceBytes = ReadFile(referenceOut);
+    if (knifeOffset == 0 && bytes != referenceBytes) {
+        state.SkipWithError(FirstDifference(bytes, referenceBytes).c_str());
+        return;
+    }
+    Times ours, ref, write;
     std::error_code ec;
+    int turn = 0;
     for (auto _ : state) {
-        // Fresh files for both: replacing a file's contents makes the file system write the
-        // old blocks out first, which would time the disk rather than the work.
-        std::filesystem::remove(out, ec);
-        std::filesystem::remove(copy, ec);
-        const double cpuStart = ThreadSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        const bool cut = job();
-        const auto cutEnd = std::chrono::steady_clock::now();
-        const double cpuCutEnd = ThreadSeconds();
-        const bool written = WriteBytes(copy, bytes);
-        const auto writeEnd = std::chrono::steady_clock::now();
-        const double cpuWriteEnd = ThreadSeconds();
-        if (!cut || !written) {
-            state.SkipWithError(cut ? "the reference write failed" : driver.ErrorText().c_str());
+        // Fresh files for all: replacing a file's contents makes the file system write the old
+        // blocks out first, which would time the disk rather than the work.
+        for (const std::string& path : { out, referenceOut, copy })
+            std::filesystem::remove(path, ec);
+        // Ours and the reference take turns at going first: whichever writes while the system
+        // holds much unwritten data from the iteration before is made to wait for the disk.
+        const auto timed = [](Times& times, auto&& run) {
+            const Lap start;
+            const bool done = run();
+            times.Add(start, Lap());
+            return done;
+        };
+        bool cut = false, referenceCut = false;
+        if (++turn % 2) {
+            cut = timed(ours, job);
+            referenceCut = timed(ref, reference);
+        } else {
+            referenceCut = timed(ref, reference);
+            cut = timed(ours, job);
+        }
+        const bool written = timed(write, [&] { return WriteBytes(copy, bytes); });
+        if (!cut || !referenceCut || !written) {
+            state.SkipWithError(!cut ? driver.ErrorText().c_str()
+                    : !written       ? "the plain write failed"
+                                     : "the reference failed");
             break;
         }
-        ours.push_back(Seconds(start, cutEnd));
-        reference.push_back(Seconds(cutEnd, writeEnd));
-        oursCpu.push_back(cpuCutEnd - cpuStart);
-        referenceCpu.push_back(cpuWriteEnd - cpuCutEnd);
-        state.SetIterationTime(ours.back());
-    }
-    // The same walk with nowhere to send its commands: the curves' flattening and the knife's
-    // turns alone, which shows how much of the job the command text and the port take.
-    std::vector<double> walkCpu;
-    if (!state.error_occurred()) {
-        driver.SetPortWriter(nullptr);
-        for (int i = 0; i < 5; ++i) {
-            driver.m_inPath = 0;
-            const double walkStart = ThreadSeconds();
-            outline.PlotOutline(driver);
-            walkCpu.push_back(ThreadSeconds() - walkStart);
-        }
+        state.SetIterationTime(ours.wall.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    const double oursMedian = Median(ours), referenceMedian = Median(reference);
-    state.counters["ours_ms"] = oursMedian * 1e3;
-    state.counters["write_ms"] = referenceMedian * 1e3;
-    state.counters["ratio"] = referenceMedian > 0 ? oursMedian / referenceMedian : 0;
-    const double oursCpuMedian = Median(oursCpu), referenceCpuMedian = Median(referenceCpu);
-    state.counters["ours_cpu_ms"] = oursCpuMedian * 1e3;
-    state.counters["write_cpu_ms"] = referenceCpuMedian * 1e3;
-    state.counters["cpu_ratio"] = referenceCpuMedian > 0 ? oursCpuMedian / referenceCpuMedian : 0;
-    state.counters["walk_cpu_ms"] = Median(walkCpu) * 1e3;
-    state.counters["walk_cpu_ratio"] = referenceCpuMedian > 0 ? Median(walkCpu) / referenceCpuMedian : 0;
+    state.counters["reference_bytes"] = static_cast<double>(referenceBytes.size());
+    ours.Report(state, "ours");
+    ref.Report(state, "reference");
+    write.Report(state, "write");
+    state.counters["ratio"] = Ratio(ours.WallMedian(), ref.WallMedian());
+    state.counters["cpu_ratio"] = Ratio(ours.CpuMedian(), ref.CpuMedian());
+    state.counters["reference_write_cpu_ratio"] = Ratio(ref.CpuMedian(), write.CpuMedian());
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -226,7 +210,8 @@ void BM_CutJobToFile(benchmark::State& state)
 }
 BENCHMARK(BM_CutJobToFile)->Apply(Sizes);
 
-// The same with the knife turned by the driver and an overcut on every contour.
+// Ours with the knife turned by the driver and an overcut on every contour, against the same
+// reference without a knife.
 void BM_CutJobWithKnifeCompensation(benchmark::State& state)
 {
     RunJob(state, "Bench knife", 0.3f);

@@ -33,14 +33,23 @@ constexpr int kMaxFieldWidth = 64;
 constexpr int32_t kFewestCurvePieces = 64;
 constexpr int32_t kMostCurvePieces = 4096;
 
-int32_t CurvePieceBudget(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3)
+int32_t CurvePieceBudget(
+    const FloatPoint& p0, const FloatPoint& p1, const FloatPoint& p2, const FloatPoint& p3)
 {
 #if defined(__SSE2__)
     // Without a coordinate that is not a number the extremes are plain minima and maxima,
     // found without a branch to mispredict (which of two equal zeros is taken cannot change
     // the number of lines).
-    const __m128 a = _mm_setr_ps(p0.x, p0.y, p1.x, p1.y);
-    const __m128 b = _mm_setr_ps(p2.x, p2.y, p3.x, p3.y);
+    // A point at a time: the points were just stored one by one, and a load across two of
+    // them would wait for both stores to reach the cache.
+    const auto pair = [](const FloatPoint& first, const FloatPoint& second) {
+        double low, high;
+        std::memcpy(&low, &first, sizeof low);
+        std::memcpy(&high, &second, sizeof high);
+        return _mm_castpd_ps(_mm_set_pd(high, low));
+    };
+    const __m128 a = pair(p0, p1);
+    const __m128 b = pair(p2, p3);
     if (_mm_movemask_ps(_mm_cmpunord_ps(a, b)) == 0) {
         const __m128 low = _mm_min_ps(a, b);
         const __m128 high = _mm_max_ps(a, b);
@@ -303,45 +312,6 @@ size_t ScanPiece(const std::string& format, size_t i, CommandTemplate::Piece& pi
 // are at most kMaxFieldWidth wide) and its terminating NUL.
 constexpr size_t kDecimalRoom = 11;
 constexpr size_t kFormattedRoom = 2 * kMaxFieldWidth + 32;
-
-// Two digits of a decimal at a time.
-constexpr char kDigitPairs[]
-    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-
-// The decimal text of the value, as std::to_chars writes it (at most kDecimalRoom characters);
-// where it ends. The coordinates of every point go through here.
-inline char* WriteDecimal(char* out, int value)
-{
-    uint32_t u = static_cast<uint32_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        u = 0u - u;
-    }
-    const int digits = u < 10 ? 1
-        : u < 100             ? 2
-        : u < 1000            ? 3
-        : u < 10000           ? 4
-        : u < 100000          ? 5
-        : u < 1000000         ? 6
-        : u < 10000000        ? 7
-        : u < 100000000       ? 8
-        : u < 1000000000      ? 9
-                              : 10;
-    char* p = out + digits;
-    while (u >= 100) {
-        const uint32_t pair = u % 100;
-        u /= 100;
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * pair, 2);
-    }
-    if (u >= 10)
-        std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
-    else
-        p[-1] = static_cast<char>('0' + u);
-    return out + digits;
-}
 
 // Writes the value as a conversion piece asks to out (room for the piece's kind); its length.
 size_t FormatValue(char* out, const CommandTemplate::Piece& piece, int value)
@@ -663,20 +633,6 @@ void CommandTemplate::Compile(const std::string& format)
     m_ready = true;
 }
 
-size_t CommandTemplate::FormatTwoDecimals(char* out, int first, int second) const
-{
-    char* const begin = out;
-    std::memcpy(out, m_texts[0].bytes, sizeof(ShortText::bytes));
-    out += m_texts[0].size;
-    out = WriteDecimal(out, first);
-    std::memcpy(out, m_texts[1].bytes, sizeof(ShortText::bytes));
-    out += m_texts[1].size;
-    out = WriteDecimal(out, second);
-    std::memcpy(out, m_texts[2].bytes, sizeof(ShortText::bytes));
-    out += m_texts[2].size;
-    return static_cast<size_t>(out - begin);
-}
-
 size_t CommandTemplate::FormatPieces(char* out, const int* values, int count) const
 {
     char* const begin = out;
@@ -904,7 +860,7 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
         _mm_store_ps(pieces[1][0][i], second.x[i]);
         _mm_store_ps(pieces[1][1][i], second.y[i]);
     }
-    if ((flatFirst & flatSecond) == 0xf && IsCompensating()) {
+    if ((flatFirst & flatSecond) == 0xf) {
         // Eight lines, well within the curve's allowance.
         budget -= 8;
         FloatPoint ends[8];
@@ -913,7 +869,10 @@ void CCutterDevice::FlattenNewCurve(const FloatPoint p[4], int32_t& budget)
                 const int lane = (i & 1) * 2 + (i >> 1);
                 ends[2 * i + half] = { pieces[half][0][3][lane], pieces[half][1][3][lane] };
             }
-        KnifeLines(ends, 8);
+        if (IsCompensating())
+            KnifeLines(ends, 8);
+        else
+            StraightLines(ends, 8);
         return;
     }
     // In the recursion's order: A (A1 in lane 0, A2 in lane 2), then B (B1 in 1, B2 in 3). A
@@ -981,6 +940,43 @@ void CCutterDevice::KnifeLines(const FloatPoint* ends, int count)
         if (moves[i])
             KnifeLineTo(ends[i].x, ends[i].y, headings[i], offsets[i]);
     m_inPath = 1;
+}
+
+void CCutterDevice::StraightLines(const FloatPoint* ends, int count)
+{
+    int first = 0;
+    if (!m_inPath && count > 0) {
+        LineTo(ends[0].x, ends[0].y);
+        first = 1;
+    }
+    m_inPath = 1;
+    CommandTemplate& compiled = m_pointTemplates[static_cast<int>(PointCommand::LineToEx)];
+    compiled.Use(m_commands.LineToEx);
+    if (m_writer != &m_portWriter || !compiled.IsTwoDecimals()) {
+        for (int i = first; i < count; ++i)
+            OffsetLineTo(ends[i].x, ends[i].y);
+        return;
+    }
+    // As OffsetLineTo goes along them, each line a LineToEx and one to the point already
+    // reached left out; the format is the same for all of them.
+    constexpr int kMost = 8;
+    count = std::min(count, kMost);
+    char* const room = m_portWriter.Room(static_cast<size_t>(count) * compiled.MaxLength());
+    char* out = room;
+    uint32_t commandEnds[kMost];
+    size_t made = 0;
+    const CommandTemplate::PointTexts texts = compiled.Texts();
+    FloatPoint at = m_currentPoint;
+    for (int i = first; i < count; ++i) {
+        if (ends[i].x == at.x && ends[i].y == at.y)
+            continue;
+        at = ends[i];
+        out += CommandTemplate::FormatTwoDecimals(texts, out, TruncateToInt(at.y), TruncateToInt(at.x));
+        commandEnds[made++] = static_cast<uint32_t>(out - room);
+    }
+    m_currentPoint = at;
+    m_portWriter.MarkEach(commandEnds, made);
+    m_portWriter.FlushWhenFull();
 }
 
 void CCutterDevice::OverCut(const OutlinePoint* points, int32_t count, int32_t start)

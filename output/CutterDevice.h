@@ -12,6 +12,7 @@
 // are resolved.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -62,6 +63,35 @@ public:
                 out, count > 0 && values ? values[0] : 0, count > 1 && values ? values[1] : 0);
         return FormatPieces(out, values, count);
     }
+    // The command has the shape of nearly every point command: FormatTwoDecimals serves it.
+    bool IsTwoDecimals() const { return m_twoDecimals; }
+    // Text of a few characters, copied in one move of its whole array.
+    struct ShortText {
+        char bytes[16] = {};
+        uint8_t size = 0;
+    };
+    // The texts before, between and after the two values of that shape.
+    using PointTexts = std::array<ShortText, 3>;
+    const PointTexts& Texts() const { return m_texts; }
+    // FormatTo for two values, when IsTwoDecimals. Here, to be inlined in the loops that send
+    // every point (with the texts in a copy of their own, which the text written cannot change).
+    static size_t FormatTwoDecimals(const PointTexts& texts, char* out, int first, int second)
+    {
+        char* const begin = out;
+        std::memcpy(out, texts[0].bytes, sizeof(ShortText::bytes));
+        out += texts[0].size;
+        out = WriteDecimal(out, first);
+        std::memcpy(out, texts[1].bytes, sizeof(ShortText::bytes));
+        out += texts[1].size;
+        out = WriteDecimal(out, second);
+        std::memcpy(out, texts[2].bytes, sizeof(ShortText::bytes));
+        out += texts[2].size;
+        return static_cast<size_t>(out - begin);
+    }
+    size_t FormatTwoDecimals(char* out, int first, int second) const
+    {
+        return FormatTwoDecimals(m_texts, out, first, second);
+    }
     // Appends the command's text for the values.
     void AppendTo(std::string& out, const int* values, int count) const;
 
@@ -96,15 +126,45 @@ private:
         return true;
     }
     void Compile(const std::string& format);
-    // FormatTo for the shape of nearly every point command, and for any other.
-    size_t FormatTwoDecimals(char* out, int first, int second) const;
+    // The decimal text of the value, as std::to_chars writes it (at most 11 characters); where
+    // it ends. The coordinates of every point go through here.
+    static char* WriteDecimal(char* out, int value)
+    {
+        uint32_t u = static_cast<uint32_t>(value);
+        if (value < 0) {
+            *out++ = '-';
+            u = 0u - u;
+        }
+        const int digits = u < 10 ? 1
+            : u < 100             ? 2
+            : u < 1000            ? 3
+            : u < 10000           ? 4
+            : u < 100000          ? 5
+            : u < 1000000         ? 6
+            : u < 10000000        ? 7
+            : u < 100000000       ? 8
+            : u < 1000000000      ? 9
+                                  : 10;
+        char* p = out + digits;
+        while (u >= 100) {
+            const uint32_t pair = u % 100;
+            u /= 100;
+            p -= 2;
+            std::memcpy(p, kDigitPairs + 2 * pair, 2);
+        }
+        if (u >= 10)
+            std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+        else
+            p[-1] = static_cast<char>('0' + u);
+        return out + digits;
+    }
+    // Two digits of a decimal at a time.
+    static constexpr char kDigitPairs[]
+        = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+    // FormatTo for any other shape.
     size_t FormatPieces(char* out, const int* values, int count) const;
-
-    // Text of a few characters, copied in one move of its whole array.
-    struct ShortText {
-        char bytes[16] = {};
-        uint8_t size = 0;
-    };
 
     std::string m_format;
     bool m_ready = false;
@@ -113,7 +173,7 @@ private:
     // The shape of nearly every point command, "PD%d,%d;": short text, a plain decimal, short
     // text, a plain decimal, short text (any of the texts may be empty).
     bool m_twoDecimals = false;
-    ShortText m_texts[3];
+    PointTexts m_texts;
 };
 
 class CCutterDevice : public OutlinePlotter {
@@ -242,11 +302,29 @@ private:
         char* Room(size_t n) { return m_size + n <= m_capacity ? m_buffer.get() + m_size : Grow(n); }
         bool Commit(size_t used)
         {
+            Mark(used);
+            return FlushWhenFull();
+        }
+        // Commit in two halves: the command's end is marked (by MarkEach for several formatted
+        // one after the other in the room taken for all of them), then the piece goes out once
+        // it is full.
+        void Mark(size_t used)
+        {
             m_size += used;
             // Where the command ends: a stopped job stops there.
             m_ends.push_back(static_cast<uint32_t>(m_size));
-            return m_size < m_flushAt || Flush();
         }
+        // Mark for count commands at once: their ends counted from the room's start.
+        void MarkEach(const uint32_t* ends, size_t count)
+        {
+            const size_t held = m_ends.size();
+            m_ends.resize(held + count);
+            for (size_t i = 0; i < count; ++i)
+                m_ends[held + i] = static_cast<uint32_t>(m_size + ends[i]);
+            if (count > 0)
+                m_size += ends[count - 1];
+        }
+        bool FlushWhenFull() { return m_size < m_flushAt || Flush(); }
         bool Flush();
         void Drop()
         {
@@ -292,6 +370,9 @@ private:
     void KnifeLineTo(float x, float y, float heading, FloatPoint offset);
     // LineTo through the ends (at most eight) when the driver turns the knife.
     void KnifeLines(const FloatPoint* ends, int count);
+    // LineTo through the ends (at most eight) when it does not: formatted in one go where the
+    // port's next piece gathers.
+    void StraightLines(const FloatPoint* ends, int count);
     // The turn from the stored heading to a, folded into 0..pi.
     float TurnTo(float heading) const;
 

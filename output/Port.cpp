@@ -59,8 +59,10 @@ int CPort::GetPortNumber(std::string_view name)
 
 void CPort::ReadSettings()
 {
-    FilePath = ReadOutputFolder(m_Ini);
-    const SerialSettings s = ReadSerialSettings(m_Ini);
+    // The file is looked for once, not for every key: every job reads these.
+    const CIniFile ini(m_Ini.GetPath());
+    FilePath = ReadOutputFolder(ini);
+    const SerialSettings s = ReadSerialSettings(ini);
     OECheck = s.parity;
     TranSpeed = s.speed;
     StopBits = s.stopBits;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/IniDocument.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -162,15 +163,24 @@ SerialStateSetter SetSerialStateSetter(SerialStateSetter setter)
 
 SerialSettings ReadSerialSettings(const CIniFile& ini)
 {
+    // The section is read once: every cut job reads these, and each key looked up in the file
+    // would look at the file again. The values are taken as GetInt takes them.
+    const std::vector<std::pair<std::string, std::string>> entries = ini.GetSection(Section);
+    auto integer = [&entries](std::string_view key, int defaultValue) {
+        for (const auto& [name, value] : entries)
+            if (IniDocument::NamesEqual(name, key))
+                return value.empty() ? defaultValue : ParseProfileInt(value);
+        return defaultValue;
+    };
     SerialSettings s;
-    s.parity = static_cast<uint16_t>(ini.GetInt(Section, "OECheck", 0));
-    s.speed = static_cast<uint32_t>(ini.GetInt(Section, "TranSpeed", 9600));
-    s.stopBits = static_cast<uint16_t>(ini.GetInt(Section, "StopBits", 0));
-    s.dataBits = static_cast<uint16_t>(ini.GetInt(Section, "DataWidth", 8));
-    s.rtscts = ini.GetInt(Section, "RTSCTS", 1);
-    s.dtrdsr = ini.GetInt(Section, "DTRDSR", 0);
-    s.xonxoff = ini.GetInt(Section, "XONXOFF", 0);
-    s.writeTimeout = ini.GetInt(Section, "WriteTimeout", kDefaultWriteTimeout);
+    s.parity = static_cast<uint16_t>(integer("OECheck", 0));
+    s.speed = static_cast<uint32_t>(integer("TranSpeed", 9600));
+    s.stopBits = static_cast<uint16_t>(integer("StopBits", 0));
+    s.dataBits = static_cast<uint16_t>(integer("DataWidth", 8));
+    s.rtscts = integer("RTSCTS", 1);
+    s.dtrdsr = integer("DTRDSR", 0);
+    s.xonxoff = integer("XONXOFF", 0);
+    s.writeTimeout = integer("WriteTimeout", kDefaultWriteTimeout);
     if (s.writeTimeout <= 0)
         s.writeTimeout = kDefaultWriteTimeout;
     return s;

@@ -12,6 +12,30 @@
 #include "platform/PseudoTerminal.h"
 #include "platform/SettingsFixture.h"
 
+// The serial settings are read with the section in one go, each value as GetInt reads it: key
+// names in any letter case, the first of two equal keys, hex values, an empty value or a
+// missing key giving the default, a section in two parts.
+TEST(DevicePort, SerialSettingsReadAsEachKeyReadsThem)
+{
+    SettingsFolders folders;
+    SettingsFolders::WriteText(folders.Home() + "Port.INI",
+        "[PortInfo]\ntranspeed=0x4B00\nTranSpeed=9600\nOECheck=\nSTOPBITS = 2\nDataWidth=7x\n"
+        "[PortMap]\nCOM1=\n[portinfo]\nXONXOFF=1\nWriteTimeout=-5\n");
+    CIniFile ini("Port.INI");
+    const SerialSettings s = ReadSerialSettings(ini);
+    EXPECT_EQ(s.speed, static_cast<uint32_t>(ini.GetInt("PortInfo", "TranSpeed", 9600)));
+    EXPECT_EQ(s.speed, 19200u);
+    EXPECT_EQ(s.parity, ini.GetInt("PortInfo", "OECheck", 0));
+    EXPECT_EQ(s.stopBits, ini.GetInt("PortInfo", "StopBits", 0));
+    EXPECT_EQ(s.stopBits, 2);
+    EXPECT_EQ(s.dataBits, ini.GetInt("PortInfo", "DataWidth", 8));
+    EXPECT_EQ(s.rtscts, ini.GetInt("PortInfo", "RTSCTS", 1));
+    EXPECT_EQ(s.dtrdsr, ini.GetInt("PortInfo", "DTRDSR", 0));
+    EXPECT_EQ(s.xonxoff, 1);
+    // Not above zero: the default time-out.
+    EXPECT_EQ(s.writeTimeout, ini.GetInt("PortInfo", "NoSuchKey", kDefaultWriteTimeout));
+}
+
 // The layer the cutting manager uses without the program's port class: names through Port.INI.
 TEST(DevicePort, OpensPortsByNameThroughPortIni)
 {
