@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
+#include "app/TextEditorPaneSlot.h"
 #include "app/UndoRecords.h"
 #include "library/Import.h"
 #include "model/SegArray.h"
