@@ -14,18 +14,11 @@
 #include "resources/CommandTable.h"
 #include "resources/Resource.h"
 #include "text/Language.h"
+#include "text/TextSection.h"
 
 namespace {
 
 using Directory = std::array<uint32_t, kDocumentDirectorySize / 4>;
-
-CTextEditorDlg* g_textEditorPane = nullptr;
-
-FontChangeHandler& FontChangeHandlerSlot()
-{
-    static FontChangeHandler handler;
-    return handler;
-}
 
 void WriteDirectory(FileStream& file, const Directory& directory)
 {
@@ -126,16 +119,18 @@ bool WriteDocumentFile(FileStream& file, const DocumentParts& parts, std::string
     file.Write(pageInfo.Bytes());
 
     directory[DOC_SECTION_FONTS] = FilePosition(file, tooLarge);
-    g_Language.WriteToFile(file);
+    if (parts.fonts) {
+        parts.fonts->WriteToFile(file);
+    } else {
+        // No font table is written as the empty one: its size 0 alone.
+        ByteWriter noFonts;
+        noFonts.U32(0);
+        file.Write(noFonts.Bytes());
+    }
 
     // The text section's four zero bytes stand even when the directory does not name them.
     directory[DOC_SECTION_TEXT] = FilePosition(file, tooLarge);
-    int wroteText = 0;
-    if (parts.textEditor)
-        wroteText = parts.textEditor->WriteToFile(file, parts.textKey);
-    else
-        wroteText = CTextEditorDlg::WriteSection(file, parts.text ? *parts.text : std::string());
-    if (!wroteText)
+    if (!WriteTextSection(file, parts.text ? *parts.text : std::string()))
         directory[DOC_SECTION_TEXT] = 0;
 
     // The document writes its own guide lines: no view needs to exist for a save.
@@ -358,27 +353,4 @@ std::string DocumentRescueMessage(const DocumentReadReport& report)
         "Save the document under a new name: the damaged file is kept as it is.",
         kSegBufferDamagedText, report.blocksBeforeDamage);
     return text;
-}
-
-void SetTextEditorPane(CTextEditorDlg* pane)
-{
-    g_textEditorPane = pane;
-}
-
-CTextEditorDlg* GetTextEditorPane()
-{
-    return g_textEditorPane;
-}
-
-FontChangeHandler SetFontChangeHandler(FontChangeHandler handler)
-{
-    FontChangeHandler previous = std::move(FontChangeHandlerSlot());
-    FontChangeHandlerSlot() = std::move(handler);
-    return previous;
-}
-
-void RunFontChangeCheck(const MovableMemory& fontTable, CSegArray& segs)
-{
-    if (FontChangeHandlerSlot())
-        FontChangeHandlerSlot()(fontTable, segs);
 }

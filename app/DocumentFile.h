@@ -18,7 +18,6 @@
 // damaged block record after sound ones: the blocks before it are taken and the damage told.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "text/TextEditorDlg.h"
 
 class CAuxObjArray;
+class CLanguage;
 class CSegArray;
 class FileStream;
 
@@ -75,12 +75,15 @@ const char* DocumentStatusText(int id);
 // Sends the status string id to the main window (command ID_STATUS_STRING_ID).
 void SendDocumentStatus(int id);
 
-// What a document file holds, as saving and opening reach it. The text editor pane may be
-// missing: the text section is then read into and written from the document's own text.
+// What a document file holds, as saving and opening reach it. Saving writes the document's own
+// parts: its font table (none writes the empty table) and its text. Opening reads the text
+// through the text editor pane when there is one (the pane tells its window), else into the
+// document's own text.
 struct DocumentParts {
     CPageInfo* pageInfo = nullptr;
     CAuxObjArray* guides = nullptr;
     CSegArray* segs = nullptr;
+    const CLanguage* fonts = nullptr;
     CTextEditorDlg* textEditor = nullptr;
     CTextEditorDlg::DocumentKey textKey = nullptr;
     std::string* text = nullptr;
@@ -136,15 +139,3 @@ std::string DocumentReadMessage(const DocumentReadReport& report);
 // The message (caption " Data Structure error") of a document that opened with the blocks read
 // before a damaged record.
 std::string DocumentRescueMessage(const DocumentReadReport& report);
-
-// The main frame's text editor pane; the main frame registers it when it makes the pane.
-void SetTextEditorPane(CTextEditorDlg* pane);
-CTextEditorDlg* GetTextEditorPane();
-
-// The font-change check that opening runs after reading the font table: it is given the table
-// and the document's block list, finds the fonts the blocks use that the program lacks and lets
-// the user pick replacements. The font-change dialog registers itself here; without it nothing
-// happens.
-using FontChangeHandler = std::function<void(const MovableMemory& fontTable, CSegArray& segs)>;
-FontChangeHandler SetFontChangeHandler(FontChangeHandler handler);
-void RunFontChangeCheck(const MovableMemory& fontTable, CSegArray& segs);

@@ -33,6 +33,7 @@
 #include "app/QUORVINXFrame.h"
 #include "app/QUORVINXView.h"
 #include "app/RulerManager.h"
+#include "app/TextEditorPaneSlot.h"
 #include "app/ToolsBar.h"
 #include "platform/CommandUi.h"
 #include "platform/Commands.h"

@@ -45,6 +45,7 @@
 #include "text/WinFontList.h"
 // Font change on opening.
 #include "app/DocumentFile.h"
+#include "app/FontChangeCheck.h"
 #include "text/FontChangeDlg.h"
 
 uint32_t g_MakerMode = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/DocumentFile.h"
+#include "app/FontChangeCheck.h"
 #include "app/ReadFailureBoxes.h"
+#include "app/TextEditorPaneSlot.h"
 #include "app/UndoRecords.h"
 #include "model/DesignView.h"
 #include "model/Seg.h"
@@ -11,6 +13,7 @@
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
 #include "resources/Resource.h"
+#include "text/Language.h"
 #include "text/TextAttr.h"
 
 namespace {
@@ -22,11 +25,22 @@ std::vector<CQUORVINXDoc*>& LiveDocuments()
     return documents;
 }
 
+// The text editor pane reads and changes a document's text where the document keeps it.
+std::string* LiveDocumentText(CTextEditorDlg::DocumentKey key)
+{
+    for (CQUORVINXDoc* document : LiveDocuments()) {
+        if (document == key)
+            return &document->GetDocumentText();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CQUORVINXDoc::CQUORVINXDoc()
 {
     LiveDocuments().push_back(this);
+    CTextEditorDlg::SetDocumentTextLookup(&LiveDocumentText);
     g_DefaultTextAttr.LoadDefaults();
 }
 
@@ -55,16 +69,11 @@ DocumentParts CQUORVINXDoc::Parts()
     parts.pageInfo = &m_pageInfo;
     parts.guides = &m_guides;
     parts.segs = &m_segs;
+    // The fonts the program has installed are the document's font table when it is saved.
+    parts.fonts = &g_Language;
     parts.textEditor = GetTextEditorPane();
     parts.textKey = this;
     parts.text = &m_text;
-    // Text read while there was no pane goes to the pane that came since, after what it holds.
-    if (parts.textEditor && !m_text.empty()) {
-        std::string text = parts.textEditor->GetText(this);
-        CTextEditorDlg::AppendSection(text, m_text);
-        parts.textEditor->SetText(this, text);
-        m_text.clear();
-    }
     return parts;
 }
 

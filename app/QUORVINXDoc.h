@@ -112,6 +112,9 @@ public:
     // The document a view shows, or none.
     static CQUORVINXDoc* FromView(const CViewServices* view);
 
+    // The document's text (the text editor pane's notes beside the drawing).
+    std::string& GetDocumentText() { return m_text; }
+
 private:
     // The parts the document file holds.
     DocumentParts Parts();
@@ -125,7 +128,7 @@ private:
     CAuxObjArray m_outAreas;
     CAuxObjArray m_guides;
     CPageInfo m_pageInfo;
-    // The text section while no text editor pane exists; the pane takes it over once there.
+    // The document's text, saved as its text section; the text editor pane shows and edits it.
     std::string m_text;
     std::vector<ViewEntry> m_views;
     bool m_modified = false;

@@ -22,10 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include "components/kestrel/KestrelApi.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "platform/HandleTable.h"
+#include "platform/PluginHost.h"
+#include "plugin/KestrelApi.h"
 
 namespace {
 
@@ -136,8 +137,10 @@ struct Library {
         module = dlopen(QVX_KESTREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!module)
             std::fprintf(stderr, "bench_weld: %s\n", dlerror());
-        else
+        else {
+            ConnectProgramHost(module);
             weld = reinterpret_cast<KestrelBooleanFn>(dlsym(module, "dllWeld"));
+        }
     }
     ~Library()
     {

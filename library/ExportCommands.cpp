@@ -10,6 +10,7 @@
 #include "app/DocumentFile.h"
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
+#include "app/TextEditorPaneSlot.h"
 #include "library/Export.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageBox.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "components/trace/TraceApi.h"
 #include "library/Dib.h"
 #include "platform/DllLoader.h"
+#include "plugin/TraceApi.h"
 
 class CSeg;
 class QImage;

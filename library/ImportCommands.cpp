@@ -7,6 +7,7 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXView.h"
 #include "app/ReadFailureBoxes.h"
+#include "app/TextEditorPaneSlot.h"
 #include "app/UndoRecords.h"
 #include "library/Import.h"
 #include "model/SegArray.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "components/import/ImportApi.h"
 #include "platform/DllLoader.h"
 #include "platform/MovableMemory.h"
+#include "plugin/ImportApi.h"
 
 class CImportDll : public CDllLoader {
 public:

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "components/kestrel/KestrelApi.h"
 #include "platform/DllLoader.h"
+#include "plugin/KestrelApi.h"
 
 class CSeg;
 

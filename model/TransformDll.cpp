@@ -1,5 +1,17 @@
 #include "model/TransformDll.h"
 
+#include <cstddef>
+#include <type_traits>
+
+#include "model/Geometry.h"
+
+// The library reads the program's matrices as its own KestrelMatrix.
+static_assert(std::is_standard_layout_v<CMatrix> && sizeof(CMatrix) == sizeof(KestrelMatrix));
+static_assert(offsetof(CMatrix, m11) == offsetof(KestrelMatrix, m11)
+    && offsetof(CMatrix, m22) == offsetof(KestrelMatrix, m22)
+    && offsetof(CMatrix, m31) == offsetof(KestrelMatrix, m31)
+    && offsetof(CMatrix, m33) == offsetof(KestrelMatrix, m33));
+
 namespace {
 
 template <class Fn> void Fetch(const CDllLoader& loader, Fn& entry, const char* name)

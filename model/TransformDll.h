@@ -6,25 +6,18 @@
 // Interface rules shared with the library (C calling convention):
 // - a transform handle is an opaque u32, 0 = none;
 // - a device context is a u32 handle of DeviceContextHandles(), lent for the one call;
-// - movable memory is a u32 handle of GlobalMemoryHandles() (QvxGlobalAlloc and friends on the
-//   library's side); who receives a block frees it;
-// - a matrix is a CMatrix: nine f32, m11 m12 m13 m21 m22 m23 m31 m32 m33;
+// - movable memory is a u32 handle of GlobalMemoryHandles() (the host table on the library's
+//   side); who receives a block frees it;
+// - a matrix is a CMatrix, laid out as the library's KestrelMatrix: nine f32, m11 m12 m13 m21
+//   m22 m23 m31 m32 m33;
 // - coordinates are page units as f32.
 
 #include <cstdint>
 
 #include "platform/DllLoader.h"
+#include "plugin/KestrelApi.h"
 
 class CMatrix;
-
-// What dllDoTransform transforms: a Group record of Glyph blocks and its box, twice.
-struct TransformRequest {
-    uint32_t length; // bytes of the input record
-    float sourceLeft, sourceTop, sourceRight, sourceBottom;
-    float targetLeft, targetTop, targetRight, targetBottom;
-    uint32_t record; // memory handle of the input record; the caller frees it after the call
-};
-static_assert(sizeof(TransformRequest) == 40);
 
 extern "C" {
 // Index 0 with null pointers: the number of transform types. Index 1..n: the type's name

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/MessageBox.h"
+#include "platform/PluginHost.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void* CDllLoader::Load(const char* fileName)
         ShowMessageBox(kAppTitle, " [" + m_fileName + "] Open failed!\n" + error.substr(0, 99), MB_ICON_NONE,
             MB_BUTTONS_OK);
     }
+    ConnectProgramHost(m_module);
     return m_module;
 }
 

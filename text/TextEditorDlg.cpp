@@ -10,6 +10,7 @@
 #include "platform/FileStream.h"
 #include "platform/MovableMemory.h"
 #include "resources/Resource.h"
+#include "text/TextSection.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ std::string_view UpToNul(std::string_view text)
 }
 
 const std::string EmptyText;
+
+CTextEditorDlg::DocumentTextLookup g_documentTexts = nullptr;
 
 void AppendAfter(std::string& current, std::string_view text, std::string_view separator)
 {
@@ -48,8 +51,20 @@ void CTextEditorDlg::CloseDocument(DocumentKey document)
         m_listener(document);
 }
 
+void CTextEditorDlg::SetDocumentTextLookup(DocumentTextLookup lookup)
+{
+    g_documentTexts = lookup;
+}
+
+std::string* CTextEditorDlg::DocumentText(DocumentKey document)
+{
+    return document && g_documentTexts ? g_documentTexts(document) : nullptr;
+}
+
 const std::string& CTextEditorDlg::GetText(DocumentKey document) const
 {
+    if (const std::string* owned = DocumentText(document))
+        return *owned;
     auto it = m_Texts.find(document);
     return it == m_Texts.end() ? EmptyText : it->second;
 }
@@ -57,7 +72,9 @@ const std::string& CTextEditorDlg::GetText(DocumentKey document) const
 void CTextEditorDlg::SetText(DocumentKey document, std::string_view text)
 {
     text = UpToNul(text);
-    if (text.empty())
+    if (std::string* owned = DocumentText(document))
+        owned->assign(text);
+    else if (text.empty())
         m_Texts.erase(document);
     else
         m_Texts[document] = std::string(text);
@@ -65,20 +82,7 @@ void CTextEditorDlg::SetText(DocumentKey document, std::string_view text)
 
 int CTextEditorDlg::WriteToFile(FileStream& file, DocumentKey document) const
 {
-    return WriteSection(file, GetText(document));
-}
-
-int CTextEditorDlg::WriteSection(FileStream& file, const std::string& text)
-{
-    ByteWriter out;
-    if (text.empty() || text.size() >= std::numeric_limits<uint32_t>::max()) {
-        out.U32(0);
-        file.Write(out.Bytes());
-        return 0;
-    }
-    out.U32(static_cast<uint32_t>(text.size() + 1));
-    out.CString(text);
-    return file.Write(out.Bytes()) ? 1 : 0;
+    return WriteTextSection(file, GetText(document));
 }
 
 void CTextEditorDlg::AppendSection(std::string& text, std::string_view section)
@@ -136,7 +140,8 @@ void CTextEditorDlg::Append(DocumentKey document, std::string_view text, std::st
 {
     if (text.empty())
         return;
-    AppendAfter(m_Texts[document], text, separator);
+    std::string* owned = DocumentText(document);
+    AppendAfter(owned ? *owned : m_Texts[document], text, separator);
     if (m_listener)
         m_listener(document);
 }

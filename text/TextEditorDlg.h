@@ -1,8 +1,8 @@
 #pragma once
 // The text editor pane's text: free notes kept beside the drawing, saved in the document file as
-// its text section (u32 n, then n bytes: the text in the multi-byte code page with its NUL).
-// Each document has its own text, so opening one document never lets its notes leak into
-// another when that one is saved; the pane shows the text of the current document. The text
+// its text section (text/TextSection.h). Each document owns its text, so opening one document
+// never lets its notes leak into another when that one is saved; the pane shows and edits the
+// text of the current document. The text
 // is kept as bytes and converted only where the pane's window shows it. No Qt here.
 
 #include <functional>
@@ -58,12 +58,17 @@ public:
     using ChangeListener = std::function<void(DocumentKey document)>;
     void SetChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
 
-    // The same section form for a text kept outside a pane (a document's text while there is
-    // no pane): writing it, and adding a section's text after it as a file read does.
-    static int WriteSection(FileStream& file, const std::string& text);
+    // Adds a section's text after a text kept outside a pane, as a file read does.
     static void AppendSection(std::string& text, std::string_view section);
 
+    // Where documents keep their own texts: the text a live document owns, or null for a key
+    // that is no document. The pane reads and changes such a text in place; it keeps the text
+    // of any other key (the text typed while no document is open) itself.
+    using DocumentTextLookup = std::string* (*)(DocumentKey document);
+    static void SetDocumentTextLookup(DocumentTextLookup lookup);
+
 private:
+    static std::string* DocumentText(DocumentKey document);
     // Adds text after the document's text, with the separator between two non-empty texts.
     void Append(DocumentKey document, std::string_view text, std::string_view separator);
     // Asks the main window to make and show the pane when it has no window yet.

@@ -4,18 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "components/import/ImportApi.h"
+#include "components/HostLink.h"
 #include "components/import/Outline.h"
+#include "plugin/ImportApi.h"
 
 #define IMPORT_EXPORT extern "C" __attribute__((visibility("default")))
-
-// The program's memory table (exported by the loading program).
-extern "C" {
-uint32_t QvxGlobalAlloc(uint32_t size);
-void* QvxGlobalLock(uint32_t handle);
-int QvxGlobalUnlock(uint32_t handle);
-uint32_t QvxGlobalFree(uint32_t handle);
-}
 
 namespace {
 
@@ -40,15 +33,15 @@ std::string UpperExtension(const std::string& path)
 
 uint32_t ToHandle(const std::vector<uint8_t>& buffer)
 {
-    const uint32_t handle = QvxGlobalAlloc(static_cast<uint32_t>(buffer.size()));
-    auto* bytes = static_cast<uint8_t*>(QvxGlobalLock(handle));
+    const uint32_t handle = host::GlobalAlloc(static_cast<uint32_t>(buffer.size()));
+    auto* bytes = static_cast<uint8_t*>(host::GlobalLock(handle));
     if (!bytes) {
         if (handle)
-            QvxGlobalFree(handle);
+            host::GlobalFree(handle);
         return 0;
     }
     std::memcpy(bytes, buffer.data(), buffer.size());
-    QvxGlobalUnlock(handle);
+    host::GlobalUnlock(handle);
     return handle;
 }
 

@@ -8,8 +8,9 @@
 
 #include <clipper.hpp>
 
-#include "components/kestrel/KestrelApi.h"
+#include "components/HostLink.h"
 #include "components/kestrel/Records.h"
+#include "plugin/KestrelApi.h"
 
 using namespace kestrel;
 namespace cl = ClipperLib;
@@ -609,11 +610,11 @@ uint32_t Expand(uint32_t record, double thickness, double threshold, double angl
             return 0;
         // The record states its own length; it must fit the block.
         uint32_t length = 0;
-        if (const auto* bytes = static_cast<const uint8_t*>(QvxGlobalLock(record))) {
-            if (QvxGlobalSize(record) >= 5)
+        if (const auto* bytes = static_cast<const uint8_t*>(host::GlobalLock(record))) {
+            if (host::GlobalSize(record) >= 5)
                 length = uint32_t(bytes[1]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]) << 16
                     | uint32_t(bytes[4]) << 24;
-            QvxGlobalUnlock(record);
+            host::GlobalUnlock(record);
         }
         std::vector<Glyph> glyphs;
         uint16_t flags = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "components/kestrel/KestrelApi.h"
+#include "components/HostLink.h"
 
 namespace kestrel {
 
@@ -291,14 +291,14 @@ bool ReadGlyphs(const uint8_t* record, size_t size, std::vector<Glyph>& out, uin
 
 bool ReadGlyphsFromHandle(uint32_t handle, uint32_t length, std::vector<Glyph>& out, uint16_t* groupFlags)
 {
-    const uint32_t size = QvxGlobalSize(handle);
+    const uint32_t size = host::GlobalSize(handle);
     if (handle == 0 || length == 0 || length > size)
         return false;
-    const auto* bytes = static_cast<const uint8_t*>(QvxGlobalLock(handle));
+    const auto* bytes = static_cast<const uint8_t*>(host::GlobalLock(handle));
     if (!bytes)
         return false;
     const bool ok = ReadGlyphs(bytes, length, out, groupFlags);
-    QvxGlobalUnlock(handle);
+    host::GlobalUnlock(handle);
     return ok;
 }
 
@@ -389,17 +389,17 @@ uint32_t RecordToHandle(const std::vector<uint8_t>& record)
 {
     if (record.empty() || record.size() > UINT32_MAX - 2)
         return 0;
-    const uint32_t handle = QvxGlobalAlloc(static_cast<uint32_t>(record.size() + 2));
-    auto* bytes = static_cast<uint8_t*>(QvxGlobalLock(handle));
+    const uint32_t handle = host::GlobalAlloc(static_cast<uint32_t>(record.size() + 2));
+    auto* bytes = static_cast<uint8_t*>(host::GlobalLock(handle));
     if (!bytes) {
         if (handle)
-            QvxGlobalFree(handle);
+            host::GlobalFree(handle);
         return 0;
     }
     std::memcpy(bytes, record.data(), record.size());
     bytes[record.size()] = 0xFF;
     bytes[record.size() + 1] = 0;
-    QvxGlobalUnlock(handle);
+    host::GlobalUnlock(handle);
     return handle;
 }
 

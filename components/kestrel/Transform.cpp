@@ -6,12 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "components/HostLink.h"
 #include "components/kestrel/Envelope.h"
-#include "components/kestrel/KestrelApi.h"
-#include "model/Geometry.h"
-#include "model/TransformDll.h"
-#include "platform/DeviceContext.h"
-#include "platform/HandleTable.h"
+#include "plugin/KestrelApi.h"
 
 using namespace kestrel;
 
@@ -34,7 +31,7 @@ struct TransformState {
     Envelope env;
     // The block's matrix. The program hands its address once and keeps it valid until the
     // transform is deleted; it is read, never written, to take page points into the block.
-    const CMatrix* blockMatrix = nullptr;
+    const KestrelMatrix* blockMatrix = nullptr;
     // Pixels per unit of the block's frame at the last drawing: handles are picked in pixels.
     double pixelsPerUnit = 0;
     int active = -1;
@@ -63,7 +60,7 @@ TransformState* Find(uint32_t handle)
     return it == g_transforms.end() ? nullptr : it->second.get();
 }
 
-Affine AffineOf(const CMatrix& m)
+Affine AffineOf(const KestrelMatrix& m)
 {
     return { m.m11, m.m12, m.m21, m.m22, m.m31, m.m32 };
 }
@@ -108,7 +105,20 @@ int HitHandle(const TransformState& t, Pt p)
     return best;
 }
 
-DevicePoint Device(const Affine& m, Pt p)
+// A pixel coordinate as the program truncates one: toward zero, held to the int32 range, NaN
+// as 0.
+int32_t TruncateToInt(float v)
+{
+    if (v > -2147483648.0f && v < 2147483520.0f)
+        return static_cast<int32_t>(v);
+    if (v >= 2147483520.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return 0;
+}
+
+QvxDevicePoint Device(const Affine& m, Pt p)
 {
     const Pt q = m.Map(p.x, p.y);
     return { TruncateToInt(static_cast<float>(q.x)), TruncateToInt(static_cast<float>(q.y)) };
@@ -132,11 +142,11 @@ uint16_t dllGetTransformInfo(uint16_t index, char* name, uint32_t nameSize, uint
         if (picture) {
             const std::vector<uint32_t> pixels = TypePicture(index);
             const auto bytes = static_cast<uint32_t>(pixels.size() * 4);
-            *picture = QvxGlobalAlloc(bytes);
-            void* p = QvxGlobalLock(*picture);
+            *picture = host::GlobalAlloc(bytes);
+            void* p = host::GlobalLock(*picture);
             if (p) {
                 std::memcpy(p, pixels.data(), bytes);
-                QvxGlobalUnlock(*picture);
+                host::GlobalUnlock(*picture);
             }
         }
         return 1;
@@ -161,7 +171,7 @@ uint32_t dllInitTransformSeg(uint16_t type, float left, float top, float right, 
     }
 }
 
-void dllTFTransSegData(uint32_t transform, CMatrix* matrix)
+void dllTFTransSegData(uint32_t transform, KestrelMatrix* matrix)
 {
     if (TransformState* t = Find(transform))
         t->blockMatrix = matrix;
@@ -172,25 +182,24 @@ void dllDeleteTransform(uint32_t transform)
     g_transforms.erase(transform);
 }
 
-void dllSetGlobalVarPointer(uint32_t*, CMatrix*, double* scale, uint32_t*)
+void dllSetGlobalVarPointer(uint32_t*, KestrelMatrix*, double* scale, uint32_t*)
 {
     // Only the scale is of use, and it is copied: the view's pointers are not kept.
     if (scale && std::isfinite(*scale) && *scale > 0)
         g_viewScale = *scale;
 }
 
-void dllDrawTransform(uint32_t deviceContext, uint32_t transform, const CMatrix* matrix)
+void dllDrawTransform(uint32_t deviceContext, uint32_t transform, const KestrelMatrix* matrix)
 {
     try {
         TransformState* t = Find(transform);
-        DeviceContext* dc = DeviceContextHandles().Get(deviceContext);
-        if (!t || !dc || !matrix)
+        if (!t || deviceContext == 0 || !matrix)
             return;
         const Affine m = AffineOf(*matrix);
         t->pixelsPerUnit = std::sqrt(std::fabs(m.m11 * m.m22 - m.m12 * m.m21));
         // The envelope's edge once around, then a square about each handle.
         constexpr int kSteps = 24;
-        std::vector<DevicePoint> edge;
+        std::vector<QvxDevicePoint> edge;
         for (int side = 0; side < 4; ++side) {
             for (int k = 0; k < kSteps; ++k) {
                 const double s = static_cast<double>(k) / kSteps;
@@ -200,13 +209,13 @@ void dllDrawTransform(uint32_t deviceContext, uint32_t transform, const CMatrix*
             }
         }
         edge.push_back(edge.front());
-        dc->Polyline(edge.data(), static_cast<int>(edge.size()));
+        host::Polyline(deviceContext, edge.data(), static_cast<int32_t>(edge.size()));
         for (const Pt& h : t->env.handles) {
-            const DevicePoint c = Device(m, h);
-            const DevicePoint square[5] = { { c.x - kHandleHalf, c.y - kHandleHalf },
+            const QvxDevicePoint c = Device(m, h);
+            const QvxDevicePoint square[5] = { { c.x - kHandleHalf, c.y - kHandleHalf },
                 { c.x + kHandleHalf, c.y - kHandleHalf }, { c.x + kHandleHalf, c.y + kHandleHalf },
                 { c.x - kHandleHalf, c.y + kHandleHalf }, { c.x - kHandleHalf, c.y - kHandleHalf } };
-            dc->Polyline(square, 5);
+            host::Polyline(deviceContext, square, 5);
         }
     } catch (...) {
     }
@@ -295,15 +304,15 @@ uint32_t dllTFCreateData(uint32_t transform, uint32_t* memory)
         if (!t || !memory)
             return 0;
         const std::vector<uint8_t> data = WriteEnvelopeData(t->env);
-        const uint32_t handle = QvxGlobalAlloc(static_cast<uint32_t>(data.size()));
-        void* p = QvxGlobalLock(handle);
+        const uint32_t handle = host::GlobalAlloc(static_cast<uint32_t>(data.size()));
+        void* p = host::GlobalLock(handle);
         if (!p) {
             if (handle)
-                QvxGlobalFree(handle);
+                host::GlobalFree(handle);
             return 0;
         }
         std::memcpy(p, data.data(), data.size());
-        QvxGlobalUnlock(handle);
+        host::GlobalUnlock(handle);
         *memory = handle;
         return static_cast<uint32_t>(data.size());
     } catch (...) {
@@ -346,7 +355,7 @@ uint32_t dllDoTransform(uint32_t transform, const TransformRequest* request)
     }
 }
 
-void dllTFGetTransformMatrix(uint32_t transform, CMatrix* matrix)
+void dllTFGetTransformMatrix(uint32_t transform, KestrelMatrix* matrix)
 {
     const TransformState* t = Find(transform);
     if (t && t->blockMatrix && matrix)

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "components/trace/TraceApi.h"
+#include "plugin/TraceApi.h"
 
 namespace tracelib {
 

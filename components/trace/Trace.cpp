@@ -11,7 +11,7 @@
 
 #include "components/kestrel/Records.h"
 #include "components/trace/PotraceParams.h"
-#include "components/trace/TraceApi.h"
+#include "plugin/TraceApi.h"
 
 namespace {
 

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "app/DocumentFile.h"
+#include "app/FontChangeCheck.h"
 #include "app/PageInfo.h"
 #include "app/QUORVINXDoc.h"
+#include "app/TextEditorPaneSlot.h"
 #include "model/AuxObject.h"
 #include "model/DesignView.h"
 #include "model/GlyphSeg.h"
@@ -166,8 +168,10 @@ protected:
         parts.pageInfo = &doc.GetPageInfo();
         parts.guides = &doc.GetGuideList();
         parts.segs = &doc.GetSegArray();
+        parts.fonts = &g_Language;
         parts.textEditor = &m_pane;
         parts.textKey = &doc;
+        parts.text = &doc.GetDocumentText();
         return parts;
     }
 
@@ -599,6 +603,38 @@ TEST_F(DocumentFileTest, NotesSurviveOpeningAndSavingWithoutAPane)
     ASSERT_TRUE(doc.OnSaveDocument(Path("pane later.qvx")));
     EXPECT_EQ(ReadBytes(Path("pane later.qvx")), first);
     EXPECT_EQ(m_pane.GetText(&doc), "Notes on the sign\r\nsecond line");
+}
+
+// The document owns its notes: a text editor pane only shows and edits them, so a pane that goes
+// (its main frame closed) takes none of them along, and the document still saves them and the
+// fonts it names.
+TEST_F(DocumentFileTest, TheDocumentSavesItsNotesAfterThePaneHasGone)
+{
+    const std::vector<uint8_t> first = FullFileBytes();
+    CQUORVINXDoc doc;
+    {
+        CTextEditorDlg pane;
+        SetTextEditorPane(&pane);
+        ASSERT_TRUE(doc.OnOpenDocument(Path("full.qvx")));
+        EXPECT_EQ(pane.GetText(&doc), "Notes on the sign\r\nsecond line");
+        pane.SetText(&doc, "Edited in the pane");
+        SetTextEditorPane(nullptr);
+    }
+    EXPECT_EQ(doc.GetDocumentText(), "Edited in the pane");
+    ASSERT_TRUE(doc.OnSaveDocument(Path("pane gone.qvx")));
+    const std::vector<uint8_t> saved = ReadBytes(Path("pane gone.qvx"));
+    EXPECT_EQ(saved.size(),
+        first.size() - std::string("Notes on the sign\r\nsecond line").size()
+            + std::string("Edited in the pane").size());
+    // Everything before the text section (header, directory, page, fonts) is as it was.
+    ASSERT_GT(Entry(first, 3), 0u);
+    EXPECT_TRUE(std::equal(first.begin() + kDocumentSectionsOffset, first.begin() + Entry(first, 3),
+        saved.begin() + kDocumentSectionsOffset));
+
+    SetTextEditorPane(&m_pane);
+    CQUORVINXDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("pane gone.qvx")));
+    EXPECT_EQ(m_pane.GetText(&reopened), "Edited in the pane");
 }
 
 TEST_F(DocumentFileTest, AShortGuideBlobYieldsNoGuidesAndTheOpenGoesOn)

@@ -3,11 +3,15 @@
 #include <stdint.h>
 #include <string.h>
 
-/* The program's memory table, exported by the test program. */
-extern uint32_t QvxGlobalAlloc(uint32_t size);
-extern void* QvxGlobalLock(uint32_t handle);
-extern int QvxGlobalUnlock(uint32_t handle);
-extern uint32_t QvxGlobalSize(uint32_t handle);
+#include "plugin/HostApi.h"
+
+/* The program's memory table, handed over by the loading program. */
+static QvxHostTable g_host;
+
+__attribute__((visibility("default"))) void QvxSetHost(const QvxHostTable* host)
+{
+    g_host = *host;
+}
 
 static uint32_t LoadU32(const uint8_t* p)
 {
@@ -20,24 +24,24 @@ static uint32_t LoadU32(const uint8_t* p)
 
 static uint32_t FirstChild(uint32_t record)
 {
-    const uint32_t size = QvxGlobalSize(record);
-    const uint8_t* group = (const uint8_t*)QvxGlobalLock(record);
+    const uint32_t size = g_host.GlobalSize(record);
+    const uint8_t* group = (const uint8_t*)g_host.GlobalLock(record);
     uint32_t result = 0;
     if (group && size > GROUP_HEAD + 5 && group[0] == ')') {
         const uint8_t* child = group + GROUP_HEAD;
         const uint32_t length = LoadU32(child + 1);
         if (length > 5 && length <= size - GROUP_HEAD) {
-            result = QvxGlobalAlloc(length + 2);
-            uint8_t* out = (uint8_t*)QvxGlobalLock(result);
+            result = g_host.GlobalAlloc(length + 2);
+            uint8_t* out = (uint8_t*)g_host.GlobalLock(result);
             if (out) {
                 memcpy(out, child, length);
                 out[length] = 0xFF;
-                QvxGlobalUnlock(result);
+                g_host.GlobalUnlock(result);
             }
         }
     }
     if (group)
-        QvxGlobalUnlock(record);
+        g_host.GlobalUnlock(record);
     return result;
 }
 

@@ -27,6 +27,7 @@
 #include "app/QUORVINXDoc.h"
 #include "app/QUORVINXFrame.h"
 #include "app/QUORVINXView.h"
+#include "app/TextEditorPaneSlot.h"
 #include "app/ToolsBar.h"
 #include "model/GuideLine.h"
 #include "model/LineSeg.h"

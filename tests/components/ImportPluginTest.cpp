@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "components/ImportOutlineStats.h"
-#include "components/import/ImportApi.h"
 #include "model/ImageSeg.h"
 #include "model/SegArray.h"
 #include "platform/DllLoader.h"
 #include "platform/HandleTable.h"
 #include "platform/MessageBox.h"
+#include "plugin/ImportApi.h"
 
 namespace fs = std::filesystem;
 using importtest::OutlineStats;

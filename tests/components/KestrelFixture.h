@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "components/kestrel/KestrelApi.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/TransformDll.h"
 #include "platform/HandleTable.h"
+#include "plugin/KestrelApi.h"
 
 namespace kestreltest {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/trace/TraceApi.h"
 #include "model/GlyphSeg.h"
 #include "platform/DllLoader.h"
 #include "platform/HandleTable.h"
+#include "plugin/TraceApi.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
 #include "platform/FileStream.h"
+#include "text/Language.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::vector<uint8_t> Save(CQUORVINXDoc& doc)
     parts.pageInfo = &doc.GetPageInfo();
     parts.guides = &doc.GetGuideList();
     parts.segs = &doc.GetSegArray();
+    parts.fonts = &g_Language;
     MemoryFile out;
     if (!WriteDocumentFile(out, parts))
         fuzz::Fail("a document that opened cannot be written");

@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/QUORVINXView.h"
 #include "app/StartedProgram.h"
+#include "app/TextEditorPaneSlot.h"
 #include "components/ImportOutlineStats.h"
 #include "library/Export.h"
 #include "library/Import.h"

@@ -14,6 +14,7 @@
 #include "app/DocumentFile.h"
 #include "app/QUORVINXView.h"
 #include "app/StartedProgram.h"
+#include "app/TextEditorPaneSlot.h"
 #include "library/Import.h"
 #include "library/ImportCommands.h"
 #include "library/ImportDlg.h"
@@ -25,6 +26,7 @@
 #include "platform/ByteIO.h"
 #include "platform/FileStream.h"
 #include "resources/CommandIds.h"
+#include "text/Language.h"
 #include "text/TextEditorDlg.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +73,7 @@ void SaveDocument(const fs::path& path, CSegArray& segs, std::string text)
     ASSERT_TRUE(file.Open(path.string(), DiskFile::Create));
     DocumentParts parts;
     parts.segs = &segs;
+    parts.fonts = &g_Language;
     parts.text = &text;
     ASSERT_TRUE(WriteDocumentFile(file, parts));
     ASSERT_TRUE(file.Close());

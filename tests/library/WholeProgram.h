@@ -5,8 +5,8 @@
 #include "app/PanelToolBar.h"
 #include "app/QUORVINXView.h"
 #include "app/StartedProgram.h"
-#include "library/ProgramCommands.h"
 #include "model/GraphlibSeg.h"
+#include "program/ProgramCommands.h"
 
 class WholeProgram : public StartedProgram {
 protected:

@@ -4,10 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
-/* The program's memory table, exported by the test programs. */
-extern uint32_t QvxGlobalAlloc(uint32_t size);
-extern void* QvxGlobalLock(uint32_t handle);
-extern int QvxGlobalUnlock(uint32_t handle);
+#include "plugin/HostApi.h"
+
+/* The program's memory table, handed over by the loading program. */
+static QvxHostTable g_host;
+
+__attribute__((visibility("default"))) void QvxSetHost(const QvxHostTable* host)
+{
+    g_host = *host;
+}
 
 static int g_calls;
 
@@ -34,13 +39,13 @@ uint32_t dllInitTransformSeg(uint16_t type, float left, float top, float right, 
 
 uint32_t dllTFCreateData(uint32_t transform, uint32_t* memory)
 {
-    uint32_t handle = QvxGlobalAlloc(8);
-    uint8_t* bytes = (uint8_t*)QvxGlobalLock(handle);
+    uint32_t handle = g_host.GlobalAlloc(8);
+    uint8_t* bytes = (uint8_t*)g_host.GlobalLock(handle);
     if (!bytes)
         return 0;
     memcpy(bytes, &transform, 4);
     memcpy(bytes + 4, "DATA", 4);
-    QvxGlobalUnlock(handle);
+    g_host.GlobalUnlock(handle);
     *memory = handle;
     return 8;
 }

@@ -1,16 +1,32 @@
 #pragma once
 // The entry points of libkestrel.so, the program's transform library: envelope transforms,
 // welds and cuts of outlines, and outline offsets. C calling convention; every handle that
-// crosses this interface is a u32 key into a table (transforms: the library's own table; memory:
-// the program's table of movable memory, reached through QvxGlobalAlloc and friends, which the
-// loading program exports; device contexts: the program's table, lent for one call).
+// crosses this interface is a u32 key into a table (transforms: the library's own table; memory
+// and device contexts: the program's tables, reached through the host table the program hands
+// over with QvxSetHost, plugin/HostApi.h; a device context is lent for one call).
 //
 // Records are the program's block records: a Group record (')') of Glyph records ('#'), or one
 // Glyph record. Results come back as a new memory handle that the caller frees, or 0.
 
 #include <cstdint>
 
-class CMatrix;
+// A matrix as the program keeps it: nine f32, row by row, applied to row vectors
+// (x' = x m11 + y m21 + m31); the third column is not used.
+struct KestrelMatrix {
+    float m11, m12, m13;
+    float m21, m22, m23;
+    float m31, m32, m33;
+};
+static_assert(sizeof(KestrelMatrix) == 36);
+
+// What dllDoTransform transforms: a Group record of Glyph blocks and its box, twice.
+struct TransformRequest {
+    uint32_t length; // bytes of the input record
+    float sourceLeft, sourceTop, sourceRight, sourceBottom;
+    float targetLeft, targetTop, targetRight, targetBottom;
+    uint32_t record; // memory handle of the input record; the caller frees it after the call
+};
+static_assert(sizeof(TransformRequest) == 40);
 
 // One block on its way to the weld and cut entry points.
 struct SegRecordRef {
@@ -24,30 +40,21 @@ static_assert(sizeof(SegRecordRef) == 40);
 #define KESTREL_EXPORT extern "C" __attribute__((visibility("default")))
 
 #ifdef KESTREL_BUILDING
-// The program's memory table (exported by the loading program).
-extern "C" {
-uint32_t QvxGlobalAlloc(uint32_t size);
-void* QvxGlobalLock(uint32_t handle);
-int QvxGlobalUnlock(uint32_t handle);
-uint32_t QvxGlobalSize(uint32_t handle);
-uint32_t QvxGlobalFree(uint32_t handle);
-}
-
-struct TransformRequest;
 
 // Envelope transforms.
 KESTREL_EXPORT uint16_t dllGetTransformInfo(uint16_t index, char* name, uint32_t nameSize, uint32_t* picture);
 KESTREL_EXPORT uint32_t dllInitTransformSeg(uint16_t type, float left, float top, float right, float bottom);
-KESTREL_EXPORT void dllDrawTransform(uint32_t deviceContext, uint32_t transform, const CMatrix* matrix);
-KESTREL_EXPORT void dllSetGlobalVarPointer(uint32_t* window, CMatrix* matrix, double* scale, uint32_t* tool);
+KESTREL_EXPORT void dllDrawTransform(uint32_t deviceContext, uint32_t transform, const KestrelMatrix* matrix);
+KESTREL_EXPORT void dllSetGlobalVarPointer(
+    uint32_t* window, KestrelMatrix* matrix, double* scale, uint32_t* tool);
 KESTREL_EXPORT int32_t dllDoMouseCmd(uint32_t transform, uint32_t message, uint32_t flags, float x, float y);
-KESTREL_EXPORT void dllTFTransSegData(uint32_t transform, CMatrix* matrix);
+KESTREL_EXPORT void dllTFTransSegData(uint32_t transform, KestrelMatrix* matrix);
 KESTREL_EXPORT int32_t dllTFOnChar(uint32_t transform, uint32_t character, uint32_t flags);
 KESTREL_EXPORT uint32_t dllTFCreateData(uint32_t transform, uint32_t* memory);
 KESTREL_EXPORT uint32_t dllTFCreateTransformFromData(const uint8_t* data, uint32_t length);
 KESTREL_EXPORT uint32_t dllDoTransform(uint32_t transform, const TransformRequest* request);
 KESTREL_EXPORT void dllDeleteTransform(uint32_t transform);
-KESTREL_EXPORT void dllTFGetTransformMatrix(uint32_t transform, CMatrix* matrix);
+KESTREL_EXPORT void dllTFGetTransformMatrix(uint32_t transform, KestrelMatrix* matrix);
 // Fetched by the program's binding but never called: present, doing nothing.
 KESTREL_EXPORT void dllMoveSegHandle();
 KESTREL_EXPORT void dllIsPointInSegHandle();

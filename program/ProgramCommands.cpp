@@ -1,4 +1,4 @@
-#include "library/ProgramCommands.h"
+#include "program/ProgramCommands.h"
 
 #include "library/ExportCommands.h"
 #include "library/GetImage.h"

@@ -6,8 +6,8 @@
 
 #include "app/MainFrame.h"
 #include "app/QUORVINXApp.h"
-#include "library/ProgramCommands.h"
 #include "platform/Startup.h"
+#include "program/ProgramCommands.h"
 
 int main(int argc, char** argv)
 {
