@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kQvxDirectoryEntries = 8;
-constexpr int kQvxTextEntry = 3;
-constexpr int kQvxBlocksEntry = 5;
-constexpr float kQvxOldestVersion = 6.0f;
-constexpr float kQvxNewestVersion = 6.5f;
-
 // 5.x record tags.
 constexpr uint8_t kTagGroup = 0x81;
 constexpr uint8_t kTagText = 0x82;
@@ -463,21 +457,20 @@ bool CDocReader::ReadAt(uint64_t offset, void* data, size_t count)
 
 int CQvxReader::CheckHeader()
 {
-    uint8_t directory[kQvxDirectoryEntries * 4];
+    uint8_t directory[kDocumentDirectoryEntries * 4];
     if (!ReadAt(0, m_header, sizeof m_header) || std::memcmp(m_header, kDocumentMagic, 5) != 0
-        || !ReadAt(sizeof m_header, directory, sizeof directory)) {
+        || !ReadAt(kDocumentDirectoryOffset, directory, sizeof directory)) {
         m_file.Close();
         return kDocReadBadFormat;
     }
-    for (uint32_t i = 0; i < kQvxDirectoryEntries; ++i)
+    for (uint32_t i = 0; i < kDocumentDirectoryEntries; ++i)
         m_directory[i] = LoadU32(directory + 4 * i);
     return kDocReadOk;
 }
 
 int CQvxReader::CheckVersion()
 {
-    const float version = LoadF32(m_header + kDocumentVersionOffset);
-    if (version >= kQvxOldestVersion && version <= kQvxNewestVersion)
+    if (DocumentVersionImports(LoadF32(m_header + kDocumentVersionOffset)))
         return kDocReadOk;
     m_file.Close();
     return kDocReadNotV6;
@@ -502,7 +495,7 @@ int CQvxReader::Read(const std::string& path)
 
 int CQvxReader::ReadSections()
 {
-    if (const uint32_t offset = m_directory[kQvxTextEntry]; offset != 0) {
+    if (const uint32_t offset = m_directory[DOC_SECTION_TEXT]; offset != 0) {
         uint8_t size[4];
         if (!ReadAt(offset, size, sizeof size))
             return kDocReadBadData;
@@ -516,7 +509,7 @@ int CQvxReader::ReadSections()
                 return kDocReadBadData;
         }
     }
-    if (const uint32_t offset = m_directory[kQvxBlocksEntry]; offset != 0) {
+    if (const uint32_t offset = m_directory[DOC_SECTION_SEGS]; offset != 0) {
         uint8_t head[5];
         if (!ReadAt(offset, head, sizeof head))
             return kDocReadBadData;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/DocumentFile.h"
 #include "platform/FileStream.h"
 #include "platform/MovableMemory.h"
 
@@ -91,8 +92,8 @@ private:
 
     MemoryHandle m_blocks;
     MemoryHandle m_text;
-    uint8_t m_header[16] = {};
-    uint32_t m_directory[8] = {};
+    uint8_t m_header[kDocumentHeaderSize] = {};
+    uint32_t m_directory[kDocumentDirectoryEntries] = {};
 };
 
 class CQvwReader : public CDocReader {

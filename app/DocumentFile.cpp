@@ -18,7 +18,7 @@
 
 namespace {
 
-using Directory = std::array<uint32_t, kDocumentDirectorySize / 4>;
+using Directory = std::array<uint32_t, kDocumentDirectoryEntries>;
 
 void WriteDirectory(FileStream& file, const Directory& directory)
 {
@@ -181,7 +181,7 @@ DocumentReadReport ReadDocumentFile(FileStream& file, const DocumentParts& parts
         return Failure(DocumentReadResult::NotDocument, 0);
 
     SendDocumentStatus(IDS_OPEN_VERSION);
-    if (LoadF32(header + kDocumentVersionOffset) != kDocumentVersion)
+    if (!DocumentVersionOpens(LoadF32(header + kDocumentVersionOffset)))
         return Failure(DocumentReadResult::WrongVersion, 0);
 
     SendDocumentStatus(IDS_OPEN_DIRECTORY);

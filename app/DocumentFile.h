@@ -11,11 +11,12 @@
 //     4 guide lines (the auxiliary-object blob); absent without guide lines;
 //     5 blocks (the block-list buffer, exactly its length); absent without blocks.
 //
-// Reading takes exactly version 6.0. Every offset and length is checked against the file, and
-// the whole file is read and checked before anything of the document changes: a damaged file
-// is refused and the document stays as it was. Damaged guide lines alone do not refuse it: the
-// blocks are what the user needs back, so it opens without guide lines and says so. Nor does a
-// damaged block record after sound ones: the blocks before it are taken and the damage told.
+// Opening takes exactly version 6.0; importing (app/DocReader.h) takes versions 6.0 to 6.5.
+// Every offset and length is checked against the file, and the whole file is read and checked
+// before anything of the document changes: a damaged file is refused and the document stays as
+// it was. Damaged guide lines alone do not refuse it: the blocks are what the user needs back,
+// so it opens without guide lines and says so. Nor does a damaged block record after sound
+// ones: the blocks before it are taken and the damage told.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,18 @@ constexpr uint32_t kDocumentVersionOffset = 12;
 constexpr uint32_t kDocumentDirectoryOffset = 16;
 constexpr uint32_t kDocumentDirectorySize = 32;
 constexpr uint32_t kDocumentSectionsOffset = kDocumentDirectoryOffset + kDocumentDirectorySize;
+constexpr uint32_t kDocumentDirectoryEntries = kDocumentDirectorySize / 4;
+constexpr float kDocumentNewestImportVersion = 6.5f;
+
+// The version field's rules: what File Open takes, and what Import takes.
+constexpr bool DocumentVersionOpens(float version)
+{
+    return version == kDocumentVersion;
+}
+constexpr bool DocumentVersionImports(float version)
+{
+    return version >= kDocumentVersion && version <= kDocumentNewestImportVersion;
+}
 
 // The document template (resources 189): file dialogs' filter, default extension, and the file
 // type the desktop registers.
@@ -45,7 +58,7 @@ constexpr const char* kDocumentExtension = ".qvx";
 constexpr const char* kDocumentFileType = "QUORVINX.Document";
 constexpr const char* kDocumentFileTypeName = "DURVEN Document";
 
-// Directory entries of the sections.
+// Directory entries of the sections (the file readers of open and of import both use these).
 enum DocumentSection : int {
     DOC_SECTION_PAGE_INFO = 1,
     DOC_SECTION_FONTS = 2,
@@ -101,7 +114,7 @@ enum class DocumentReadResult {
     Ok,
     // Shorter than its header or without the magic text.
     NotDocument,
-    // A version other than exactly 6.0.
+    // A version File Open does not take (DocumentVersionOpens).
     WrongVersion,
     // Directory entry 1 or 2 is 0 (no message, as the file format has it).
     NoPageInfo,

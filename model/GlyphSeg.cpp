@@ -42,6 +42,13 @@ CGlyphSeg::CGlyphSeg()
 
 CGlyphSeg::~CGlyphSeg() = default;
 
+void* CGlyphSeg::operator new(size_t size, BlockArena& arena)
+{
+    if (void* p = arena.Allocate(size))
+        return p;
+    return ::operator new(size);
+}
+
 const GlyphNodeEdit CGlyphSeg::s_noNodeEdit;
 
 GlyphNodeEdit& CGlyphSeg::MutableNodeEdit()
@@ -527,7 +534,9 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
     if (!std::all_of(std::begin(fields), std::end(fields), [](float v) { return std::isfinite(v); }))
         return nullptr;
 
-    auto seg = std::make_unique<CGlyphSeg>();
+    // The blocks of a file being read lie in its arena: fewer, larger pieces of fresh memory.
+    BlockArena* arena = BlockArena::Current();
+    std::unique_ptr<CGlyphSeg> seg(arena ? new (*arena) CGlyphSeg : new CGlyphSeg);
     seg->m_stateFlags = flags;
     seg->m_box = CFloatRect(fields[0], fields[1], fields[2], fields[3]);
     CMatrix& m = seg->m_matrix;
@@ -538,7 +547,8 @@ std::unique_ptr<CSeg> CGlyphSeg::CreateFromRecord(const uint8_t* record, size_t 
     // Exactly the records read, without the spares: a large document holds many such blocks,
     // and the first append grows the buffer back to the usual policy.
     seg->m_capacity = static_cast<int32_t>(n);
-    seg->m_points = MovableMemory::Allocate(static_cast<size_t>(n) * kPointSize, true);
+    const size_t bytes = static_cast<size_t>(n) * kPointSize;
+    seg->m_points = arena ? MovableMemory::AllocateIn(*arena, bytes) : MovableMemory::Allocate(bytes, true);
     seg->m_count = static_cast<int32_t>(n);
     OutlinePoint* pts = seg->MutablePoints();
     bool geometry = false;

@@ -50,6 +50,12 @@ public:
     CGlyphSeg();
     ~CGlyphSeg() override;
 
+    // A block read from a file may lie, with its points, in the arena of that read.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void* operator new(size_t size, BlockArena& arena);
+    static void operator delete(void* p) { BlockArena::ReleaseOrFree(p); }
+    static void operator delete(void* p, BlockArena&) { BlockArena::ReleaseOrFree(p); }
+
     // The '#' record reader: null for another character or a damaged record (a count that does
     // not agree with the length, a record longer than the data, no 0xF1 at its end, a curve
     // whose two control points do not follow an on-curve point of its own subpath, a box,

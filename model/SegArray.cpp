@@ -1,18 +1,24 @@
 #include "model/SegArray.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "model/GlyphClip.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "model/ReadFailures.h"
 #include "model/Seg.h"
+#include "platform/BlockArena.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/FileStream.h"
 
 namespace {
+
+// A buffer at least this long makes its blocks in an arena of their own.
+constexpr size_t kArenaBuffer = size_t { 1 } << 20;
 
 // Room the memory form keeps after the end byte.
 constexpr size_t kMemorySlack = 10;
@@ -26,25 +32,6 @@ bool OffPage(const CSeg* seg)
 // that the calls cost nothing next to the bytes, small enough to stay in the cache.
 constexpr size_t kFilePiece = size_t { 1 } << 20;
 
-// Moves the window of a buffer being read from the file (starting at start) to begin at pos and
-// hold at least need bytes, reading as many more as a piece allows; false when the file holds
-// fewer.
-bool RefillWindow(FileStream& file, uint64_t start, std::vector<uint8_t>& window, size_t& windowStart,
-    size_t& windowBytes, size_t pos, size_t need)
-{
-    const size_t keep = windowStart + windowBytes - pos;
-    std::copy(window.begin() + static_cast<std::ptrdiff_t>(pos - windowStart),
-        window.begin() + static_cast<std::ptrdiff_t>(windowBytes), window.begin());
-    if (window.size() < need)
-        window.resize(need);
-    windowStart = pos;
-    windowBytes = keep;
-    if (!file.Seek(start + pos + keep))
-        return false;
-    windowBytes += file.Read(window.data() + keep, window.size() - keep);
-    return windowBytes >= need;
-}
-
 std::vector<uint8_t> StartBuffer()
 {
     return std::vector<uint8_t> { kSegBufferTag, 0, 0, 0, 0 };
@@ -57,11 +44,147 @@ void FinishBuffer(std::vector<uint8_t>& buffer)
     StoreU32(buffer.data() + 1, static_cast<uint32_t>(buffer.size()));
 }
 
-// Both buffer readers end alike: how far they got, the message for damage, and no list for
-// no blocks.
-std::unique_ptr<CSegArray> FinishRead(
-    std::unique_ptr<CSegArray> list, bool damaged, bool quiet, SegBufferStatus& result)
+// Where a buffer's bytes come from: all of it in memory, or a file read in pieces as the walk
+// needs them. Bytes returns the count bytes at the buffer's offset pos (valid until the next
+// call), or null when the source does not hold them; a walk that asks past what the buffer
+// holds is damage like a wrong byte.
+class SegByteSource {
+public:
+    virtual ~SegByteSource() = default;
+    virtual const uint8_t* Bytes(size_t pos, size_t count) = 0;
+    // The one byte at pos, read without moving the window of Bytes.
+    virtual bool ByteAt(size_t pos, uint8_t& value) = 0;
+};
+
+class MemoryBytes final : public SegByteSource {
+public:
+    MemoryBytes(const uint8_t* buffer, size_t size)
+        : m_buffer(buffer)
+        , m_size(size)
+    {
+    }
+    const uint8_t* Bytes(size_t pos, size_t count) override
+    {
+        return pos <= m_size && count <= m_size - pos ? m_buffer + pos : nullptr;
+    }
+    bool ByteAt(size_t pos, uint8_t& value) override
+    {
+        const uint8_t* at = Bytes(pos, 1);
+        if (at)
+            value = *at;
+        return at != nullptr;
+    }
+
+private:
+    const uint8_t* m_buffer;
+    size_t m_size;
+};
+
+// The buffer at the file's position, size bytes long. The window holds the bytes from offset
+// m_windowStart on; a request past its end moves the window up to the request and fills it
+// with as much as a piece allows, so records are read in large reads and copied once.
+class StreamBytes final : public SegByteSource {
+public:
+    StreamBytes(FileStream& file, size_t size)
+        : m_file(file)
+        , m_start(file.Position())
+        , m_size(size)
+    {
+    }
+    const uint8_t* Bytes(size_t pos, size_t count) override
+    {
+        if (pos > m_size || count > m_size - pos || pos < m_windowStart)
+            return nullptr;
+        if (pos + count > m_windowStart + m_windowBytes && !Refill(pos, count))
+            return nullptr;
+        return m_window.data() + (pos - m_windowStart);
+    }
+    bool ByteAt(size_t pos, uint8_t& value) override
+    {
+        return pos < m_size && m_file.Seek(m_start + pos) && m_file.Read(&value, 1) == 1;
+    }
+    // Leaves the file after the buffer, or at its end when it is shorter.
+    void SeekPastBuffer()
+    {
+        const uint64_t length = m_file.Length();
+        m_file.Seek(m_start + std::min<uint64_t>(m_size, length - std::min(length, m_start)));
+    }
+
+private:
+    bool Refill(size_t pos, size_t count)
+    {
+        // The bytes from pos already in the window move to its front; the rest comes from the file.
+        const size_t keep = pos < m_windowStart + m_windowBytes ? m_windowStart + m_windowBytes - pos : 0;
+        if (keep > 0)
+            std::memmove(m_window.data(), m_window.data() + (pos - m_windowStart), keep);
+        const size_t want = std::min(std::max(count, kFilePiece), m_size - pos);
+        if (m_window.size() < want)
+            m_window.resize(want);
+        m_windowStart = pos;
+        m_windowBytes = keep;
+        if (!m_file.Seek(m_start + pos + keep))
+            return false;
+        m_windowBytes += m_file.Read(m_window.data() + keep, want - keep);
+        return m_windowBytes >= count;
+    }
+
+    FileStream& m_file;
+    uint64_t m_start;
+    size_t m_size;
+    std::vector<uint8_t> m_window;
+    size_t m_windowStart = 0;
+    size_t m_windowBytes = 0;
+};
+
+// The one walk over a buffer, whatever its source: a new list of its blocks, or none for a
+// first byte other than the tag or when no block came before the damage.
+std::unique_ptr<CSegArray> ReadBuffer(SegByteSource& source, size_t size, bool quiet, SegBufferStatus& result)
 {
+    result = SegBufferStatus {};
+    const uint8_t* tag = source.Bytes(0, 1);
+    if (!tag || *tag != kSegBufferTag)
+        return nullptr;
+
+    auto list = std::make_unique<CSegArray>();
+    bool damaged = false;
+    // The blocks of a large buffer are made in one arena: a large drawing is mostly small
+    // blocks, and their memory comes to a little under twice the buffer's bytes. A buffer read
+    // inside another (a group's members) uses the outer one's.
+    std::optional<BlockArena> arena;
+    std::optional<BlockArena::Scope> inArena;
+    if (size >= kArenaBuffer && !BlockArena::Current()) {
+        arena.emplace(size + size / 2 + size / 4);
+        inArena.emplace(*arena);
+    }
+    const uint8_t* head = size < kSegBufferEmptyLength ? nullptr : source.Bytes(0, 5);
+    const uint32_t total = head ? LoadU32(head + 1) : 0;
+    uint8_t last = 0;
+    // The walk stays inside the stated length and the data at hand; the end byte must stand
+    // where the length puts it, and every record must end before it.
+    if (!head || total < kSegBufferEmptyLength || total > size || !source.ByteAt(total - 1, last)
+        || last != kSegBufferEnd) {
+        damaged = true;
+    } else {
+        const size_t recordsEnd = total - 1;
+        size_t pos = 5;
+        while (pos < recordsEnd) {
+            // A record shorter than its header or longer than the bytes up to the end byte is
+            // refused before more than its header is read.
+            const size_t remaining = recordsEnd - pos;
+            const uint8_t* header
+                = remaining >= kSegRecordHeader ? source.Bytes(pos, kSegRecordHeader) : nullptr;
+            const uint32_t length = header ? LoadU32(header + 1) : 0;
+            const uint8_t* record
+                = length >= kSegRecordHeader && length <= remaining ? source.Bytes(pos, length) : nullptr;
+            std::unique_ptr<CSeg> seg = record ? CSeg::CreateFromRecord(record, length) : nullptr;
+            if (!seg) {
+                damaged = true;
+                break;
+            }
+            list->Add(seg.release());
+            pos += length;
+        }
+    }
     result.blocksRead = static_cast<size_t>(list->GetSize());
     result.complete = !damaged;
     if (damaged && !quiet)
@@ -223,38 +346,8 @@ std::unique_ptr<CSegArray> CSegArray::ReadFromMemory(
     const uint8_t* buffer, size_t size, SegBufferStatus* status, bool quiet)
 {
     SegBufferStatus local;
-    SegBufferStatus& result = status ? *status : local;
-    result = SegBufferStatus {};
-    if (!buffer || size == 0 || buffer[0] != kSegBufferTag)
-        return nullptr;
-
-    auto list = std::make_unique<CSegArray>();
-    bool damaged = false;
-    if (size < kSegBufferEmptyLength) {
-        damaged = true;
-    } else {
-        const uint32_t total = LoadU32(buffer + 1);
-        // The walk stays inside the stated length and the data at hand; the end byte must stand
-        // where the length puts it, and every record must end before it.
-        if (total < kSegBufferEmptyLength || total > size || buffer[total - 1] != kSegBufferEnd) {
-            damaged = true;
-        } else {
-            const size_t recordsEnd = total - 1;
-            size_t pos = 5;
-            while (pos < recordsEnd) {
-                std::unique_ptr<CSeg> seg = CSeg::CreateFromRecord(buffer + pos, recordsEnd - pos);
-                if (!seg) {
-                    damaged = true;
-                    break;
-                }
-                // The factory took the record only when its length fits what it was given.
-                const uint32_t length = LoadU32(buffer + pos + 1);
-                list->Add(seg.release());
-                pos += length;
-            }
-        }
-    }
-    return FinishRead(std::move(list), damaged, quiet, result);
+    MemoryBytes source(buffer, buffer ? size : 0);
+    return ReadBuffer(source, size, quiet, status ? *status : local);
 }
 
 int CSegArray::WriteToFile(FileStream& file) const
@@ -269,61 +362,10 @@ std::unique_ptr<CSegArray> CSegArray::ReadFromStream(
     FileStream& file, size_t size, SegBufferStatus* status, bool quiet)
 {
     SegBufferStatus local;
-    SegBufferStatus& result = status ? *status : local;
-    result = SegBufferStatus {};
-    const uint64_t start = file.Position();
-    // The window holds the bytes of the buffer from offset windowStart on.
-    std::vector<uint8_t> window(std::min(size, kFilePiece));
-    size_t windowStart = 0;
-    size_t windowBytes = file.Read(window.data(), window.size());
-    if (windowBytes == 0 || window[0] != kSegBufferTag)
-        return nullptr;
-
-    auto list = std::make_unique<CSegArray>();
-    bool damaged = false;
-    uint8_t last = 0;
-    // The same checks as ReadFromMemory, in the same order, over bytes read as the walk needs
-    // them; a read that falls short is damage like a wrong byte.
-    const uint32_t total = windowBytes >= 5 ? LoadU32(window.data() + 1) : 0;
-    if (size < kSegBufferEmptyLength || windowBytes < 5 || total < kSegBufferEmptyLength || total > size
-        || !file.Seek(start + total - 1) || file.Read(&last, 1) != 1 || last != kSegBufferEnd) {
-        damaged = true;
-    } else {
-        const size_t recordsEnd = total - 1;
-        size_t pos = 5;
-        while (pos < recordsEnd) {
-            // The factory refuses a record shorter than its header or longer than the bytes up
-            // to the end byte before it reads more than the length: such damage needs no more.
-            const size_t remaining = recordsEnd - pos;
-            size_t length = 0;
-            if (remaining >= kSegRecordHeader) {
-                if (pos + 5 > windowStart + windowBytes) {
-                    damaged = !RefillWindow(file, start, window, windowStart, windowBytes, pos, 5);
-                    if (damaged)
-                        break;
-                }
-                length = LoadU32(window.data() + (pos - windowStart) + 1);
-            }
-            if (length < kSegRecordHeader || length > remaining) {
-                damaged = true;
-                break;
-            }
-            if (pos + length > windowStart + windowBytes
-                && !RefillWindow(file, start, window, windowStart, windowBytes, pos, length)) {
-                damaged = true;
-                break;
-            }
-            std::unique_ptr<CSeg> seg = CSeg::CreateFromRecord(window.data() + (pos - windowStart), length);
-            if (!seg) {
-                damaged = true;
-                break;
-            }
-            list->Add(seg.release());
-            pos += length;
-        }
-    }
-    file.Seek(start + std::min<uint64_t>(size, file.Length() - std::min(file.Length(), start)));
-    return FinishRead(std::move(list), damaged, quiet, result);
+    StreamBytes source(file, size);
+    std::unique_ptr<CSegArray> list = ReadBuffer(source, size, quiet, status ? *status : local);
+    source.SeekPastBuffer();
+    return list;
 }
 
 int CSegArray::ReadFromFile(FileStream& file, SegBufferStatus* status)
@@ -338,24 +380,17 @@ int CSegArray::ReadFromFile(FileStream& file, SegBufferStatus* status)
     if (got < sizeof head || LoadU32(head + 1) < kSegBufferEmptyLength + 1)
         return 0;
     const uint32_t total = LoadU32(head + 1);
-    // The stated length is outside input: it must fit the file before anything is allocated.
+    // The stated length is outside input: it must fit the file before anything is read.
     const uint64_t length = file.Length();
     if (start > length || total > length - start) {
         NoteReadFailure(kSegBufferDamagedCaption, kSegBufferDamagedText);
         return 0;
     }
-    std::vector<uint8_t> bytes(total);
-    if (!file.ReadExact(bytes.data(), bytes.size())) {
-        file.Seek(start);
-        NoteReadFailure(kSegBufferDamagedCaption, kSegBufferDamagedText);
-        return 0;
-    }
-    std::unique_ptr<CSegArray> list = ReadFromMemory(bytes.data(), bytes.size(), &result);
+    std::unique_ptr<CSegArray> list = ReadFromStream(file, total, &result);
     // A damaged buffer is refused whole: a document must not open with blocks silently missing.
     if (!list || !result.complete)
         return 0;
-    Append(*list);
-    list->RemoveAll();
+    TakeAll(*list);
     return 1;
 }
 

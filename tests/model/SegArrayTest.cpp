@@ -14,6 +14,7 @@
 #include "model/LineSeg.h"
 #include "model/ReadFailures.h"
 #include "model/SegArray.h"
+#include "platform/BlockArena.h"
 #include "platform/ByteIO.h"
 #include "platform/Clipboard.h"
 #include "platform/FileStream.h"
@@ -541,4 +542,59 @@ TEST(SegArrayPieces, DamageInALaterPieceKeepsTheBlocksBeforeIt)
     EXPECT_FALSE(CSegArray::ReadFromStream(file, bytes.size(), &status, true));
     EXPECT_FALSE(status.complete);
     EXPECT_EQ(status.blocksRead, 0u);
+}
+
+// The blocks of a large buffer share the memory of their read, yet each lives on its own: taken
+// into other lists, edited, copied and deleted in any order, and the memory goes back to the
+// system with the last of them.
+TEST(SegArrayPieces, BlocksReadTogetherLiveAndDieOneByOne)
+{
+    const size_t chunksBefore = BlockArena::LiveChunks();
+    CSegArray list;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 500 == 0)
+            FillMixedList(list);
+        else
+            list.Add(NewSquare(
+                static_cast<float>(i % 100), static_cast<float>(i / 100), 1, static_cast<uint32_t>(i)));
+    }
+    const std::vector<uint8_t> bytes = BufferOf(list);
+    ASSERT_GT(bytes.size(), size_t { 1 } << 20);
+    std::unique_ptr<CSegArray> read = ReadExact(bytes, nullptr);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->GetSize(), list.GetSize());
+    EXPECT_GT(BlockArena::LiveChunks(), chunksBefore);
+
+    // Every third block moves to another list, every seventh of the rest grows by a subpath.
+    auto moved = std::make_unique<CSegArray>();
+    for (int i = read->GetSize() - 1; i >= 0; --i) {
+        CSeg* seg = read->GetAt(i);
+        if (i % 3 == 0) {
+            read->RemoveAt(i);
+            moved->InsertAt(0, seg);
+            list.GetAt(i)->m_selected = 1;
+        } else if (i % 7 == 0 && seg->m_kind == SEG_GLYPH) {
+            for (CSeg* both : { seg, list.GetAt(i) })
+                static_cast<CGlyphSeg*>(both)->AddRectangle(500, 500, 501, 501);
+        }
+    }
+    CSegArray copy;
+    copy.Add(read->GetAt(1)->Clone().release());
+    const std::vector<uint8_t> copyBytes = BufferOf(copy);
+    // The other blocks go one by one, from the back.
+    CSegArray kept, movedOriginals;
+    for (int i = 0; i < list.GetSize(); ++i)
+        (list.GetAt(i)->m_selected ? movedOriginals : kept).Add(list.GetAt(i)->Clone().release());
+    EXPECT_EQ(BufferOf(*read), BufferOf(kept));
+    while (!read->IsEmpty()) {
+        delete read->GetAt(read->GetSize() - 1);
+        read->RemoveAt(read->GetSize() - 1);
+    }
+    read.reset();
+    EXPECT_EQ(BufferOf(*moved), BufferOf(movedOriginals));
+    EXPECT_GT(BlockArena::LiveChunks(), chunksBefore);
+    moved.reset();
+    EXPECT_EQ(BlockArena::LiveChunks(), chunksBefore);
+    // The copy was made on the heap and outlives the read.
+    EXPECT_EQ(BufferOf(copy), copyBytes);
 }
