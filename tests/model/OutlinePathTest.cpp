@@ -547,3 +547,48 @@ TEST(OutlinePathFromRecords, GivesThePathBuiltPointByPoint)
         EXPECT_EQ(std::memcmp(&made->Box(), &expected.Box(), sizeof(CFloatRect)), 0) << k;
     }
 }
+
+// A path that takes one glyph after another into the buffer it has (records made under a
+// matrix, or a copy of another path) ends up byte for byte as a new path would, whether its
+// buffer was larger or smaller before: the records, the room after them, the box and the
+// matrix.
+TEST(OutlinePathFromRecords, APathReusedForGlyphAfterGlyphIsANewPathEachTime)
+{
+    const std::vector<OutlinePoint> glyph { { 10, 20, OF_MOVE }, { 30, -5, OF_CONTROL },
+        { 45, 60, OF_CONTROL }, { 70, 25, OF_ONCURVE }, { -8, 3.5f, OF_ONCURVE },
+        { 10, 20, OF_CLOSE_POINT } };
+    std::vector<OutlinePoint> big;
+    for (int i = 0; i < 40; ++i)
+        big.insert(big.end(), glyph.begin(), glyph.end());
+    std::vector<OutlinePoint> withPen = glyph;
+    withPen.insert(withPen.begin() + 2, OutlinePoint { 1, 2, OF_PEN_COLOR });
+    const CMatrix flip(1, 0, 0, -1, 0, 800);
+    const struct {
+        const std::vector<OutlinePoint>* records;
+        CMatrix matrix;
+    } cases[] = { { &big, flip }, { &glyph, flip }, { &withPen, flip },
+        { &big, CMatrix(0.5f, 0, 0, 2, 3, 4) }, { &glyph, CMatrix() }, { &glyph, flip } };
+    const auto same = [](const COutlinePath& a, const COutlinePath& b, size_t k) {
+        EXPECT_EQ(a.Count(), b.Count()) << k;
+        EXPECT_EQ(a.Capacity(), b.Capacity()) << k;
+        EXPECT_EQ(a.HasBox(), b.HasBox()) << k;
+        EXPECT_EQ(std::memcmp(&a.Box(), &b.Box(), sizeof(CFloatRect)), 0) << k;
+        EXPECT_EQ(std::memcmp(&a.Matrix(), &b.Matrix(), sizeof(CMatrix)), 0) << k;
+        ASSERT_NE(a.Handle(), nullptr) << k;
+        ASSERT_NE(b.Handle(), nullptr) << k;
+        ASSERT_EQ(a.Handle()->Size(), b.Handle()->Size()) << k;
+        for (size_t i = 0; i < a.Handle()->Size(); ++i)
+            ASSERT_EQ(a.Handle()->Data()[i], b.Handle()->Data()[i]) << k << " byte " << i;
+    };
+    COutlinePath reused, copied;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const int32_t n = static_cast<int32_t>(cases[k].records->size());
+        std::unique_ptr<COutlinePath> made
+            = COutlinePath::FromRecords(cases[k].records->data(), n, cases[k].matrix);
+        reused.AssignRecords(cases[k].records->data(), n, cases[k].matrix);
+        same(reused, *made, k);
+        made->Transform(&flip);
+        copied.CopyFrom(*made);
+        same(copied, *made->Clone(nullptr), k);
+    }
+}
