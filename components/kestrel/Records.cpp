@@ -406,8 +406,8 @@ uint32_t RecordToHandle(const std::vector<uint8_t>& record)
 GlyphRecordWriter::~GlyphRecordWriter()
 {
     if (m_handle) {
-        QvxGlobalUnlock(m_handle);
-        QvxGlobalFree(m_handle);
+        host::GlobalUnlock(m_handle);
+        host::GlobalFree(m_handle);
     }
 }
 
@@ -420,11 +420,11 @@ bool GlyphRecordWriter::Open(size_t points, const Bounds& box, uint32_t color, u
     const uint64_t length = kGlyphHead + 1 + n * kPointBytes;
     if (length > UINT32_MAX - 2)
         return false;
-    m_handle = QvxGlobalAlloc(static_cast<uint32_t>(length + 2));
-    auto* bytes = static_cast<uint8_t*>(QvxGlobalLock(m_handle));
+    m_handle = host::GlobalAlloc(static_cast<uint32_t>(length + 2));
+    auto* bytes = static_cast<uint8_t*>(host::GlobalLock(m_handle));
     if (!bytes) {
         if (m_handle)
-            QvxGlobalFree(m_handle);
+            host::GlobalFree(m_handle);
         m_handle = 0;
         return false;
     }
@@ -475,11 +475,11 @@ uint32_t GlyphRecordWriter::Finish()
 {
     if (!m_handle)
         return 0;
-    QvxGlobalUnlock(m_handle);
+    host::GlobalUnlock(m_handle);
     const uint32_t handle = m_handle;
     m_handle = 0;
     if (m_left != 0 || !m_sound) {
-        QvxGlobalFree(handle);
+        host::GlobalFree(handle);
         return 0;
     }
     return handle;
