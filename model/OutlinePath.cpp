@@ -462,16 +462,6 @@ std::unique_ptr<COutlinePath> COutlinePath::FromRecords(
     const OutlinePoint* records, int32_t n, const CMatrix& matrix)
 {
     auto path = std::make_unique<COutlinePath>();
-    path->AssignRecords(records, n, matrix);
-    return path;
-}
-
-void COutlinePath::AssignRecords(const OutlinePoint* records, int32_t n, const CMatrix& matrix)
-{
-    m_matrix.SetIdentity();
-    m_box = CFloatRect();
-    m_hasBox = false;
-    m_count = 0;
     CMatrix pending;
     pending *= matrix;
     // Only plain geometry under a matrix that moves it can skip the box kept point by point
@@ -479,14 +469,9 @@ void COutlinePath::AssignRecords(const OutlinePoint* records, int32_t n, const C
     // nearly always plain: they are copied at once, and a record that is not sends the copy the
     // long way instead of a look over all of them first.
     if (n > 0 && !pending.IsIdentity() && IsGeometry(records[0].flag)) {
-        // The end record leaves the buffer at its count, as AddEnd does. A buffer used before
-        // is cleared first, so that it holds the bytes a new one would, to the unused bytes
-        // within the records and the two records of room after the end.
-        const bool reused = m_points != nullptr;
-        ResizePointBuffer(m_points, m_capacity, n + 1);
-        OutlinePoint* pts = PointsOf(m_points->MutableData());
-        if (reused)
-            std::memset(static_cast<void*>(pts), 0, m_points->Size());
+        // The end record leaves the buffer at its count, as AddEnd does.
+        ResizePointBuffer(path->m_points, path->m_capacity, n + 1);
+        OutlinePoint* pts = PointsOf(path->m_points->MutableData());
         pts[0] = records[0];
         pending.TransformOutlinePoint(pts[0]);
         CFloatRect box(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
@@ -501,19 +486,19 @@ void COutlinePath::AssignRecords(const OutlinePoint* records, int32_t n, const C
         }
         if (i == n) {
             pts[n] = OutlinePoint { 0, 0, OF_END };
-            m_count = n + 1;
-            m_box = box;
-            m_hasBox = true;
-            return;
+            path->m_count = n + 1;
+            path->m_box = box;
+            path->m_hasBox = true;
+            return path;
         }
+        path = std::make_unique<COutlinePath>();
     }
-    // The long way grows a buffer of its own from nothing.
-    FreePoints();
     for (int32_t i = 0; i < n; ++i)
-        AddPoint(records[i]);
-    AddEnd();
-    Transform(&matrix);
-    ApplyMatrix();
+        path->AddPoint(records[i]);
+    path->AddEnd();
+    path->Transform(&matrix);
+    path->ApplyMatrix();
+    return path;
 }
 
 std::unique_ptr<COutlinePath> COutlinePath::Clone(const CMatrix* matrix) const
@@ -532,26 +517,6 @@ std::unique_ptr<COutlinePath> COutlinePath::Clone(const CMatrix* matrix) const
     if (matrix)
         copy->m_matrix *= *matrix;
     return copy;
-}
-
-void COutlinePath::CopyFrom(const COutlinePath& other)
-{
-    m_box = other.m_box;
-    m_hasBox = other.m_hasBox;
-    m_capacity = other.m_capacity;
-    m_count = other.m_count;
-    m_matrix = other.m_matrix;
-    if (!other.m_points) {
-        m_points.reset();
-        return;
-    }
-    const size_t bytes = other.m_points->Size();
-    if (m_points)
-        m_points->Reallocate(bytes);
-    else
-        m_points = MovableMemory::Allocate(bytes, true);
-    if (bytes > 0)
-        std::memcpy(m_points->MutableData(), other.m_points->Data(), bytes);
 }
 
 void COutlinePath::Transform(const CMatrix* matrix)

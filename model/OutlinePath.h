@@ -99,16 +99,9 @@ public:
     // AddEnd, Transform(&matrix) and ApplyMatrix would make, made in one pass.
     static std::unique_ptr<COutlinePath> FromRecords(
         const OutlinePoint* records, int32_t n, const CMatrix& matrix);
-    // Makes this path what FromRecords makes, in the point buffer it has: a caller that fetches
-    // one glyph after another into the same path allocates nothing once the buffer is large
-    // enough.
-    void AssignRecords(const OutlinePoint* records, int32_t n, const CMatrix& matrix);
     // A copy with the points duplicated; its pending matrix is multiplied by the given one
     // (this first). Null when the path has no points.
     std::unique_ptr<COutlinePath> Clone(const CMatrix* matrix) const;
-    // Makes this path what Clone(nullptr) makes of other, in the point buffer it has (no points
-    // when other has none).
-    void CopyFrom(const COutlinePath& other);
 
     // Matrix and box.
     // pending := pending x matrix; the box follows (bounding box of its mapped corners).

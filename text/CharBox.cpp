@@ -445,30 +445,6 @@ std::unique_ptr<COutlinePath> CCharBox::PlaceOutline(const CMatrix* matrix)
     return path;
 }
 
-bool CCharBox::PlaceOutlineInto(COutlinePath& path, const CMatrix* matrix)
-{
-    if (GetFontType() == 0 && m_Code <= 32)
-        return false;
-    if (!m_pOutline && IsSingleByte() && GetFontType() == 0) {
-        // Fetched straight into the path: the glyph would not stay cached anyway.
-        if (!g_WinFontList.GetGlyphOutlineInto(path, GetCharset(), m_FontId, m_Code))
-            return false;
-    } else {
-        if (!FetchGlyph())
-            return false;
-        path.CopyFrom(*m_pOutline);
-    }
-    // The cell matrix of a single-byte glyph does not look at the cached outline.
-    const std::unique_ptr<CMatrix> cell = GetCellMatrix();
-    if (IsSingleByte())
-        m_pOutline.reset();
-    if (cell)
-        path.Transform(cell.get());
-    if (matrix)
-        path.Transform(matrix);
-    return true;
-}
-
 void CCharBox::Draw(DeviceContext& dc, const CMatrix* matrix)
 {
     if (m_Attr & CHAR_FILLED)

@@ -66,9 +66,6 @@ public:
     // The glyph in cell units, fitted, skewed and turned, then mapped by the matrix when given
     // (all pending on the path); null without a glyph. The caller owns the path.
     virtual std::unique_ptr<COutlinePath> PlaceOutline(const CMatrix* matrix);
-    // What PlaceOutline makes, made in the given path's point buffer, so that a caller placing
-    // one character after another allocates no path for each. False when there is no outline.
-    bool PlaceOutlineInto(COutlinePath& path, const CMatrix* matrix);
 
     // The fit, skew and rotation of the cached glyph within its cell; null when none applies.
     std::unique_ptr<CMatrix> GetCellMatrix() const;

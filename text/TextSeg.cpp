@@ -381,8 +381,10 @@ void CTextSeg::Draw(DeviceContext& dc, const CMatrix* matrix, const CFloatRect* 
     }
 }
 
-template <class Place> auto CTextSeg::PlaceWithPageMatrix(CCharBox& item, const CMatrix* extra, Place place)
+std::unique_ptr<COutlinePath> CTextSeg::PlacedOutline(CCharBox& item, const CMatrix* extra)
 {
+    if (!m_pLayout)
+        return nullptr;
     std::unique_ptr<CMatrix> cell = m_pLayout->GetBoxMatrix(&item);
     CMatrix m = cell ? *cell : CMatrix();
     m *= m_matrix;
@@ -392,24 +394,9 @@ template <class Place> auto CTextSeg::PlaceWithPageMatrix(CCharBox& item, const 
     const float angle = item.m_Angle;
     if (GetLayoutCode() == LAYOUT_PATH)
         item.m_Angle = 0;
-    auto placed = place(m);
+    std::unique_ptr<COutlinePath> path = item.PlaceOutline(&m);
     item.m_Angle = angle;
-    return placed;
-}
-
-std::unique_ptr<COutlinePath> CTextSeg::PlacedOutline(CCharBox& item, const CMatrix* extra)
-{
-    if (!m_pLayout)
-        return nullptr;
-    return PlaceWithPageMatrix(item, extra, [&item](const CMatrix& m) { return item.PlaceOutline(&m); });
-}
-
-bool CTextSeg::PlacedOutlineInto(CCharBox& item, const CMatrix* extra, COutlinePath& path)
-{
-    if (!m_pLayout)
-        return false;
-    return PlaceWithPageMatrix(
-        item, extra, [&item, &path](const CMatrix& m) { return item.PlaceOutlineInto(path, &m); });
+    return path;
 }
 
 void CTextSeg::Print(DeviceContext& dc, const CMatrix* matrix, const SegPrintSettings*)
@@ -553,24 +540,18 @@ std::unique_ptr<COutlinePath> CTextSeg::GetOutline(const CMatrix* matrix, CFloat
     // fresh pages in, again at every step.
     constexpr int kSampleCharacters = 64;
     int placedCharacters = 0;
-    // Every character after the first is placed in this one path and merged from it, so that no
-    // path is allocated for each: its glyph is fetched, or its cached glyph copied, into the
-    // buffer the previous one left.
-    COutlinePath placed;
     const int items = m_boxes.GetSize();
     for (int i = 0; i < items; ++i) {
         CCharBox* item = AsChar(m_boxes.GetAt(i));
         if (!item)
             continue;
-        if (!result) {
-            result = PlacedOutline(*item, matrix);
-            if (!result)
-                continue;
-        } else {
-            if (!PlacedOutlineInto(*item, matrix, placed))
-                continue;
-            result->Merge(&placed);
-        }
+        std::unique_ptr<COutlinePath> path = PlacedOutline(*item, matrix);
+        if (!path)
+            continue;
+        if (!result)
+            result = std::move(path);
+        else
+            result->Merge(path.get());
         if (++placedCharacters == kSampleCharacters && items > 4 * kSampleCharacters) {
             const double estimate = 1.25 * result->Count() / kSampleCharacters * items;
             result->ReserveRecords(static_cast<int32_t>(std::min(estimate, 1e8)));

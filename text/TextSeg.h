@@ -238,10 +238,6 @@ private:
     // the extra matrix when one is given. With the path layout the character's own angle is
     // left out (the layout turns the cell itself).
     std::unique_ptr<COutlinePath> PlacedOutline(CCharBox& item, const CMatrix* extra);
-    // The same in a path the caller keeps (see CCharBox::PlaceOutlineInto); false without one.
-    bool PlacedOutlineInto(CCharBox& item, const CMatrix* extra, COutlinePath& path);
-    // Calls place with the character's page matrix, the character's angle set aside as above.
-    template <class Place> auto PlaceWithPageMatrix(CCharBox& item, const CMatrix* extra, Place place);
 
     std::unique_ptr<CTextLayout> m_pLayout;
     CBoxArray m_boxes;

@@ -167,13 +167,6 @@ int CWinFontList::ZoomedEm(int emSize) const
 
 const CSystemFont* CWinFontList::FontFor(int charset, const std::string& faceName, int emHeight) const
 {
-    const KeptFont* kept = KeptFontFor(charset, faceName, emHeight);
-    return kept ? kept->font.get() : nullptr;
-}
-
-CWinFontList::KeptFont* CWinFontList::KeptFontFor(
-    int charset, const std::string& faceName, int emHeight) const
-{
     if (faceName.empty())
         return nullptr;
     // A new listing may have moved a name to another file.
@@ -184,16 +177,16 @@ CWinFontList::KeptFont* CWinFontList::KeptFontFor(
         }
     };
     forgetOldListing();
-    for (KeptFont& kept : m_Fonts)
+    for (const KeptFont& kept : m_Fonts)
         if (kept.emHeight == emHeight && kept.charset == charset && kept.faceName == faceName)
-            return &kept;
+            return kept.font.get();
     std::unique_ptr<CSystemFont> font = CSystemFont::Create(charset, faceName, emHeight);
     // The first font made lists the system's fonts.
     forgetOldListing();
     if (m_Fonts.size() >= kKeptFonts)
         m_Fonts.erase(m_Fonts.begin());
-    m_Fonts.push_back({ charset, faceName, emHeight, std::move(font), nullptr });
-    return &m_Fonts.back();
+    m_Fonts.push_back({ charset, faceName, emHeight, std::move(font) });
+    return m_Fonts.back().font.get();
 }
 
 std::string CWinFontList::FaceOf(int charset, int fontId) const
@@ -212,36 +205,19 @@ std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutline(
 std::unique_ptr<COutlinePath> CWinFontList::GetGlyphOutlineOfFace(
     int charset, const std::string& faceName, uint16_t code, const CMatrix* matrix) const
 {
-    CMatrix cell;
-    if (!WalkGlyph(charset, faceName, code, matrix, cell))
-        return nullptr;
-    return COutlinePath::FromRecords(m_Records.data(), static_cast<int32_t>(m_Records.size()), cell);
-}
-
-bool CWinFontList::GetGlyphOutlineInto(COutlinePath& path, int charset, int fontId, uint16_t code) const
-{
-    CMatrix cell;
-    if (!WalkGlyph(charset, FaceOf(charset, fontId), code, nullptr, cell))
-        return false;
-    path.AssignRecords(m_Records.data(), static_cast<int32_t>(m_Records.size()), cell);
-    return true;
-}
-
-bool CWinFontList::WalkGlyph(
-    int charset, const std::string& faceName, uint16_t code, const CMatrix* matrix, CMatrix& cell) const
-{
     // Double-byte glyphs keep the full em whatever the zoom.
     const CSystemFont* font = FontFor(charset, faceName, code > 256 ? kCellEm : ZoomedEm(kCellEm));
     RecordSink records(m_Records);
     if (!font || !font->WalkNativeOutline(code, records) || !records.Finish()) {
         FontBeep();
-        return false;
+        return nullptr;
     }
+    CMatrix cell;
     cell.m22 = -1.0f;
     cell.m32 = code < 256 ? (1.0f - m_BaseLineRatio) * 1000.0f : 1000.0f;
     if (matrix)
         cell.Multiply(*matrix);
-    return true;
+    return COutlinePath::FromRecords(m_Records.data(), static_cast<int32_t>(m_Records.size()), cell);
 }
 
 std::unique_ptr<COutlinePath> CWinFontList::ConvertNativeOutline(
@@ -298,21 +274,7 @@ std::unique_ptr<COutlinePath> CWinFontList::ConvertNativeOutline(
 void CWinFontList::GetGlyphMetrics(int charset, int fontId, uint16_t code, GlyphMetrics& out) const
 {
     out = GlyphMetrics {};
-    KeptFont* kept = KeptFontFor(charset, FaceOf(charset, fontId), ZoomedEm(kCellEm));
-    if (!kept || !kept->font)
-        return;
-    if (code >= 256) {
-        if (!kept->font->GetGlyphMetrics(code, out))
-            out = GlyphMetrics {};
-        return;
-    }
-    if (!kept->singleByte)
-        kept->singleByte = std::make_unique<SingleByteMetrics>();
-    SingleByteMetrics& known = *kept->singleByte;
-    if (!known.known[code]) {
-        if (!kept->font->GetGlyphMetrics(code, known.metrics[code]))
-            known.metrics[code] = GlyphMetrics {};
-        known.known[code] = true;
-    }
-    out = known.metrics[code];
+    const CSystemFont* font = FontFor(charset, FaceOf(charset, fontId), ZoomedEm(kCellEm));
+    if (!font || !font->GetGlyphMetrics(code, out))
+        out = GlyphMetrics {};
 }

@@ -41,9 +41,6 @@ public:
         int charset, int fontId, uint16_t code, const CMatrix* matrix) const;
     std::unique_ptr<COutlinePath> GetGlyphOutlineOfFace(
         int charset, const std::string& faceName, uint16_t code, const CMatrix* matrix) const;
-    // GetGlyphOutline without a matrix, made in the given path's point buffer; false (and a beep)
-    // when there is no glyph.
-    bool GetGlyphOutlineInto(COutlinePath& path, int charset, int fontId, uint16_t code) const;
     // The glyph's metrics at an em of 1024 x zoom / 100; all zero when there is no such glyph.
     void GetGlyphMetrics(int charset, int fontId, uint16_t code, GlyphMetrics& out) const;
 
@@ -67,26 +64,13 @@ private:
     // The font CSystemFont::Create makes for the face, set and em height (null as it gives),
     // kept for the next requests; none for an empty name.
     const CSystemFont* FontFor(int charset, const std::string& faceName, int emHeight) const;
-    // Walks the glyph's outline into m_Records and sets cell to the matrix its records are
-    // mapped by (the cell's, then matrix when given); false (and a beep) when there is none.
-    bool WalkGlyph(
-        int charset, const std::string& faceName, uint16_t code, const CMatrix* matrix, CMatrix& cell) const;
 
-    // The metrics of the single-byte codes asked for so far: a layout measures every character,
-    // and loading a glyph is most of what a measure costs.
-    struct SingleByteMetrics {
-        GlyphMetrics metrics[256];
-        bool known[256] = {};
-    };
     struct KeptFont {
         int charset;
         std::string faceName;
         int emHeight;
         std::unique_ptr<CSystemFont> font;
-        std::unique_ptr<SingleByteMetrics> singleByte;
     };
-    // FontFor's entry; null for an empty name.
-    KeptFont* KeptFontFor(int charset, const std::string& faceName, int emHeight) const;
     // Enough for the faces of a few languages at the two ems (full and zoomed).
     static constexpr size_t kKeptFonts = 16;
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,8 +20,6 @@
 #include "platform/SystemFonts.h"
 #include "text/CftFontList.h"
 #include "text/GlyphCodec.h"
-#include "text/TextLayout.h"
-#include "text/TextSeg.h"
 #include "text/TtfFontList.h"
 #include "text/WinFontList.h"
 
@@ -195,83 +192,6 @@ TEST_F(CharBoxSystemFontTest, SingleByteAdvanceComesFromTheFontsMetrics)
     EXPECT_NEAR(along, 10 * advance / 1024, 0.01);
     EXPECT_NEAR(w.m_InkWidth, 10 * inkWidth / 1024, 0.02);
     EXPECT_EQ(w.GetAdvance(2), along) << "single-byte characters advance by their width down the page too";
-}
-
-// A text's outline holds its characters' glyphs, placed as converting them one by one places
-// them, record for record: before its double-byte glyphs are cached (they are fetched while the
-// outline is made) and after, with glyphs fitted, skewed and turned in their cells, and glyphs
-// of several sizes placed in turn.
-TEST_F(CharBoxSystemFontTest, ATextsOutlineIsItsGlyphsPlacedOneByOne)
-{
-    REQUIRE_FONTS();
-    CTextAttr attr;
-    attr.m_Width = 10;
-    attr.m_Height = 12;
-    attr.m_FontId[0] = static_cast<uint16_t>(m_dejaVu);
-    attr.m_FontId[1] = static_cast<uint16_t>(m_wenQuanYi);
-    CTextSeg seg(0, 10, 20, 300, 20);
-    const struct {
-        int charset;
-        uint16_t code;
-    } text[] = { { 0, 'W' }, { 134, 0xD6D0 }, { 0, 'i' }, { 0, ' ' }, { 134, 0xB0A1 }, { 0, '@' },
-        { 134, 0xD6D0 }, { 0, 13 }, { 134, 0xCEC4 }, { 0, 'g' } };
-    for (size_t i = 0; i < std::size(text); ++i) {
-        auto item = std::make_unique<CCharBox>(text[i].charset, text[i].code, attr);
-        if (i == 4)
-            item->m_Attr = static_cast<uint16_t>(item->m_Attr | 1); // fitted proportionally
-        if (i == 6)
-            item->m_Attr = static_cast<uint16_t>(item->m_Attr | 2); // stretched
-        if (i == 2 || i == 8)
-            item->m_SkewX = 0.3f;
-        if (i == 5 || i == 8)
-            item->m_Angle = 30;
-        seg.Boxes().Add(item.release());
-    }
-    seg.Relayout(nullptr, 0);
-    seg.m_matrix = CMatrix(2, 0, 0, 1.5f, 5, 7);
-    const CMatrix extra(1, 0.25f, 0, 1, -3, 4);
-
-    const auto records = [](const OutlinePoint* points, int32_t count) {
-        Points out;
-        for (int32_t k = 0; k < count; ++k)
-            out.push_back(points[k]);
-        return out;
-    };
-    std::unique_ptr<COutlinePath> fresh = seg.GetOutline(&extra, nullptr);
-    std::unique_ptr<COutlinePath> cached = seg.GetOutline(&extra, nullptr);
-    ASSERT_NE(fresh, nullptr);
-    ASSERT_NE(cached, nullptr);
-    ASSERT_NE(static_cast<CCharBox*>(seg.Boxes()[1])->GetCachedOutline(), nullptr);
-
-    // The same glyphs merged one by one from paths placed each on its own.
-    COutlinePath expected;
-    for (int i = 0; i < seg.Boxes().GetSize(); ++i) {
-        auto* item = static_cast<CCharBox*>(seg.Boxes()[i]);
-        std::unique_ptr<CMatrix> cell = seg.GetLayout()->GetBoxMatrix(item);
-        CMatrix m = cell ? *cell : CMatrix();
-        m *= seg.m_matrix;
-        m *= extra;
-        if (std::unique_ptr<COutlinePath> placed = item->PlaceOutline(&m)) {
-            if (expected.Count() == 0) {
-                placed->ApplyMatrix();
-                expected.CopyFrom(*placed);
-            } else {
-                ASSERT_TRUE(expected.Merge(placed.get())) << i;
-            }
-        }
-    }
-    ASSERT_GT(expected.Count(), 100);
-    for (const COutlinePath* made : { fresh.get(), cached.get() }) {
-        const Points actual = records(made->Points(), made->Count());
-        const Points wanted = records(expected.Points(), expected.Count());
-        ASSERT_EQ(actual.size(), wanted.size());
-        for (size_t k = 0; k < actual.size(); ++k) {
-            ASSERT_EQ(actual[k].flag, wanted[k].flag) << k;
-            ASSERT_EQ(actual[k].x, wanted[k].x) << k;
-            ASSERT_EQ(actual[k].y, wanted[k].y) << k;
-        }
-        EXPECT_EQ(std::memcmp(&made->Box(), &expected.Box(), sizeof(CFloatRect)), 0);
-    }
 }
 
 // The box of the points, control points included: left, top, right, bottom.
