@@ -85,14 +85,19 @@ void* CDllLoader::Load(const char* fileName)
     std::string file = LibraryFileName(m_fileName);
     std::string error;
     if (file.find('/') == std::string::npos) {
-        // dlopen does not look beside the program by itself.
-        std::string beside = ProgramBinaryFolder() + file;
-        if (access(beside.c_str(), F_OK) == 0) {
-            m_module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // dlopen does not look beside the program by itself, nor reliably in the program's run
+        // path (a sanitizer's dlopen searches as its own library), so both folders are tried
+        // by name: beside the program in the build folder, lib/quorvinx when installed.
+        for (const char* folder : { "", "../lib/quorvinx/" }) {
+            std::string candidate = ProgramBinaryFolder() + folder + file;
+            if (access(candidate.c_str(), F_OK) != 0)
+                continue;
+            m_module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!m_module) {
                 const char* text = dlerror();
                 error = text ? text : "";
             }
+            break;
         }
     }
     if (!m_module && error.empty() && !file.empty()) {
