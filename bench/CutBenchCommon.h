@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStats.h"
+
 #include "model/OutlinePoint.h"
 
 namespace cutbench {
@@ -72,27 +74,9 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes)
     return ::close(fd) == 0 && done == bytes.size();
 }
 
-inline double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 inline double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
-}
-
-// Processor time of this thread, in the kernel included: on a machine shared with other work
-// it shows what the job costs when the clock on the wall also counts the waits for a processor.
-inline double ThreadSeconds()
-{
-    timespec t {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // A moment on both clocks.

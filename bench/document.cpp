@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "app/QUORVINXDoc.h"
 #include "model/GlyphSeg.h"
 #include "platform/FileStream.h"
@@ -99,15 +100,6 @@ void SetCounters(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
     state.counters["blocks"] = static_cast<double>(state.range(0));
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The reference: the same bytes read whole, written beside, synced and renamed, as a save

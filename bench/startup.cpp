@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchStats.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -120,15 +122,6 @@ Start TimeStart(const std::string& program, const std::string& title)
     kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
     return result;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_Startup(benchmark::State& state)

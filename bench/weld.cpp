@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchStats.h"
 #include "model/GlyphSeg.h"
 #include "model/GroupSeg.h"
 #include "platform/HandleTable.h"
@@ -193,24 +194,6 @@ cl::Paths Polygons(int letters, const Layout& layout)
         }
     }
     return polygons;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Processor time of this thread: on a machine shared with other work, what each side costs
-// without the waits for a processor.
-double ThreadSeconds()
-{
-    timespec t {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Now()
