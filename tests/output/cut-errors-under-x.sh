@@ -117,7 +117,7 @@ sys.exit(0 if not p.poll(0) else 1)" "$tty"
     xdotool windowfocus --sync "$main"
     settle empty $page || fail "the page did not settle"
     # Circles, thirty of them: a job larger than what the line holds.
-    xdotool key alt+d c
+    pick_tool alt+d c
     d=$((WIDTH / 5))
     for i in $(seq 0 29); do
         ax=$((X + WIDTH * 3 / 10 + (i % 6) * WIDTH / 50)); ay=$((Y + HEIGHT / 6 + (i / 6) * HEIGHT / 25))
@@ -128,7 +128,7 @@ sys.exit(0 if not p.poll(0) else 1)" "$tty"
         xdotool mouseup 1
     done
     wait_region changed empty circles $page || fail "the circles did not show"
-    xdotool key alt+d s
+    pick_tool alt+d s
     settle before $page || fail "the page did not settle"
 
     # A whole job first: it ends with the profile end.

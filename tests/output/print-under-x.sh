@@ -34,8 +34,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ax=$((X + WIDTH * 35 / 100)); ay=$((Y + HEIGHT * 40 / 100))
     region="$((WIDTH / 8 + 10)) $((HEIGHT / 8 + 10)) $((ax - 5)) $((ay - 5))"
     grab before
-    xdotool windowfocus --sync "$main"
-    xdotool key alt+d r
+    pick_tool alt+d r
     xdotool mousemove --sync $ax $ay mousedown 1
     for step in 1 2 3 4; do
         xdotool mousemove --sync $((ax + WIDTH * step / 32)) $((ay + HEIGHT * step / 32))
