@@ -5,4 +5,4 @@
 set -eu
 build="${1:-build}"
 [ $# -gt 0 ] && shift
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/bench_startup" "$@"
+exec xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" "$build/bench/bench_startup" "$@"

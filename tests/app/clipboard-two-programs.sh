@@ -13,7 +13,7 @@ export QT_QPA_PLATFORM=xcb
 export QVX_PEER_DIR="$home/peer"
 mkdir -p "$QVX_PEER_DIR"
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24" bash -c '
     program="$0"
     skipped() { grep -q "^\[  SKIPPED \]" "$1"; }
 

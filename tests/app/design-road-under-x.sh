@@ -20,7 +20,7 @@ need_tools xvfb-run xwininfo xdotool python3 cmp
 locale -a 2>/dev/null | grep -qi "^${LANG%%.*}\.utf-\?8\$" || need_tools "locale-$LANG"
 private_home
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"; here="$2"
     . "$here/x-program.sh"
     setxkbmap us 2>/dev/null

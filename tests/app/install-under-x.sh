@@ -32,7 +32,7 @@ echo "installed into $prefix"
 # Starts a program on its own virtual X server, waits for its main window and closes it; with a
 # third argument, first checks that the program mapped that library.
 run_once() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" bash -c '
         close="$1"; here="$2"; library="$3"
         . "$here/x-program.sh"
         start_program "$0"

@@ -13,7 +13,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 need_tools xvfb-run xwininfo xdotool python3
 private_home
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"; here="$2"
     . "$here/x-program.sh"
     start_program "$program"

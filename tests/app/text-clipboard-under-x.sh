@@ -11,7 +11,7 @@ need_tools xvfb-run xclip xdotool
 private_home
 export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" bash -c '
     "$0" --gtest_filter="TextClipboardUnderX.*" >"$1/run.log" 2>&1
     status=$?
     cat "$1/run.log"

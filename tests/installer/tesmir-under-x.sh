@@ -25,7 +25,7 @@ if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -r "${BASH_REMATCH[1]}
 fi
 echo "leak:libdbus-1.so" >>"$supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24" bash -c '
     program="$0"; shot="$1"
     "$program" & pid=$!
     fail() { echo "$1"; kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 1; }

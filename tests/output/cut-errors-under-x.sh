@@ -45,7 +45,7 @@ trap 'kill $cutter 2>/dev/null; rm -rf "$home"' EXIT
 for i in $(seq 1 300); do [ -e "$home/ttyCUT" ] && break; sleep 0.1; done
 [ -e "$home/ttyCUT" ] || { echo "socat made no pseudo-terminal"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"; here="$2"; cutter=$3
     . "$here/x-program.sh"
     tty="$HOME/ttyCUT"; out="$HOME/cutter.out"

@@ -15,7 +15,7 @@ private_home
 unset QT_QPA_PLATFORM
 # A print server that is not there: the system has no printer.
 export CUPS_SERVER="$home/no-print-server"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x1024x24" bash -c '
     program="$0"; close="$1"; here="$2"; pdf="$3"
     . "$here/x-program.sh"
     # Waits for a shown window whose title is the text; its id in $found.

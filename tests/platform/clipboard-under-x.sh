@@ -14,7 +14,7 @@ trap 'rm -rf "$home"' EXIT
 export QUORVINX_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
-output=$(xvfb-run -a -s "-screen 0 640x480x24" "$program" --gtest_filter='ClipboardUnderX.*' 2>&1)
+output=$(xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 640x480x24" "$program" --gtest_filter='ClipboardUnderX.*' 2>&1)
 status=$?
 echo "$output"
 if [ $status -eq 0 ] && grep -q '^\[  SKIPPED \]' <<<"$output"; then
